@@ -1,0 +1,78 @@
+#pragma once
+// The evaluation of a formula with the user's variables and functions into an outcome.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "expected.h"
+#include "formula_error.h"
+#include "number.h"
+#include "ordered_table.h"
+#include "rewriting.h"
+#include "work_budget.h"
+
+namespace norvique {
+
+struct FunctionDefinition {
+    std::vector<std::string> params;
+    std::string formula;
+};
+
+// What the definitions file holds, in the order of first appearance.
+struct Definitions {
+    OrderedTable<std::string> variables;
+    OrderedTable<FunctionDefinition> functions;
+};
+
+// Loads the definitions, or gives the French description of why they do not load.
+using DefinitionsLoader = std::function<Expected<Definitions, std::string>()>;
+
+enum class OutcomeKind {
+    empty_formula,
+    parenthesis_error,
+    percent_misuse,
+    result,
+    division_by_zero,
+    failure,
+};
+
+std::string_view outcome_kind_name(OutcomeKind kind);
+
+// A run of characters of the formula, [begin, end) in characters.
+struct SourceSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+struct EvaluationOutcome {
+    OutcomeKind kind = OutcomeKind::empty_formula;
+    std::string message;           // the result label's text, for every kind but result
+    std::optional<Number> value;   // result
+    std::string formula;           // the field's text trimmed, "," turned into "."
+    std::vector<std::size_t> error_offsets; // parenthesis_error
+    std::string evaluated_text;    // division_by_zero
+    // division_by_zero: for each character of evaluated_text, the characters of `formula`
+    // that produced it (a variable's value maps to the variable's name, a call's result
+    // to the call, "**" to the "^" it came from).
+    std::vector<SourceSpan> evaluated_origin;
+    std::optional<ErrorKind> error_kind; // failure: the FormulaError behind it
+};
+
+// Never fails and never throws.
+EvaluationOutcome evaluate_formula(std::string_view field_text,
+                                   const DefinitionsLoader& load_definitions);
+
+Expected<ResolvedVariables> resolve_variables(const OrderedTable<std::string>& variables,
+                                              WorkBudget& budget);
+
+Expected<Number> evaluate_function(std::string_view func_name,
+                                   const std::vector<std::string>& args,
+                                   const OrderedTable<FunctionDefinition>& functions,
+                                   const ResolvedVariables& resolved, WorkBudget& budget,
+                                   int depth = 0);
+
+} // namespace norvique

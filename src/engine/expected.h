@@ -1,0 +1,29 @@
+#pragma once
+// A value or the reason there is none. std::expected is C++23; g++ 12 has no such thing.
+
+#include <utility>
+#include <variant>
+
+#include "formula_error.h"
+
+namespace norvique {
+
+template <class T, class E = FormulaError> class Expected {
+public:
+    Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    Expected(E error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { return std::get<0>(state_); }
+    const T& value() const& { return std::get<0>(state_); }
+    T&& value() && { return std::get<0>(std::move(state_)); }
+    const E& error() const& { return std::get<1>(state_); }
+    E&& error() && { return std::get<1>(std::move(state_)); }
+
+private:
+    std::variant<T, E> state_;
+};
+
+} // namespace norvique

@@ -1,0 +1,34 @@
+#pragma once
+// The values of the formula language: exact integers and IEEE doubles. The kind belongs
+// to the value: the integer 6 and the real 6.0 are different numbers.
+
+#include <gmpxx.h>
+
+#include <string>
+#include <variant>
+
+namespace norvique {
+
+struct Number {
+    std::variant<mpz_class, double> value;
+
+    static Number integer(mpz_class v) { return Number{std::move(v)}; }
+    static Number integer(long v) { return Number{mpz_class(v)}; }
+    static Number real(double v) { return Number{v}; }
+
+    bool is_integer() const { return value.index() == 0; }
+    bool is_real() const { return value.index() == 1; }
+    const mpz_class& as_integer() const { return std::get<0>(value); }
+    double as_real() const { return std::get<1>(value); }
+
+    // Same kind and same value; reals compare bit for bit (so -0.0 != 0.0, NaN == NaN).
+    friend bool operator==(const Number& a, const Number& b);
+};
+
+// The canonical text: "19", "-5", "5.0", "0.0001", "1e-05", "1e+16", "inf", "nan".
+std::string to_canonical_text(const Number& number);
+
+// The canonical text of a real alone (the shortest round-trip digits, laid out as above).
+std::string real_canonical_text(double value);
+
+} // namespace norvique

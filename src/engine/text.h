@@ -1,0 +1,34 @@
+#pragma once
+// UTF-8 text helpers shared by every layer: the one white-space set, trimming,
+// decoding and counting characters (code points).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace norvique {
+
+// The white-space set used wherever a text is trimmed. U+FEFF is not in it.
+bool is_white_space(char32_t c);
+
+// Removes white space at both ends. The input must be valid UTF-8.
+std::string_view trim(std::string_view text);
+
+// Number of characters removed at the start by trim().
+std::size_t leading_white_space_count(std::string_view text);
+
+bool is_valid_utf8(std::string_view text);
+
+// Decodes the character starting at byte `pos` and advances `pos` past it. The text
+// must be valid UTF-8.
+char32_t decode_utf8(std::string_view text, std::size_t& pos);
+
+void append_utf8(std::string& out, char32_t c);
+
+// Number of characters (code points) in a valid UTF-8 text.
+std::size_t code_point_count(std::string_view text);
+
+// Byte offset of the character with index `index` (or text.size() past the end).
+std::size_t byte_offset_of_code_point(std::string_view text, std::size_t index);
+
+} // namespace norvique
