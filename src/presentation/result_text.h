@@ -1,0 +1,25 @@
+#pragma once
+// The display text of a result under the two display options, the label text, and the
+// clipboard text taken from the label. No Qt.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "expected.h"
+#include "number.h"
+
+namespace norvique {
+
+// "1 234.5", "0.67", "1e+16", ... Fails with overflow for an integer beyond the range of
+// doubles when two decimals are asked for.
+Expected<std::string> format_result(const Number& value, bool use_two_decimals,
+                                    bool use_thousand_separator);
+
+// "Résultat : " followed by the display text.
+std::string result_label_text(std::string_view display_text);
+
+// "Résultat : 1 234.5" -> "1234,5"; nullopt when the label holds no ": ".
+std::optional<std::string> clipboard_text(std::string_view label_text);
+
+} // namespace norvique

@@ -1,0 +1,27 @@
+#pragma once
+// The calculation journal, appended to, emptied and handed to the editor; never read.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "number.h"
+
+namespace norvique {
+
+inline constexpr std::string_view kJournalFileName = "JOURNALISATION.TXT";
+
+// "1.5 + 2 = 3,5" and the platform's line end; UTF-8. The formula's line breaks are
+// written as platform line ends.
+std::string journal_entry(std::string_view formula, const Number& value);
+
+// Appends the entry, encoded whole in the system's encoding before anything is written,
+// in one write. nullopt on success, else a French description of the failure.
+std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
+                                           const std::filesystem::path& path = kJournalFileName);
+
+// Empties the journal (an absent file is created empty). False when it could not.
+bool clear_log_file(const std::filesystem::path& path = kJournalFileName);
+
+} // namespace norvique
