@@ -1,0 +1,99 @@
+// Where the error marks go: the unmatched parentheses and the zero denominators, as field
+// positions.
+
+#include "error_marks.h"
+
+#include <algorithm>
+
+#include <re2/re2.h>
+
+#include "text.h"
+
+namespace norvique {
+
+namespace {
+
+// A token, blanks, "/", blanks, a token; the second token is the denominator. RE2's own
+// \w \d \s are ASCII only, so the classes are spelled out: \w is [\pL\pN_], \d [0-9], and
+// the blanks are the one white-space set of the program.
+constexpr const char* kDivisionPattern =
+    R"(([0-9]+|[\pL\pN_]+))"
+    R"([\t-\r\x{1C}-\x{20}\x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}]*)"
+    R"(/)"
+    R"([\t-\r\x{1C}-\x{20}\x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}]*)"
+    R"(([0-9]+|[\pL\pN_]+))";
+
+const RE2& division_pattern() {
+    static const RE2 pattern(kDivisionPattern);
+    return pattern;
+}
+
+bool is_zero_token(std::string_view token) {
+    return !token.empty() && token.find_first_not_of('0') == std::string_view::npos;
+}
+
+// Byte ranges of the zero denominators of the text, left to right.
+std::vector<std::pair<std::size_t, std::size_t>> zero_denominators(std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    if (text.find('/') == std::string_view::npos) {
+        return found; // no division, no scan
+    }
+    const RE2& pattern = division_pattern();
+    re2::StringPiece groups[3];
+    std::size_t pos = 0;
+    while (pos < text.size() && pattern.Match(re2::StringPiece(text.data(), text.size()), pos,
+                                              text.size(), RE2::UNANCHORED, groups, 3)) {
+        const re2::StringPiece denominator = groups[2];
+        if (is_zero_token(std::string_view(denominator.data(), denominator.size()))) {
+            const auto begin = static_cast<std::size_t>(denominator.data() - text.data());
+            found.emplace_back(begin, begin + denominator.size());
+        }
+        pos = static_cast<std::size_t>(groups[0].data() - text.data()) + groups[0].size();
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<std::size_t> parenthesis_mark_positions(std::string_view field_text,
+                                                    const EvaluationOutcome& outcome) {
+    const std::size_t lead = leading_white_space_count(field_text);
+    const std::size_t room = code_point_count(field_text) - lead;
+    std::vector<std::size_t> positions;
+    for (const std::size_t offset : outcome.error_offsets) {
+        if (offset < room) {
+            positions.push_back(lead + offset);
+        }
+    }
+    return positions;
+}
+
+std::vector<std::size_t> division_mark_positions(std::string_view field_text,
+                                                 const EvaluationOutcome& outcome) {
+    const std::string_view text = outcome.evaluated_text;
+    const std::size_t lead = leading_white_space_count(field_text);
+    const std::size_t room = code_point_count(field_text) - lead;
+    std::vector<std::size_t> positions;
+    // Character indices are counted as the scan goes, so the whole costs one pass.
+    std::size_t counted_bytes = 0;
+    std::size_t counted_chars = 0;
+    for (const auto& [begin, end] : zero_denominators(text)) {
+        counted_chars += code_point_count(text.substr(counted_bytes, begin - counted_bytes));
+        counted_bytes = begin;
+        // A zero token is ASCII: one byte per character.
+        for (std::size_t i = counted_chars; i < counted_chars + (end - begin); ++i) {
+            if (i >= outcome.evaluated_origin.size()) {
+                break;
+            }
+            const SourceSpan span = outcome.evaluated_origin[i];
+            for (std::size_t k = span.begin; k < std::min(span.end, room); ++k) {
+                positions.push_back(lead + k);
+            }
+        }
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
+}
+
+} // namespace norvique
