@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Start-up time and memory of the calculator, side by side with a bare Qt Widgets window
+# (bare_window.cpp: one label), both under the same Xvfb + openbox + session bus.
+#
+#   bench/startup/measure.sh [NORVIQUE_PROGRAM] [RUNS]
+#
+# NORVIQUE_PROGRAM defaults to build/norvique, RUNS to 20 (after 3 warm-up runs each).
+# Time is from launch to the window being viewable under the window manager, taken by
+# map_waiter itself; memory is VmRSS one second after the window appeared, and VmHWM.
+# Targets: within 1.5x of the bare window's time, under 40 MB resident.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+program=$(realpath "${1:-$repo/build/norvique}")
+runs=${2:-20}
+warmup=3
+[[ -x "$program" ]] || { echo "no program at $program (build it first)" >&2; exit 2; }
+for tool in Xvfb openbox dbus-daemon xprop cmake; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps test)" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/norvique-startup.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== building the bare window and the map waiter"
+cmake -S "$here" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/build" >/dev/null
+bare="$work/build/bare_window"
+waiter="$work/build/map_waiter"
+
+echo "== starting Xvfb, a session bus and openbox"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+dbus-daemon --session --nofork --print-address >"$work/bus" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 200); do [[ -s "$work/bus" ]] && break; sleep 0.05; done
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# The calculator starts as a user's does: a definitions file and a memory file present.
+mkdir -p "$work/calc" "$work/bare"
+printf '%s\n' "' Ce fichier contient les variables et fonctions" "TxTVA_TN=20%" \
+    "TxTVA_TR=TxTVA_TN/2" "Calcul_TTC[Base;Taux]=Base*(1+Taux)" "FonctionA[x]=x^2" \
+    "FonctionB[y]=FonctionA[y]+10" >"$work/calc/VARIABLES.TXT"
+printf '%s\n' 12 "" 3.5 "" "" >"$work/calc/MEMOIRE.TXT"
+
+measure() { # folder program -> appends "map_ms rss_kb hwm_kb" to folder/results
+    (cd "$1" && "$waiter" --settle 1000 -- "$2") | sed -E 's/[a-z_]+=//g' >>"$1/results"
+}
+
+echo "== $warmup warm-up and $runs measured runs of each, alternating"
+for _ in $(seq "$warmup"); do
+    measure "$work/bare" "$bare"
+    measure "$work/calc" "$program"
+done
+: >"$work/bare/results"
+: >"$work/calc/results"
+for _ in $(seq "$runs"); do
+    measure "$work/bare" "$bare"
+    measure "$work/calc" "$program"
+done
+
+summary() { # results file -> "median_ms min_ms median_rss_mb median_hwm_mb"
+    local times rss hwm
+    times=$(cut -d' ' -f1 "$1" | sort -g)
+    rss=$(cut -d' ' -f2 "$1" | sort -g)
+    hwm=$(cut -d' ' -f3 "$1" | sort -g)
+    median() { awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    printf '%s %s %s %s\n' "$(median <<<"$times")" "$(head -n1 <<<"$times")" \
+        "$(median <<<"$rss" | awk '{ printf "%.1f", $1 / 1024 }')" \
+        "$(median <<<"$hwm" | awk '{ printf "%.1f", $1 / 1024 }')"
+}
+read -r bare_ms bare_min bare_rss bare_hwm < <(summary "$work/bare/results")
+read -r calc_ms calc_min calc_rss calc_hwm < <(summary "$work/calc/results")
+
+echo
+printf '%-18s %12s %10s %12s %10s\n' "" "median (ms)" "min (ms)" "VmRSS (MB)" "VmHWM (MB)"
+printf '%-18s %12s %10s %12s %10s\n' "bare Qt window" "$bare_ms" "$bare_min" "$bare_rss" "$bare_hwm"
+printf '%-18s %12s %10s %12s %10s\n' "norvique" "$calc_ms" "$calc_min" "$calc_rss" "$calc_hwm"
+ratio=$(awk -v a="$calc_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }')
+echo
+echo "time ratio norvique / bare window: ${ratio}x (target: at most 1.50x)"
+echo "norvique resident after start: ${calc_rss} MB (target: under 40 MB)"
+awk -v r="$ratio" -v m="$calc_rss" 'BEGIN { exit !(r <= 1.5 && m < 40) }' &&
+    echo "both targets met" || echo "TARGET MISSED"
+
+if command -v hyperfine >/dev/null; then
+    echo
+    echo "== cross-check with hyperfine (launch, wait for the window, end it)"
+    cd "$work/calc"
+    hyperfine -N --style basic --warmup 2 --runs "$runs" \
+        -n "bare Qt window" "$waiter --settle 0 -- $bare" \
+        -n norvique "$waiter --settle 0 -- $program"
+fi
