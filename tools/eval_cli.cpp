@@ -1,0 +1,265 @@
+#include "eval_cli.h"
+
+#include <array>
+#include <istream>
+#include <ostream>
+#include <string_view>
+
+#include "formula_error.h"
+#include "number.h"
+#include "result_text.h"
+#include "text.h"
+
+namespace norvique {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Utilisation : norvique-eval [OPTION...] [--] [FORMULE...]\n"
+    "Évalue chaque FORMULE, ou à défaut chaque ligne de l'entrée standard, avec les\n"
+    "variables et fonctions du fichier VARIABLES.TXT du dossier courant, relu pour\n"
+    "chaque formule, et écrit une ligne par formule : le texte que l'étiquette du\n"
+    "résultat montrerait.\n"
+    "\n"
+    "  -0, --null            entrée faite d'enregistrements terminés par un octet nul\n"
+    "                        (une formule peut alors contenir des sauts de ligne)\n"
+    "      --tsv             quatre colonnes séparées par des tabulations : la nature\n"
+    "                        de l'issue, la nature de l'erreur ou « - », le texte\n"
+    "                        canonique de la valeur ou « - », le texte affiché\n"
+    "      --no-two-decimals sans l'option « Deux décimales »\n"
+    "      --no-separator    sans l'option « Séparateur de milliers »\n"
+    "  -h, --help            affiche cette aide\n"
+    "      --                les arguments suivants sont tous des formules\n"
+    "\n"
+    "Un argument qui commence par « - » suivi d'un chiffre, de « ( », de « . » ou de\n"
+    "« , » est une formule.\n"
+    "\n"
+    "Code de sortie : 0 quand chaque formule donne un résultat, 1 quand l'une d'elles\n"
+    "donne un message, 2 pour une erreur d'utilisation.\n";
+
+constexpr std::string_view kNotUtf8Label = "Erreur : Formule non UTF-8";
+constexpr std::string_view kProgramPrefix = "norvique-eval : ";
+
+// Output is gathered and written in blocks of about this size: a flush per line would
+// cost more than most evaluations.
+constexpr std::size_t kOutputBlock = 1 << 20;
+constexpr std::size_t kInputBlock = 1 << 20;
+
+struct EvalOptions {
+    bool use_two_decimals = true;
+    bool use_thousand_separator = true;
+    bool tsv = false;
+    bool null_records = false;
+    bool help = false;
+    std::vector<std::string> formulas;
+};
+
+struct ParsedArguments {
+    EvalOptions options;
+    std::string usage_error; // empty when the arguments are fine
+};
+
+// "-1+2", "-(3)", "-.5", "-,5" are formulas that happen to start with a minus sign.
+bool looks_like_formula(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') {
+        return true;
+    }
+    const char next = arg[1];
+    return (next >= '0' && next <= '9') || next == '(' || next == '.' || next == ',';
+}
+
+ParsedArguments parse_eval_arguments(const std::vector<std::string>& args) {
+    ParsedArguments parsed;
+    EvalOptions& options = parsed.options;
+    bool options_ended = false;
+    for (const std::string& arg : args) {
+        if (options_ended || looks_like_formula(arg)) {
+            options.formulas.push_back(arg);
+        } else if (arg == "--") {
+            options_ended = true;
+        } else if (arg == "-0" || arg == "--null") {
+            options.null_records = true;
+        } else if (arg == "--tsv") {
+            options.tsv = true;
+        } else if (arg == "--no-two-decimals") {
+            options.use_two_decimals = false;
+        } else if (arg == "--no-separator") {
+            options.use_thousand_separator = false;
+        } else if (arg == "-h" || arg == "--help") {
+            options.help = true;
+        } else {
+            parsed.usage_error = "option inconnue : " + arg;
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+// One output line per formula, whatever the texts hold: line ends (and, in columns,
+// tabs) inside a text become blanks.
+void append_one_line(std::string& out, std::string_view text, bool tabs_too) {
+    for (const char c : text) {
+        const bool breaks =
+            c == '\n' || c == '\r' || c == '\v' || c == '\f' || (tabs_too && c == '\t');
+        out.push_back(breaks ? ' ' : c);
+    }
+}
+
+struct LineParts {
+    std::string_view kind;
+    std::string_view error_kind = "-";
+    std::string canonical = "-";
+    std::string label;
+    bool is_result = false;
+};
+
+LineParts evaluate_line(std::string_view formula, const EvalOptions& options,
+                        const DefinitionsLoader& load_definitions) {
+    LineParts parts;
+    if (!is_valid_utf8(formula)) {
+        // The engine only ever sees UTF-8, as it does behind the window.
+        parts.kind = outcome_kind_name(OutcomeKind::failure);
+        parts.label = kNotUtf8Label;
+        return parts;
+    }
+    EvaluationOutcome outcome = evaluate_formula(formula, load_definitions);
+    parts.kind = outcome_kind_name(outcome.kind);
+    if (outcome.error_kind) {
+        parts.error_kind = error_kind_name(*outcome.error_kind);
+    }
+    if (outcome.kind != OutcomeKind::result || !outcome.value) {
+        parts.label = std::move(outcome.message);
+        return parts;
+    }
+    Expected<std::string> shown =
+        format_result(*outcome.value, options.use_two_decimals, options.use_thousand_separator);
+    if (!shown) {
+        parts.kind = outcome_kind_name(OutcomeKind::failure);
+        parts.error_kind = error_kind_name(shown.error().kind);
+        parts.label = "Erreur : " + shown.error().description;
+        return parts;
+    }
+    parts.is_result = true;
+    parts.label = result_label_text(shown.value());
+    if (options.tsv) {
+        parts.canonical = to_canonical_text(*outcome.value);
+    }
+    return parts;
+}
+
+// Evaluates formulas one after the other and gathers their lines.
+class LineWriter {
+public:
+    LineWriter(std::ostream& out, const EvalOptions& options,
+               const DefinitionsLoader& load_definitions)
+        : out_(out), options_(options), load_definitions_(load_definitions) {
+        buffer_.reserve(kOutputBlock + 4096);
+    }
+
+    void evaluate(std::string_view formula) {
+        const LineParts parts = evaluate_line(formula, options_, load_definitions_);
+        if (!parts.is_result) {
+            some_message_ = true;
+        }
+        if (options_.tsv) {
+            buffer_.append(parts.kind);
+            buffer_.push_back('\t');
+            buffer_.append(parts.error_kind);
+            buffer_.push_back('\t');
+            buffer_.append(parts.canonical);
+            buffer_.push_back('\t');
+        }
+        append_one_line(buffer_, parts.label, options_.tsv);
+        buffer_.push_back('\n');
+        if (buffer_.size() >= kOutputBlock) {
+            flush();
+        }
+    }
+
+    void flush() {
+        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+
+    bool some_message() const { return some_message_; }
+
+private:
+    std::ostream& out_;
+    const EvalOptions& options_;
+    const DefinitionsLoader& load_definitions_;
+    std::string buffer_;
+    bool some_message_ = false;
+};
+
+// Records end at the separator; the last one needs none. Lines also lose the carriage
+// return of a CRLF line end.
+void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
+    std::string pending;
+    std::string block(kInputBlock, '\0');
+    const auto emit = [&](std::string_view record) {
+        if (separator == '\n' && !record.empty() && record.back() == '\r') {
+            record.remove_suffix(1);
+        }
+        writer.evaluate(record);
+    };
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const std::string_view chunk(block.data(), static_cast<std::size_t>(in.gcount()));
+        std::size_t start = 0;
+        for (std::size_t end = chunk.find(separator); end != std::string_view::npos;
+             end = chunk.find(separator, start)) {
+            if (pending.empty()) {
+                emit(chunk.substr(start, end - start));
+            } else {
+                pending.append(chunk.substr(start, end - start));
+                emit(pending);
+                pending.clear();
+            }
+            start = end + 1;
+        }
+        pending.append(chunk.substr(start));
+    }
+    if (!pending.empty()) {
+        emit(pending);
+    }
+}
+
+} // namespace
+
+int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                 std::ostream& err, const DefinitionsLoader& load_definitions) {
+    const ParsedArguments parsed = parse_eval_arguments(args);
+    if (!parsed.usage_error.empty()) {
+        err << kProgramPrefix << parsed.usage_error << '\n' << kUsage;
+        return kEvalExitUsageError;
+    }
+    const EvalOptions& options = parsed.options;
+    if (options.help) {
+        out << kUsage;
+        out.flush();
+        return out ? kEvalExitAllResults : kEvalExitUsageError;
+    }
+
+    LineWriter writer(out, options, load_definitions);
+    if (!options.formulas.empty()) {
+        for (const std::string& formula : options.formulas) {
+            writer.evaluate(formula);
+        }
+    } else {
+        evaluate_records(in, options.null_records ? '\0' : '\n', writer);
+        if (in.bad()) {
+            writer.flush();
+            err << kProgramPrefix << "lecture impossible de l'entrée standard\n";
+            return kEvalExitUsageError;
+        }
+    }
+    writer.flush();
+    out.flush();
+    if (!out) {
+        err << kProgramPrefix << "écriture impossible sur la sortie standard\n";
+        return kEvalExitUsageError;
+    }
+    return writer.some_message() ? kEvalExitSomeMessage : kEvalExitAllResults;
+}
+
+} // namespace norvique

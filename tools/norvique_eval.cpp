@@ -1,0 +1,20 @@
+// norvique-eval: evaluates formulas from the command line or standard input, with the
+// definitions file of the working directory, as the window's "Evaluer" would.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "definitions_file.h"
+#include "eval_cli.h"
+
+int main(int argc, char** argv) {
+    // Big blocks in and out; the streams are not shared with stdio.
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const norvique::DefinitionsLoader loader = [] {
+        return norvique::load_variables_and_functions();
+    };
+    return norvique::run_eval_cli(args, std::cin, std::cout, std::cerr, loader);
+}
