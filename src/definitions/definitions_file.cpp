@@ -119,14 +119,6 @@ template <class Visit> void for_each_line(std::string_view text, Visit&& visit) 
     }
 }
 
-// A byte-order mark that an editor put in front of the file is no part of the first line.
-std::string_view without_byte_order_mark(std::string_view text) {
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        text.remove_prefix(kByteOrderMark.size());
-    }
-    return text;
-}
-
 // The number of the first line that is not valid UTF-8, 0 when the whole text is valid.
 // No line end byte can sit inside a multi-byte sequence, so checking line by line is the
 // same as checking the whole text.
@@ -154,6 +146,7 @@ read_definitions_text(const std::filesystem::path& path) {
         return read;
     }
     std::string& content = *read.value();
+    // A byte-order mark that an editor put in front of the file is no part of the first line.
     if (content.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
         content.erase(0, kByteOrderMark.size());
     }

@@ -1,0 +1,441 @@
+#include "definitions_file.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace norvique {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+struct Function {
+    std::string name;
+    std::vector<std::string> params;
+    std::string formula;
+    bool operator==(const Function&) const = default;
+};
+using Functions = std::vector<Function>;
+
+Variables variables_of(const Definitions& definitions) {
+    return Variables(definitions.variables.begin(), definitions.variables.end());
+}
+
+Functions functions_of(const Definitions& definitions) {
+    Functions out;
+    for (const auto& [name, function] : definitions.functions) {
+        out.push_back({name, function.params, function.formula});
+    }
+    return out;
+}
+
+// Each test works in a folder of its own, holding the files it writes byte for byte.
+class DefinitionsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "norvique-definitions-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = dir_ / "VARIABLES.TXT";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    void write(const std::string& bytes) { write_at(path_, bytes); }
+    static void write_at(const fs::path& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        ASSERT_TRUE(out.good());
+    }
+    static std::string read_at(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<fs::path> folder_entries() const {
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            entries.push_back(entry.path().filename());
+        }
+        return entries;
+    }
+
+    fs::path dir_;
+    fs::path path_;
+};
+
+TEST_F(DefinitionsFile, AbsentFileGivesNothingAndCreatesNothing) {
+    const auto loaded = load_variables_and_functions(path_);
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_TRUE(loaded.value().variables.empty());
+    EXPECT_TRUE(loaded.value().functions.empty());
+    EXPECT_TRUE(load_functions_from_file(path_).empty());
+    EXPECT_TRUE(load_variables_from_file(path_).empty());
+    EXPECT_FALSE(fs::exists(path_));
+}
+
+const Variables kDefaultVariables = {{"TxTVA_TN", "20%"}, {"TxTVA_TR", "TxTVA_TN/2"}};
+const Functions kDefaultFunctions = {{"Calcul_TTC", {"Base", "Taux"}, "Base*(1+Taux)"},
+                                     {"FonctionA", {"x"}, "x^2"},
+                                     {"FonctionB", {"y"}, "FonctionA[y]+10"}};
+
+struct ContentCase {
+    const char* label;
+    std::string bytes;
+    Variables variables;
+    Functions functions;
+    std::vector<std::string> heads;
+    std::vector<std::string> names;
+};
+
+std::string default_content() {
+    return default_definitions_content();
+}
+
+TEST_F(DefinitionsFile, ReadsEachKindOfLine) {
+    const ContentCase cases[] = {
+        {"default content",
+         default_content(),
+         kDefaultVariables,
+         kDefaultFunctions,
+         {"Calcul_TTC[Base;Taux]", "FonctionA[x]", "FonctionB[y]"},
+         {"TxTVA_TN", "TxTVA_TR"}},
+        {"blanks and decimal comma", "  A = 1,5  ", {{"A", "1.5"}}, {}, {}, {"A"}},
+        {"tabs and no-break spaces trimmed",
+         "\t\xC2\xA0"
+         "A\xE2\x80\x83=\t2,5,6\xC2\xA0",
+         {{"A", "2.5.6"}},
+         {},
+         {},
+         {"A"}},
+        {"indented comment with =", "   ' A=5\n", {}, {}, {}, {}},
+        {"typographic apostrophe starts no comment",
+         "\xE2\x80\x99"
+         "A=5",
+         {{"\xE2\x80\x99"
+           "A",
+           "5"}},
+         {},
+         {},
+         {"\xE2\x80\x99"
+          "A"}},
+        {"brackets without =", "F[x]\nrien\n", {}, {}, {}, {}},
+        {"[ without ]", "A[=5", {{"A[", "5"}}, {}, {"A["}, {}},
+        {"] without [", "A=B]", {{"A", "B]"}}, {}, {}, {"A"}},
+        {"blanks in a function line",
+         "F [ x ; y ] = x+y",
+         {},
+         {{"F", {"x", "y"}, "x+y"}},
+         {"F [ x ; y ]"},
+         {}},
+        {"second bracket pair disregarded", "F[x][y]=x", {}, {{"F", {"x"}, "x"}}, {"F[x][y]"}, {}},
+        {"text between ] and = disregarded",
+         "F[a]zz=a,5",
+         {},
+         {{"F", {"a"}, "a.5"}},
+         {"F[a]zz"},
+         {}},
+        {"apostrophe inside a value", "A=5 ' TVA", {{"A", "5 ' TVA"}}, {}, {}, {"A"}},
+        {"percent and power kept, names untouched",
+         "Taux,1=5,5%^2",
+         {{"Taux,1", "5.5%^2"}},
+         {},
+         {},
+         {"Taux,1"}},
+        {"redefined variable keeps its place",
+         default_content() + "TxTVA_TN=5,5%\n",
+         {{"TxTVA_TN", "5.5%"}, {"TxTVA_TR", "TxTVA_TN/2"}},
+         kDefaultFunctions,
+         {"Calcul_TTC[Base;Taux]", "FonctionA[x]", "FonctionB[y]"},
+         {"TxTVA_TN", "TxTVA_TR", "TxTVA_TN"}},
+        {"redefined function takes the later definition",
+         "F[x]=x\nG[a]=a\nF[p;q]=p*q",
+         {},
+         {{"F", {"p", "q"}, "p*q"}, {"G", {"a"}, "a"}},
+         {"F[x]", "G[a]", "F[p;q]"},
+         {}},
+        {"one name in both tables",
+         "A=1\nA[x]=x",
+         {{"A", "1"}},
+         {{"A", {"x"}, "x"}},
+         {"A[x]"},
+         {"A"}},
+        {"empty names",
+         "=5\n[x]=x\nF[]=7\nG[x;]=x",
+         {{"", "5"}},
+         {{"", {"x"}, "x"}, {"F", {""}, "7"}, {"G", {"x", ""}, "x"}},
+         {"[x]", "F[]", "G[x;]"},
+         {""}},
+        {"empty value", "A=", {{"A", ""}}, {}, {}, {"A"}},
+        {"lone carriage returns end lines",
+         "A=1\rB=2\r\rC=3",
+         {{"A", "1"}, {"B", "2"}, {"C", "3"}},
+         {},
+         {},
+         {"A", "B", "C"}},
+        {"mixed line ends",
+         "A=1\r\nB=2\nC=3\r\n\r\nD=4\r",
+         {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}},
+         {},
+         {},
+         {"A", "B", "C", "D"}},
+        {"other separators end no line",
+         "A=1\xE2\x80\xA8"
+         "B\x0B\x0C\xC2\x85"
+         "C",
+         {{"A", "1\xE2\x80\xA8"
+                "B\x0B\x0C\xC2\x85"
+                "C"}},
+         {},
+         {},
+         {"A"}},
+        {"byte-order mark at the start skipped",
+         "\xEF\xBB\xBFTxTVA_TN=20%",
+         {{"TxTVA_TN", "20%"}},
+         {},
+         {},
+         {"TxTVA_TN"}},
+        {"byte-order mark before a comment", "\xEF\xBB\xBF' A=5\nB=1", {{"B", "1"}}, {}, {}, {"B"}},
+        {"byte-order mark elsewhere is a character",
+         "A=1\n\xEF\xBB\xBF"
+         "B=2\n",
+         {{"A", "1"},
+          {"\xEF\xBB\xBF"
+           "B",
+           "2"}},
+         {},
+         {},
+         {"A", "\xEF\xBB\xBF"
+               "B"}},
+        {"second byte-order mark kept",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "A=1",
+         {{"\xEF\xBB\xBF"
+           "A",
+           "1"}},
+         {},
+         {},
+         {"\xEF\xBB\xBF"
+          "A"}},
+        {"empty file", "", {}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write(c.bytes);
+        const auto loaded = load_variables_and_functions(path_);
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        EXPECT_EQ(variables_of(loaded.value()), c.variables);
+        EXPECT_EQ(functions_of(loaded.value()), c.functions);
+        EXPECT_EQ(load_functions_from_file(path_), c.heads);
+        EXPECT_EQ(load_variables_from_file(path_), c.names);
+    }
+}
+
+struct FailureCase {
+    const char* label;
+    std::string bytes;
+    std::string description;
+    std::vector<std::string> heads;
+    std::vector<std::string> names;
+};
+
+TEST_F(DefinitionsFile, FailsOnTheFirstBadLineAndStillListsIt) {
+    const FailureCase cases[] = {
+        {"two = in a variable",
+         "A==5",
+         "VARIABLES.TXT, ligne 1 : plus d'un signe « = »",
+         {},
+         {"A"}},
+        {"two = in a function",
+         "' f\n\nF[x]=x=2",
+         "VARIABLES.TXT, ligne 3 : plus d'un signe « = »",
+         {"F[x]"},
+         {}},
+        {"brackets right of =",
+         "A=1\nB=2\r\nC=3\rX=FonctionA[3]\nY=1",
+         "VARIABLES.TXT, ligne 4 : définition de fonction sans « [ » suivi de « ] » avant le "
+         "« = »",
+         {"X"},
+         {"A", "B", "C", "Y"}},
+        {"] before [ on the left",
+         "F]x[=1",
+         "VARIABLES.TXT, ligne 1 : définition de fonction sans « [ » suivi de « ] » avant le "
+         "« = »",
+         {"F]x["},
+         {}},
+        {"first bad line wins",
+         "A=1\nB==2\nX=F[1]",
+         "VARIABLES.TXT, ligne 2 : plus d'un signe « = »",
+         {"X"},
+         {"A", "B"}},
+        {"line numbers count after a byte-order mark",
+         "\xEF\xBB\xBF"
+         "A=1\nB=2=3",
+         "VARIABLES.TXT, ligne 2 : plus d'un signe « = »",
+         {},
+         {"A", "B"}},
+        {"single-byte accented letter",
+         "A=1\nB=\xE9t\xE9\n",
+         "VARIABLES.TXT, ligne 2 : caractères non UTF-8",
+         {},
+         {}},
+        {"invalid bytes in a comment",
+         "' caf\xE9\r\nA=1",
+         "VARIABLES.TXT, ligne 1 : caractères non UTF-8",
+         {},
+         {}},
+        {"sequence cut by a line end",
+         "A=1\r\rB=\xC3\nC=\xA9",
+         "VARIABLES.TXT, ligne 3 : caractères non UTF-8",
+         {},
+         {}},
+        {"encoded surrogate",
+         "A=\xED\xA0\x80",
+         "VARIABLES.TXT, ligne 1 : caractères non UTF-8",
+         {},
+         {}},
+        {"overlong encoding",
+         "A=1\n\xC0\xAF",
+         "VARIABLES.TXT, ligne 2 : caractères non UTF-8",
+         {},
+         {}},
+        {"truncated byte-order mark",
+         "\xEF\xBB"
+         "A=1",
+         "VARIABLES.TXT, ligne 1 : caractères non UTF-8",
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write(c.bytes);
+        const auto loaded = load_variables_and_functions(path_);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error(), c.description);
+        EXPECT_EQ(load_functions_from_file(path_), c.heads);
+        EXPECT_EQ(load_variables_from_file(path_), c.names);
+    }
+}
+
+TEST_F(DefinitionsFile, DescriptionsNameTheFileGiven) {
+    const fs::path other = dir_ / "AUTRE.TXT";
+    write_at(other, "A=1=2");
+    const auto loaded = load_variables_and_functions(other);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), "AUTRE.TXT, ligne 1 : plus d'un signe « = »");
+}
+
+TEST_F(DefinitionsFile, FolderByThatNameIsUnreadable) {
+    fs::create_directory(path_);
+    const auto loaded = load_variables_and_functions(path_);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), "VARIABLES.TXT illisible : c'est un dossier");
+    EXPECT_TRUE(load_functions_from_file(path_).empty());
+    EXPECT_TRUE(load_variables_from_file(path_).empty());
+}
+
+TEST_F(DefinitionsFile, RefusedAccessIsUnreadable) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permission bits do not stop root";
+    }
+    write("A=1\n");
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::remove);
+    const auto loaded = load_variables_and_functions(path_);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), "VARIABLES.TXT illisible : accès refusé");
+    EXPECT_TRUE(load_variables_from_file(path_).empty());
+}
+
+TEST_F(DefinitionsFile, LoadsAFiftyMegabyteFile) {
+    // Many short lines, then one line of 25 MB: the line scan, the trimming and the
+    // splitting must stay linear on both.
+    std::string bytes;
+    const std::string comment = "' " + std::string(97, 'c') + "\n";
+    while (bytes.size() < 25'000'000) {
+        bytes += comment;
+    }
+    const std::size_t comment_lines = bytes.size() / comment.size();
+    bytes += "Long=  ";
+    const std::size_t long_start = bytes.size();
+    bytes.append(25'000'000, '1');
+    const std::size_t long_size = bytes.size() - long_start;
+    bytes += "  \r\nF[" + std::string(1'000'000, ';') + "]=x\nFin=2,5";
+    write(bytes);
+
+    const auto loaded = load_variables_and_functions(path_);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    const auto& variables = loaded.value().variables;
+    ASSERT_EQ(variables.size(), 2u);
+    EXPECT_EQ(variables[0].first, "Long");
+    EXPECT_EQ(variables[0].second.size(), long_size);
+    EXPECT_EQ(variables[1], (std::pair<std::string, std::string>{"Fin", "2.5"}));
+    ASSERT_EQ(loaded.value().functions.size(), 1u);
+    EXPECT_EQ(loaded.value().functions[0].second.params.size(), 1'000'001u);
+    EXPECT_EQ(load_variables_from_file(path_), (std::vector<std::string>{"Long", "Fin"}));
+
+    // The same file with one bad line at its end reports that line's number.
+    std::ofstream(path_, std::ios::binary | std::ios::app) << "\nA=1=2";
+    const auto failed = load_variables_and_functions(path_);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "VARIABLES.TXT, ligne " + std::to_string(comment_lines + 4) +
+                                  " : plus d'un signe « = »");
+}
+
+TEST(DefaultDefinitions, SixLinesEachEndedByTheLineEnd) {
+    const std::string content = default_definitions_content();
+    std::string expected;
+    for (const auto line : kDefaultDefinitionsLines) {
+        expected += std::string(line) + "\n";
+    }
+    EXPECT_EQ(content, expected);
+    EXPECT_EQ(content.size(), 164u);
+    EXPECT_EQ(kDefaultDefinitionsLines[0], "' Ce fichier contient les variables et fonctions");
+    EXPECT_EQ(kDefaultDefinitionsLines[5], "FonctionB[y]=FonctionA[y]+10");
+}
+
+TEST_F(DefinitionsFile, CreatesTheDefaultFileOnlyWhenNothingIsThere) {
+    EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::created);
+    EXPECT_EQ(read_at(path_), default_definitions_content());
+    EXPECT_EQ(folder_entries(), std::vector<fs::path>{"VARIABLES.TXT"});
+
+    write("A=1");
+    EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
+    EXPECT_EQ(read_at(path_), "A=1");
+
+    write("");
+    EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
+    EXPECT_EQ(read_at(path_), "");
+
+    fs::remove(path_);
+    fs::create_directory(path_);
+    EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
+    EXPECT_TRUE(fs::is_directory(path_));
+
+    fs::remove(path_);
+    fs::create_symlink(dir_ / "nowhere", path_);
+    EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+TEST_F(DefinitionsFile, CreationInAMissingFolderFails) {
+    const fs::path missing = dir_ / "absent" / "VARIABLES.TXT";
+    EXPECT_EQ(create_default_definitions_file(missing), DefaultFileOutcome::failed);
+    EXPECT_EQ(folder_entries(), std::vector<fs::path>{});
+}
+
+} // namespace
+} // namespace norvique
