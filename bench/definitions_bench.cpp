@@ -1,0 +1,41 @@
+// A definitions file of N variables, each using the one before: V1=1, V2=V1+1, ...
+// Every variable is resolved at every evaluation, so this is the cost of a large file.
+
+#include <string>
+
+#include "bench_support.h"
+
+namespace norvique::bench {
+namespace {
+
+std::string chained_variables(long count) {
+    std::string content = "V1=1\n";
+    for (long i = 2; i <= count; ++i) {
+        content += "V" + std::to_string(i) + "=V" + std::to_string(i - 1) + "+1\n";
+    }
+    return content;
+}
+
+void BM_ChainedVariables(benchmark::State& state) {
+    const long count = state.range(0);
+    const ScratchFolder folder;
+    const DefinitionsLoader loader =
+        file_loader(folder.write_definitions(chained_variables(count)));
+    const std::string formula = "V" + std::to_string(count);
+    if (!check_result(state, formula, loader)) {
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(evaluate_formula(formula, loader));
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_ChainedVariables)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+} // namespace
+} // namespace norvique::bench
