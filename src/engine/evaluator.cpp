@@ -1,0 +1,322 @@
+#include "evaluator.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "evaluator_messages.h"
+#include "evaluator_tokens.h"
+#include "number_arithmetic.h"
+
+namespace norvique {
+
+namespace {
+
+using arithmetic::Status;
+using arithmetic::Value;
+using tokens::Token;
+using tokens::TokenKind;
+
+// One step of the compiled formula, in postfix order.
+enum class Code : std::uint8_t {
+    integer,
+    real,
+    word,
+    add,
+    subtract,
+    multiply,
+    divide,
+    remainder,
+    power,
+    negate,
+    open, // only on the operator stack
+};
+
+struct Item {
+    std::uint32_t begin;
+    std::uint32_t length;
+    Code code;
+};
+
+int precedence(Code code) {
+    switch (code) {
+    case Code::add:
+    case Code::subtract:
+        return 1;
+    case Code::multiply:
+    case Code::divide:
+    case Code::remainder:
+        return 2;
+    case Code::negate:
+        return 3;
+    case Code::power:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+Code binary_code(TokenKind kind) {
+    switch (kind) {
+    case TokenKind::plus:
+        return Code::add;
+    case TokenKind::minus:
+        return Code::subtract;
+    case TokenKind::times:
+        return Code::multiply;
+    case TokenKind::divide:
+        return Code::divide;
+    case TokenKind::remainder:
+        return Code::remainder;
+    default:
+        return Code::power;
+    }
+}
+
+Code operand_code(TokenKind kind) {
+    switch (kind) {
+    case TokenKind::integer:
+        return Code::integer;
+    case TokenKind::real:
+        return Code::real;
+    default:
+        return Code::word;
+    }
+}
+
+// Buffers kept between evaluations of a thread so that short formulas allocate nothing;
+// what a huge formula made them grow is given back afterwards.
+struct Scratch {
+    std::vector<Item> program;
+    std::vector<Code> operators;
+    std::vector<Value> values;
+
+    void clear() {
+        constexpr std::size_t kKeptCapacity = 4096;
+        program.clear();
+        operators.clear();
+        values.clear();
+        if (program.capacity() > kKeptCapacity) {
+            std::vector<Item>().swap(program);
+        }
+        if (operators.capacity() > kKeptCapacity) {
+            std::vector<Code>().swap(operators);
+        }
+        if (values.capacity() > kKeptCapacity) {
+            std::vector<Value>().swap(values);
+        }
+    }
+};
+
+// Moves operators from the stack to the program while they bind tighter than `code`
+// (or as tight, for the left-grouping ones).
+void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code code) {
+    const int p = precedence(code);
+    while (!operators.empty() && operators.back() != Code::open) {
+        const int q = precedence(operators.back());
+        if (q < p || (q == p && code == Code::power)) {
+            break;
+        }
+        program.push_back({0, 0, operators.back()});
+        operators.pop_back();
+    }
+}
+
+// sum := term (("+" | "-") term)*
+// term := factor (("*" | "/" | "%") factor)*
+// factor := ("+" | "-") factor | power
+// power := operand ("**" factor)?
+// operand := number | word | "(" sum ")"
+// Read left to right with an operator stack into postfix order: nesting costs stack
+// entries, never call depth. Signs bind tighter than * / % and looser than "**" on their
+// right, so "-2**2" is -(2**2); "+" signs are dropped and "-" signs cancel in pairs.
+std::optional<FormulaError> compile(std::string_view text, Scratch& scratch) {
+    std::vector<Item>& program = scratch.program;
+    std::vector<Code>& operators = scratch.operators;
+    std::size_t pos = 0;
+    std::size_t depth = 0;
+    bool expect_operand = true;
+    bool has_previous = false;
+    Token previous{TokenKind::end, 0, 0};
+    for (;;) {
+        const Token token = tokens::next_token(text, pos, depth > 0 || !has_previous);
+        switch (token.kind) {
+        case TokenKind::integer:
+        case TokenKind::real:
+        case TokenKind::word:
+            if (!expect_operand) {
+                return messages::operator_missing(text, previous, token);
+            }
+            program.push_back({static_cast<std::uint32_t>(token.begin),
+                               static_cast<std::uint32_t>(token.end - token.begin),
+                               operand_code(token.kind)});
+            expect_operand = false;
+            break;
+        case TokenKind::open:
+            if (!expect_operand) {
+                return messages::operator_missing(text, previous, token);
+            }
+            operators.push_back(Code::open);
+            ++depth;
+            break;
+        case TokenKind::close:
+            if (depth == 0) {
+                return messages::closing_without_opening();
+            }
+            if (expect_operand) {
+                return previous.kind == TokenKind::open ? messages::empty_parentheses()
+                                                        : messages::operand_missing(text, previous);
+            }
+            while (operators.back() != Code::open) {
+                program.push_back({0, 0, operators.back()});
+                operators.pop_back();
+            }
+            operators.pop_back();
+            --depth;
+            break;
+        case TokenKind::plus:
+        case TokenKind::minus:
+            if (expect_operand) {
+                if (token.kind == TokenKind::minus) {
+                    if (!operators.empty() && operators.back() == Code::negate) {
+                        operators.pop_back();
+                    } else {
+                        operators.push_back(Code::negate);
+                    }
+                }
+                break;
+            }
+            [[fallthrough]];
+        case TokenKind::times:
+        case TokenKind::divide:
+        case TokenKind::remainder:
+        case TokenKind::power: {
+            if (expect_operand) {
+                return messages::operator_misplaced(text, token,
+                                                    has_previous ? &previous : nullptr);
+            }
+            const Code code = binary_code(token.kind);
+            pop_tighter(operators, program, code);
+            operators.push_back(code);
+            expect_operand = true;
+            break;
+        }
+        case TokenKind::end:
+            if (!has_previous) {
+                return messages::empty_formula();
+            }
+            if (expect_operand) {
+                return messages::operand_missing(text, previous);
+            }
+            if (depth > 0) {
+                return messages::opening_without_closing();
+            }
+            while (!operators.empty()) {
+                program.push_back({0, 0, operators.back()});
+                operators.pop_back();
+            }
+            return std::nullopt;
+        case TokenKind::line_break:
+            return messages::line_break_outside_parentheses(text, previous);
+        case TokenKind::bad_character:
+            return messages::unknown_character(text, token);
+        case TokenKind::bad_number:
+            return messages::leading_zero(text, token);
+        }
+        previous = token;
+        has_previous = true;
+    }
+}
+
+Status apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
+    switch (code) {
+    case Code::add:
+        return arithmetic::add(a, b, budget);
+    case Code::subtract:
+        return arithmetic::subtract(a, b, budget);
+    case Code::multiply:
+        return arithmetic::multiply(a, b, budget);
+    case Code::divide:
+        return arithmetic::divide(a, b);
+    case Code::remainder:
+        return arithmetic::remainder(a, b);
+    default:
+        return arithmetic::power(a, b, budget);
+    }
+}
+
+// Runs the postfix program on a value stack: operands before their operator, the left
+// one first, so the first failure met is the one a left-to-right reading meets.
+Expected<Number> run(std::string_view text, Scratch& scratch, WorkBudget& budget) {
+    std::vector<Value>& values = scratch.values;
+    for (const Item& item : scratch.program) {
+        switch (item.code) {
+        case Code::integer: {
+            values.emplace_back();
+            const Status s = arithmetic::parse_integer(text.substr(item.begin, item.length),
+                                                       values.back(), budget);
+            if (s != Status::ok) {
+                return messages::computation_failure(s);
+            }
+            break;
+        }
+        case Code::real:
+            values.emplace_back(arithmetic::parse_real(text.substr(item.begin, item.length)));
+            break;
+        case Code::word:
+            return messages::unknown_name(text.substr(item.begin, item.length));
+        case Code::negate:
+            arithmetic::negate(values.back());
+            break;
+        default: {
+            Value& b = values.back();
+            Value& a = values[values.size() - 2];
+            const Status s = apply_binary(item.code, a, b, budget);
+            values.pop_back();
+            if (s != Status::ok) {
+                return messages::computation_failure(s);
+            }
+            break;
+        }
+        }
+    }
+    return arithmetic::to_number(std::move(values.back()));
+}
+
+} // namespace
+
+Expected<Number> evaluate_arithmetic(std::string_view text) {
+    WorkBudget budget;
+    return evaluate_arithmetic(text, budget);
+}
+
+Expected<Number> evaluate_arithmetic(std::string_view text, WorkBudget& budget) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        return messages::text_too_long();
+    }
+    thread_local Scratch scratch;
+    scratch.clear();
+    std::optional<FormulaError> error = compile(text, scratch);
+    if (error) {
+        scratch.clear();
+        return std::move(*error);
+    }
+    Expected<Number> result = run(text, scratch, budget);
+    scratch.clear();
+    return result;
+}
+
+Expected<double> to_real(const Number& number) {
+    if (number.is_real()) {
+        return number.as_real();
+    }
+    double out = 0;
+    const Status s = arithmetic::integer_to_real(number.as_integer(), out);
+    if (s != Status::ok) {
+        return messages::computation_failure(s);
+    }
+    return out;
+}
+
+} // namespace norvique

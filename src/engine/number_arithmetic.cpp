@@ -1,0 +1,533 @@
+#include "number_arithmetic.h"
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace norvique::arithmetic {
+
+namespace {
+
+constexpr long kExactDoubleLimit = 1L << 53;
+
+std::uint64_t bit_length(long v) {
+    const unsigned long magnitude =
+        v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    return magnitude == 0 ? 0 : 64 - static_cast<std::uint64_t>(__builtin_clzl(magnitude));
+}
+
+std::uint64_t bit_length(const mpz_class& z) {
+    return sgn(z) == 0 ? 0 : mpz_sizeinbase(z.get_mpz_t(), 2);
+}
+
+std::uint64_t bit_length(const Value& v) {
+    return v.index() == 0 ? bit_length(std::get<0>(v)) : bit_length(std::get<1>(v));
+}
+
+bool is_integer(const Value& v) {
+    return v.index() != 2;
+}
+
+mpz_class to_mpz(Value&& v) {
+    if (v.index() == 0) {
+        return mpz_class(std::get<0>(v));
+    }
+    return std::move(std::get<1>(v));
+}
+
+// Keeps the invariant that a big integer never fits in a long.
+void store_integer(Value& out, mpz_class&& z) {
+    if (mpz_fits_slong_p(z.get_mpz_t())) {
+        out = mpz_get_si(z.get_mpz_t());
+    } else {
+        out = std::move(z);
+    }
+}
+
+// Big results are charged to the budget by their (predicted) size in bits.
+Status charge(WorkBudget& budget, std::uint64_t bits) {
+    if (bits <= 64) {
+        return Status::ok;
+    }
+    if (budget.integer_bits < bits) {
+        return Status::budget_exhausted;
+    }
+    budget.integer_bits -= bits;
+    return Status::ok;
+}
+
+struct MpfrNumber {
+    mpfr_t value;
+    explicit MpfrNumber(mpfr_prec_t precision) { mpfr_init2(value, precision); }
+    ~MpfrNumber() { mpfr_clear(value); }
+    MpfrNumber(const MpfrNumber&) = delete;
+    MpfrNumber& operator=(const MpfrNumber&) = delete;
+};
+
+// Whether the exact value lies beyond the 53-bit result `q` in magnitude, from the
+// ternary value of the rounding that gave `q`.
+bool exact_beyond(const mpfr_t q, int ternary) {
+    return mpfr_sgn(q) > 0 ? ternary < 0 : ternary > 0;
+}
+
+// Rounds the exact quotient a / b (b not zero) to the nearest double, subnormals
+// included; overflow when the exact quotient lies beyond the largest double.
+Status exact_quotient(const mpz_class& a, const mpz_class& b, double& out) {
+    MpfrNumber dividend(static_cast<mpfr_prec_t>(std::max<std::uint64_t>(bit_length(a), 2)));
+    mpfr_set_z(dividend.value, a.get_mpz_t(), MPFR_RNDN); // exact at this precision
+    MpfrNumber q(53);
+    int ternary = mpfr_div_z(q.value, dividend.value, b.get_mpz_t(), MPFR_RNDN);
+    if (mpfr_zero_p(q.value)) {
+        out = mpfr_get_d(q.value, MPFR_RNDN);
+        return Status::ok;
+    }
+    if (mpfr_get_exp(q.value) > 1024) {
+        return Status::overflow;
+    }
+    if (mpfr_get_exp(q.value) == 1024 && std::fabs(mpfr_get_d(q.value, MPFR_RNDN)) == DBL_MAX &&
+        exact_beyond(q.value, ternary)) {
+        return Status::overflow;
+    }
+    // Round again into the exponent range of a double; subnormalize avoids the double
+    // rounding that a plain conversion would make below 2^-1022.
+    const mpfr_exp_t saved_min = mpfr_get_emin();
+    const mpfr_exp_t saved_max = mpfr_get_emax();
+    mpfr_set_emin(-1073);
+    mpfr_set_emax(1024);
+    ternary = mpfr_check_range(q.value, ternary, MPFR_RNDN);
+    mpfr_subnormalize(q.value, ternary, MPFR_RNDN);
+    out = mpfr_get_d(q.value, MPFR_RNDN);
+    mpfr_set_emin(saved_min);
+    mpfr_set_emax(saved_max);
+    return Status::ok;
+}
+
+Status to_double(const Value& v, double& out) {
+    switch (v.index()) {
+    case 0:
+        // The hardware conversion rounds to nearest, ties to even.
+        out = static_cast<double>(std::get<0>(v));
+        return Status::ok;
+    case 1:
+        return integer_to_real(std::get<1>(v), out);
+    default:
+        out = std::get<2>(v);
+        return Status::ok;
+    }
+}
+
+Status to_doubles(const Value& a, const Value& b, double& x, double& y) {
+    const Status first = to_double(a, x);
+    if (first != Status::ok) {
+        return first;
+    }
+    return to_double(b, y);
+}
+
+Status real_power(double x, double y, double& out) {
+    if (y == 0) {
+        out = 1.0;
+        return Status::ok;
+    }
+    if (x == 0 && y < 0) {
+        return Status::zero_to_negative_power;
+    }
+    if (x < 0 && std::isfinite(x) && std::isfinite(y) && y != std::trunc(y)) {
+        return Status::non_real_result;
+    }
+    out = std::pow(x, y);
+    if (std::isinf(out) && std::isfinite(x) && std::isfinite(y)) {
+        return Status::overflow;
+    }
+    return Status::ok;
+}
+
+double real_remainder(double x, double y) {
+    const double m = std::fmod(x, y);
+    if (m == 0) {
+        return std::copysign(0.0, y);
+    }
+    if (std::signbit(m) != std::signbit(y)) {
+        return m + y;
+    }
+    return m;
+}
+
+Status check_integer_size(const mpz_class& z) {
+    return bit_length(z) > kMaxIntegerBits ? Status::overflow : Status::ok;
+}
+
+// Integer power with a non-negative exponent; the result size is known before computing.
+Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
+    if (b.index() == 0 && std::get<0>(b) == 0) {
+        a = 1L;
+        return Status::ok;
+    }
+    if (a.index() == 0) {
+        const long base = std::get<0>(a);
+        if (base == 0 || base == 1) {
+            return Status::ok;
+        }
+        if (base == -1) {
+            const bool odd = b.index() == 0 ? (std::get<0>(b) & 1) != 0
+                                            : mpz_odd_p(std::get<1>(b).get_mpz_t()) != 0;
+            a = odd ? -1L : 1L;
+            return Status::ok;
+        }
+    }
+    // |a| >= 2, so the result has more bits than the exponent.
+    if (b.index() != 0 || static_cast<std::uint64_t>(std::get<0>(b)) >= kMaxIntegerBits) {
+        return Status::overflow;
+    }
+    const auto exponent = static_cast<unsigned long>(std::get<0>(b));
+    const std::uint64_t base_bits = bit_length(a);
+    if ((base_bits - 1) * exponent + 1 > kMaxIntegerBits) {
+        return Status::overflow;
+    }
+    const std::uint64_t most_bits = base_bits * exponent;
+    if (a.index() == 0 && most_bits <= 62) {
+        long base = std::get<0>(a);
+        long result = 1;
+        for (unsigned long e = exponent; e != 0; e >>= 1) {
+            if (e & 1) {
+                result *= base;
+            }
+            if (e > 1) {
+                base *= base;
+            }
+        }
+        a = result;
+        return Status::ok;
+    }
+    if (const Status s = charge(budget, most_bits); s != Status::ok) {
+        return s;
+    }
+    mpz_class result;
+    mpz_class base = to_mpz(std::move(a));
+    mpz_pow_ui(result.get_mpz_t(), base.get_mpz_t(), exponent);
+    if (const Status s = check_integer_size(result); s != Status::ok) {
+        return s;
+    }
+    store_integer(a, std::move(result));
+    return Status::ok;
+}
+
+enum class BigOp { add, subtract, multiply };
+
+// Exact + - * on integers of any size, once the small fast path has not applied.
+Status big_integer_op(BigOp op, Value& a, Value& b, WorkBudget& budget) {
+    const std::uint64_t bits_a = bit_length(a);
+    const std::uint64_t bits_b = bit_length(b);
+    std::uint64_t most_bits = std::max(bits_a, bits_b) + 1;
+    if (op == BigOp::multiply) {
+        // A product has bits_a + bits_b or bits_a + bits_b - 1 bits.
+        if (bits_a + bits_b > kMaxIntegerBits + 1) {
+            return Status::overflow;
+        }
+        most_bits = bits_a + bits_b;
+    }
+    if (const Status s = charge(budget, most_bits); s != Status::ok) {
+        return s;
+    }
+    const mpz_class x = to_mpz(std::move(a));
+    const mpz_class y = to_mpz(std::move(b));
+    mpz_class result;
+    switch (op) {
+    case BigOp::add:
+        mpz_add(result.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
+        break;
+    case BigOp::subtract:
+        mpz_sub(result.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
+        break;
+    case BigOp::multiply:
+        mpz_mul(result.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
+        break;
+    }
+    if (const Status s = check_integer_size(result); s != Status::ok) {
+        return s;
+    }
+    store_integer(a, std::move(result));
+    return Status::ok;
+}
+
+// Digits needed at least for an integer of `bits` bits: 10^(d-1) has more than
+// (d-1) * log2(10) bits.
+bool digits_exceed_bits(std::size_t significant_digits) {
+    return (static_cast<std::uint64_t>(significant_digits) - 1) * 3321928 / 1000000 + 1 >
+           kMaxIntegerBits;
+}
+
+} // namespace
+
+Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
+    const std::size_t first = digits.find_first_not_of('0');
+    digits = first == std::string_view::npos ? std::string_view() : digits.substr(first);
+    if (digits.size() <= 18) {
+        long v = 0;
+        for (const char c : digits) {
+            v = v * 10 + (c - '0');
+        }
+        out = v;
+        return Status::ok;
+    }
+    if (digits_exceed_bits(digits.size())) {
+        return Status::overflow;
+    }
+    if (const Status s = charge(budget, digits.size() * 3322 / 1000 + 1); s != Status::ok) {
+        return s;
+    }
+    mpz_class z;
+    mpz_set_str(z.get_mpz_t(), std::string(digits).c_str(), 10);
+    if (const Status s = check_integer_size(z); s != Status::ok) {
+        return s;
+    }
+    store_integer(out, std::move(z));
+    return Status::ok;
+}
+
+double parse_real(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc::result_out_of_range) {
+        return value;
+    }
+    // Out of range: decide between infinity and zero from the decimal exponent of the
+    // first significant digit (the reader has left `value` untouched).
+    long position = 0; // exponent of the first significant digit, before the "e" part
+    bool seen_point = false;
+    bool found = false;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            seen_point = true;
+        } else if (!found && text[i] != '0') {
+            found = true;
+            if (seen_point) {
+                --position;
+            }
+        } else if (found && !seen_point) {
+            ++position;
+        } else if (!found && seen_point) {
+            --position;
+        }
+    }
+    long exponent = 0;
+    if (i < text.size()) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+            ++i;
+        }
+        for (; i < text.size(); ++i) {
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000L);
+        }
+        if (negative) {
+            exponent = -exponent;
+        }
+    }
+    return position + exponent > 0 ? HUGE_VAL : 0.0;
+}
+
+Status integer_to_real(const mpz_class& integer, double& out) {
+    if (mpz_fits_slong_p(integer.get_mpz_t())) {
+        out = static_cast<double>(mpz_get_si(integer.get_mpz_t()));
+        return Status::ok;
+    }
+    if (mpz_cmpabs_d(integer.get_mpz_t(), DBL_MAX) > 0) {
+        return Status::overflow;
+    }
+    // At most DBL_MAX in magnitude: rounding to 53 bits stays finite and normal.
+    MpfrNumber r(53);
+    mpfr_set_z(r.value, integer.get_mpz_t(), MPFR_RNDN);
+    out = mpfr_get_d(r.value, MPFR_RNDN);
+    return Status::ok;
+}
+
+Status add(Value& a, Value& b, WorkBudget& budget) {
+    if (a.index() == 0 && b.index() == 0) {
+        long r;
+        if (!__builtin_add_overflow(std::get<0>(a), std::get<0>(b), &r)) {
+            a = r;
+            return Status::ok;
+        }
+    }
+    if (is_integer(a) && is_integer(b)) {
+        return big_integer_op(BigOp::add, a, b, budget);
+    }
+    double x, y;
+    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
+        return s;
+    }
+    a = x + y;
+    return Status::ok;
+}
+
+Status subtract(Value& a, Value& b, WorkBudget& budget) {
+    if (a.index() == 0 && b.index() == 0) {
+        long r;
+        if (!__builtin_sub_overflow(std::get<0>(a), std::get<0>(b), &r)) {
+            a = r;
+            return Status::ok;
+        }
+    }
+    if (is_integer(a) && is_integer(b)) {
+        return big_integer_op(BigOp::subtract, a, b, budget);
+    }
+    double x, y;
+    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
+        return s;
+    }
+    a = x - y;
+    return Status::ok;
+}
+
+Status multiply(Value& a, Value& b, WorkBudget& budget) {
+    if (a.index() == 0 && b.index() == 0) {
+        long r;
+        if (!__builtin_mul_overflow(std::get<0>(a), std::get<0>(b), &r)) {
+            a = r;
+            return Status::ok;
+        }
+    }
+    if (is_integer(a) && is_integer(b)) {
+        return big_integer_op(BigOp::multiply, a, b, budget);
+    }
+    double x, y;
+    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
+        return s;
+    }
+    a = x * y;
+    return Status::ok;
+}
+
+Status divide(Value& a, Value& b) {
+    if (is_integer(a) && is_integer(b)) {
+        if (b.index() == 0 && std::get<0>(b) == 0) {
+            return Status::division_by_zero;
+        }
+        if (a.index() == 0 && b.index() == 0) {
+            const long x = std::get<0>(a);
+            const long y = std::get<0>(b);
+            if (x >= -kExactDoubleLimit && x <= kExactDoubleLimit && y >= -kExactDoubleLimit &&
+                y <= kExactDoubleLimit) {
+                // Both exact as doubles: one IEEE division rounds the exact quotient.
+                a = static_cast<double>(x) / static_cast<double>(y);
+                return Status::ok;
+            }
+        }
+        const mpz_class x = to_mpz(std::move(a));
+        const mpz_class y = to_mpz(std::move(b));
+        double q;
+        if (const Status s = exact_quotient(x, y, q); s != Status::ok) {
+            return s;
+        }
+        a = q;
+        return Status::ok;
+    }
+    double x, y;
+    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
+        return s;
+    }
+    if (y == 0) {
+        return Status::division_by_zero;
+    }
+    a = x / y;
+    return Status::ok;
+}
+
+Status remainder(Value& a, Value& b) {
+    if (is_integer(a) && is_integer(b)) {
+        if (b.index() == 0) {
+            const long y = std::get<0>(b);
+            if (y == 0) {
+                return Status::division_by_zero;
+            }
+            if (a.index() == 0) {
+                if (y == -1) {
+                    a = 0L; // LONG_MIN % -1 would trap
+                    return Status::ok;
+                }
+                long r = std::get<0>(a) % y;
+                if (r != 0 && ((r < 0) != (y < 0))) {
+                    r += y;
+                }
+                a = r;
+                return Status::ok;
+            }
+        }
+        const mpz_class x = to_mpz(std::move(a));
+        const mpz_class y = to_mpz(std::move(b));
+        mpz_class r;
+        mpz_fdiv_r(r.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t()); // floored: sign of y
+        store_integer(a, std::move(r));
+        return Status::ok;
+    }
+    double x, y;
+    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
+        return s;
+    }
+    if (y == 0) {
+        return Status::division_by_zero;
+    }
+    a = real_remainder(x, y);
+    return Status::ok;
+}
+
+Status power(Value& a, Value& b, WorkBudget& budget) {
+    if (is_integer(a) && is_integer(b)) {
+        const bool negative_exponent =
+            b.index() == 0 ? std::get<0>(b) < 0 : sgn(std::get<1>(b)) < 0;
+        if (!negative_exponent) {
+            return integer_power(a, b, budget);
+        }
+    }
+    double x, y, r = 0;
+    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
+        return s;
+    }
+    if (const Status s = real_power(x, y, r); s != Status::ok) {
+        return s;
+    }
+    a = r;
+    return Status::ok;
+}
+
+void negate(Value& a) {
+    switch (a.index()) {
+    case 0:
+        if (std::get<0>(a) == LONG_MIN) {
+            a = -mpz_class(LONG_MIN);
+        } else {
+            a = -std::get<0>(a);
+        }
+        return;
+    case 1: {
+        mpz_class z = -std::get<1>(a);
+        store_integer(a, std::move(z));
+        return;
+    }
+    default:
+        a = -std::get<2>(a);
+        return;
+    }
+}
+
+Number to_number(Value&& value) {
+    switch (value.index()) {
+    case 0:
+        return Number::integer(std::get<0>(value));
+    case 1:
+        return Number::integer(std::move(std::get<1>(value)));
+    default:
+        return Number::real(std::get<2>(value));
+    }
+}
+
+} // namespace norvique::arithmetic
