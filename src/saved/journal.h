@@ -21,6 +21,11 @@ std::string journal_entry(std::string_view formula, const Number& value);
 std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
                                            const std::filesystem::path& path = kJournalFileName);
 
+// The same with the encoding named (an iconv codeset) instead of the system's.
+std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
+                                           const std::filesystem::path& path,
+                                           const std::string& codeset);
+
 // Empties the journal (an absent file is created empty). False when it could not.
 bool clear_log_file(const std::filesystem::path& path = kJournalFileName);
 

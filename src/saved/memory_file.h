@@ -22,6 +22,10 @@ using MemorySlots = std::array<std::optional<std::string>, kMemorySlotCount>;
 Expected<std::vector<std::string>, std::string>
 read_memory_lines(const std::filesystem::path& path = kMemoryFileName);
 
+// The same with the encoding named (an iconv codeset) instead of the system's.
+Expected<std::vector<std::string>, std::string> read_memory_lines(const std::filesystem::path& path,
+                                                                  const std::string& codeset);
+
 MemorySlots memory_slots_from_lines(const std::vector<std::string>& lines);
 
 // Creates the file empty when absent, then reads the slots (start-up).
@@ -32,6 +36,10 @@ open_memory_slots(const std::filesystem::path& path = kMemoryFileName);
 // atomically. nullopt on success, else a French description.
 std::optional<std::string> store_in_memory(int slot, std::string_view text,
                                            const std::filesystem::path& path = kMemoryFileName);
+
+std::optional<std::string> store_in_memory(int slot, std::string_view text,
+                                           const std::filesystem::path& path,
+                                           const std::string& codeset);
 
 // The text of slot `slot` as the file holds it now; nullopt when blank or unreadable.
 std::optional<std::string> recall_memory_slot(int slot,

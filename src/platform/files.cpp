@@ -1,0 +1,339 @@
+#include "files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+namespace norvique {
+
+namespace {
+
+// Owns one descriptor and closes it on every path out of an operation.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+
+    // Closes now so that a late write error (reported by close) is not lost.
+    int close_now() {
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd);
+    }
+
+private:
+    int fd_;
+};
+
+// A temporary file that is removed unless the operation that made it succeeded.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!kept_) {
+            ::unlink(path_.c_str());
+        }
+    }
+
+    const std::string& path() const { return path_; }
+    void keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    bool kept_ = false;
+};
+
+std::string shown_name(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    return name.empty() ? path.string() : name;
+}
+
+std::string reason_of(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "accès refusé";
+    case ENOENT:
+        return "fichier absent";
+    case ENOTDIR:
+        return "chemin invalide";
+    case ENOSPC:
+        return "disque plein";
+    case EDQUOT:
+        return "quota dépassé";
+    case EROFS:
+        return "support en lecture seule";
+    case EIO:
+        return "erreur d'entrée-sortie";
+    case ENAMETOOLONG:
+        return "nom trop long";
+    case ELOOP:
+        return "trop de liens symboliques";
+    case EMFILE:
+    case ENFILE:
+        return "trop de fichiers ouverts";
+    case EFBIG:
+        return "fichier trop grand";
+    case ENOMEM:
+        return "mémoire insuffisante";
+    case EBUSY:
+    case ETXTBSY:
+        return "fichier occupé";
+    case ENXIO:
+    case EAGAIN:
+        return "ce n'est pas un fichier ordinaire";
+    default:
+        return "erreur système " + std::to_string(error);
+    }
+}
+
+// "JOURNALISATION.TXT : écriture impossible (accès refusé)", or "... est un dossier".
+std::string failure(const std::filesystem::path& path, std::string_view action, int error) {
+    if (error == EISDIR) {
+        return shown_name(path) + " est un dossier";
+    }
+    return shown_name(path) + " : " + std::string(action) + " impossible (" + reason_of(error) +
+           ")";
+}
+
+constexpr std::string_view kReading = "lecture";
+constexpr std::string_view kWriting = "écriture";
+
+// O_NONBLOCK keeps a FIFO or device named like our file from blocking the window; regular
+// files ignore it.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Only regular files are ours to read or write: a folder, a FIFO or a device named like the
+// file is refused before anything is read or written.
+std::optional<int> refusal_of_non_regular(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return ENXIO;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return std::nullopt;
+}
+
+// The permission bits a newly created file gets under the current umask.
+mode_t default_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The file a rewrite must replace: the target of a symbolic link rather than the link.
+std::filesystem::path rewrite_target(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) != nullptr) {
+            return resolved;
+        }
+    }
+    return path;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) {
+        ::fsync(dir.get());
+    }
+}
+
+} // namespace
+
+bool path_exists(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    using Content = Expected<std::string, std::string>;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
+    if (!fd.valid()) {
+        return Content::failure(failure(path, kReading, errno));
+    }
+    if (auto refused = refusal_of_non_regular(fd.get())) {
+        return Content::failure(failure(path, kReading, *refused));
+    }
+    struct stat info {};
+    ::fstat(fd.get(), &info);
+    std::string content;
+    content.resize(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == content.size()) {
+            content.resize(content.size() * 2);
+        }
+        const ssize_t got = ::read(fd.get(), content.data() + used, content.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Content::failure(failure(path, kReading, errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    content.resize(used);
+    return content;
+}
+
+std::optional<std::string> append_to_file(const std::filesystem::path& path,
+                                          std::string_view bytes) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666));
+    if (!fd.valid()) {
+        return failure(path, kWriting, errno);
+    }
+    if (auto refused = refusal_of_non_regular(fd.get())) {
+        return failure(path, kWriting, *refused);
+    }
+    struct stat before {};
+    ::fstat(fd.get(), &before);
+    if (auto error = write_all(fd.get(), bytes)) {
+        // A half-written entry is worse than none: cut the file back to what it held.
+        if (::ftruncate(fd.get(), before.st_size) != 0) {
+            // Nothing more can be done; the write failure is what gets reported.
+        }
+        return failure(path, kWriting, *error);
+    }
+    if (fd.close_now() != 0) {
+        return failure(path, kWriting, errno);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> truncate_file(const std::filesystem::path& path) {
+    // Opened without O_TRUNC so that something other than a regular file is refused before
+    // anything happens to it.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666));
+    if (!fd.valid()) {
+        return failure(path, kWriting, errno);
+    }
+    if (auto refused = refusal_of_non_regular(fd.get())) {
+        return failure(path, kWriting, *refused);
+    }
+    if (::ftruncate(fd.get(), 0) != 0) {
+        return failure(path, kWriting, errno);
+    }
+    if (fd.close_now() != 0) {
+        return failure(path, kWriting, errno);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> create_file_if_absent(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
+    if (!fd.valid()) {
+        if (errno == EEXIST) {
+            return std::nullopt;
+        }
+        return failure(path, "création", errno);
+    }
+    if (fd.close_now() != 0) {
+        return failure(path, "création", errno);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> rewrite_file_atomically(const std::filesystem::path& path,
+                                                   std::string_view bytes) {
+    const std::filesystem::path target = rewrite_target(path);
+    mode_t mode = default_file_mode();
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            return failure(path, kWriting, EISDIR);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return failure(path, kWriting, ENXIO);
+        }
+        mode = info.st_mode & 07777;
+    }
+
+    std::string pattern = target.string() + ".XXXXXX";
+    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!fd.valid()) {
+        return failure(path, kWriting, errno);
+    }
+    TemporaryFile temporary(pattern);
+    if (auto error = write_all(fd.get(), bytes)) {
+        return failure(path, kWriting, *error);
+    }
+    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0 || fd.close_now() != 0) {
+        return failure(path, kWriting, errno);
+    }
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
+        return failure(path, kWriting, errno);
+    }
+    temporary.keep();
+    // The rename itself reaches the disk only with the folder's entry.
+    sync_folder(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
+    return std::nullopt;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        lines.push_back(text.substr(start, i - start));
+        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        start = i;
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+std::string_view platform_line_end() {
+#ifdef _WIN32
+    return "\r\n";
+#else
+    return "\n";
+#endif
+}
+
+} // namespace norvique

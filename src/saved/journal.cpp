@@ -1,0 +1,67 @@
+#include "journal.h"
+
+#include <algorithm>
+
+#include "files.h"
+#include "system_encoding.h"
+
+namespace norvique {
+
+namespace {
+
+// The file's own lines use the platform's line end, whatever the field gave.
+std::string with_platform_line_ends(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out += platform_line_end();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string shown_name(const std::filesystem::path& path) {
+    return path.filename().string();
+}
+
+} // namespace
+
+std::string journal_entry(std::string_view formula, const Number& value) {
+    std::string value_text = to_canonical_text(value);
+    std::replace(value_text.begin(), value_text.end(), '.', ',');
+    std::string entry = with_platform_line_ends(formula);
+    entry += " = ";
+    entry += value_text;
+    entry += platform_line_end();
+    return entry;
+}
+
+std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
+                                           const std::filesystem::path& path,
+                                           const std::string& codeset) {
+    // Encoded whole first, so an entry the encoding cannot hold leaves the file untouched.
+    Expected<std::string, std::string> bytes =
+        encode_to_codeset(journal_entry(formula, value), codeset);
+    if (!bytes) {
+        return shown_name(path) + " : " + bytes.error();
+    }
+    return append_to_file(path, bytes.value());
+}
+
+std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
+                                           const std::filesystem::path& path) {
+    return log_calculation(formula, value, path, system_codeset());
+}
+
+bool clear_log_file(const std::filesystem::path& path) {
+    return !truncate_file(path).has_value();
+}
+
+} // namespace norvique

@@ -1,0 +1,127 @@
+#include "memory_file.h"
+
+#include "files.h"
+#include "system_encoding.h"
+#include "text.h"
+
+namespace norvique {
+
+namespace {
+
+std::string shown_name(const std::filesystem::path& path) {
+    return path.filename().string();
+}
+
+bool is_slot_number(int slot) {
+    return slot >= 1 && slot <= kMemorySlotCount;
+}
+
+std::optional<std::string> write_memory_lines(const std::vector<std::string>& lines,
+                                              const std::filesystem::path& path,
+                                              const std::string& codeset) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += platform_line_end();
+    }
+    Expected<std::string, std::string> bytes = encode_to_codeset(text, codeset);
+    if (!bytes) {
+        return shown_name(path) + " : " + bytes.error();
+    }
+    return rewrite_file_atomically(path, bytes.value());
+}
+
+} // namespace
+
+Expected<std::vector<std::string>, std::string> read_memory_lines(const std::filesystem::path& path,
+                                                                  const std::string& codeset) {
+    Expected<std::string, std::string> bytes = read_whole_file(path);
+    if (!bytes) {
+        return bytes.error();
+    }
+    Expected<std::string, std::string> text = decode_from_codeset(bytes.value(), codeset);
+    if (!text) {
+        return shown_name(path) + " : " + text.error();
+    }
+    std::vector<std::string> lines;
+    for (std::string_view line : split_lines(text.value())) {
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+Expected<std::vector<std::string>, std::string>
+read_memory_lines(const std::filesystem::path& path) {
+    return read_memory_lines(path, system_codeset());
+}
+
+MemorySlots memory_slots_from_lines(const std::vector<std::string>& lines) {
+    MemorySlots slots;
+    for (std::size_t i = 0; i < slots.size() && i < lines.size(); ++i) {
+        // trim() needs valid UTF-8; decoded lines always are.
+        if (!is_valid_utf8(lines[i])) {
+            continue;
+        }
+        const std::string_view text = trim(lines[i]);
+        if (!text.empty()) {
+            slots[i] = std::string(text);
+        }
+    }
+    return slots;
+}
+
+Expected<MemorySlots, std::string> open_memory_slots(const std::filesystem::path& path) {
+    if (std::optional<std::string> error = create_file_if_absent(path)) {
+        return *error;
+    }
+    Expected<std::vector<std::string>, std::string> lines = read_memory_lines(path);
+    if (!lines) {
+        return lines.error();
+    }
+    return memory_slots_from_lines(lines.value());
+}
+
+std::optional<std::string> store_in_memory(int slot, std::string_view text,
+                                           const std::filesystem::path& path,
+                                           const std::string& codeset) {
+    if (!is_slot_number(slot)) {
+        return "la case mémoire " + std::to_string(slot) + " n'existe pas";
+    }
+    // A line break would shift every later slot.
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        return std::string("une case mémoire ne tient que sur une ligne");
+    }
+    // A file that cannot be read is left as it is, even if it is absent.
+    Expected<std::vector<std::string>, std::string> lines = read_memory_lines(path, codeset);
+    if (!lines) {
+        return lines.error();
+    }
+    std::vector<std::string>& content = lines.value();
+    if (content.size() < static_cast<std::size_t>(kMemorySlotCount)) {
+        content.resize(kMemorySlotCount);
+    }
+    content[static_cast<std::size_t>(slot - 1)] = std::string(text);
+    return write_memory_lines(content, path, codeset);
+}
+
+std::optional<std::string> store_in_memory(int slot, std::string_view text,
+                                           const std::filesystem::path& path) {
+    return store_in_memory(slot, text, path, system_codeset());
+}
+
+std::optional<std::string> recall_memory_slot(int slot, const std::filesystem::path& path) {
+    if (!is_slot_number(slot)) {
+        return std::nullopt;
+    }
+    Expected<std::vector<std::string>, std::string> lines = read_memory_lines(path);
+    if (!lines) {
+        return std::nullopt;
+    }
+    return memory_slots_from_lines(lines.value())[static_cast<std::size_t>(slot - 1)];
+}
+
+std::optional<std::string> clear_memory_file(const std::filesystem::path& path) {
+    return write_memory_lines(std::vector<std::string>(kMemorySlotCount), path, system_codeset());
+}
+
+} // namespace norvique

@@ -1,0 +1,149 @@
+#include "files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "temp_folder.h"
+
+namespace norvique {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SplitLines, EveryLineEndAndTheLastLine) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::string_view> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"\n", {""}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"1\n2\n3\n4\n5\n6", {"1", "2", "3", "4", "5", "6"}},
+        {"\r\n\r\n", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(split_lines(c.text), c.lines);
+    }
+}
+
+using Files = TempFolderTest;
+
+TEST_F(Files, ReadWholeFileGivesEveryByteOfALargeFile) {
+    std::string bytes;
+    for (int i = 0; i < 3'000'000; ++i) {
+        bytes += static_cast<char>(i % 251);
+    }
+    write(file("big"), bytes);
+    auto read = read_whole_file(file("big"));
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read.value(), bytes);
+}
+
+TEST_F(Files, ReadFailuresNameTheFile) {
+    fs::create_directory(file("MEMOIRE.TXT"));
+    auto folder = read_whole_file(file("MEMOIRE.TXT"));
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), "MEMOIRE.TXT est un dossier");
+
+    auto absent = read_whole_file(file("ABSENT.TXT"));
+    ASSERT_FALSE(absent.ok());
+    EXPECT_EQ(absent.error(), "ABSENT.TXT : lecture impossible (fichier absent)");
+}
+
+TEST_F(Files, AFifoNamedLikeTheFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(file("MEMOIRE.TXT").c_str(), 0600), 0);
+    EXPECT_FALSE(read_whole_file(file("MEMOIRE.TXT")).ok());
+    EXPECT_TRUE(append_to_file(file("MEMOIRE.TXT"), "x").has_value());
+    EXPECT_TRUE(truncate_file(file("MEMOIRE.TXT")).has_value());
+    EXPECT_TRUE(rewrite_file_atomically(file("MEMOIRE.TXT"), "x").has_value());
+}
+
+TEST_F(Files, AppendCreatesThenAddsAtTheEnd) {
+    EXPECT_EQ(append_to_file(file("J.TXT"), "a\n"), std::nullopt);
+    EXPECT_EQ(append_to_file(file("J.TXT"), "b\n"), std::nullopt);
+    EXPECT_EQ(content(file("J.TXT")), "a\nb\n");
+}
+
+TEST_F(Files, TruncateEmptiesOrCreates) {
+    write(file("J.TXT"), "old entries\n");
+    EXPECT_EQ(truncate_file(file("J.TXT")), std::nullopt);
+    EXPECT_TRUE(fs::is_regular_file(file("J.TXT")));
+    EXPECT_EQ(content(file("J.TXT")), "");
+
+    EXPECT_EQ(truncate_file(file("NEW.TXT")), std::nullopt);
+    EXPECT_TRUE(fs::is_regular_file(file("NEW.TXT")));
+    EXPECT_EQ(fs::file_size(file("NEW.TXT")), 0u);
+}
+
+TEST_F(Files, CreateIfAbsentLeavesAnExistingFileAlone) {
+    write(file("M.TXT"), "12\n");
+    EXPECT_EQ(create_file_if_absent(file("M.TXT")), std::nullopt);
+    EXPECT_EQ(content(file("M.TXT")), "12\n");
+
+    EXPECT_EQ(create_file_if_absent(file("NEW.TXT")), std::nullopt);
+    EXPECT_TRUE(fs::is_regular_file(file("NEW.TXT")));
+}
+
+TEST_F(Files, WritesIntoAFolderNamedLikeTheFileFailAndLeaveItIntact) {
+    fs::create_directory(file("JOURNALISATION.TXT"));
+    write(file("JOURNALISATION.TXT") / "inside", "kept");
+    EXPECT_EQ(append_to_file(file("JOURNALISATION.TXT"), "x"), "JOURNALISATION.TXT est un dossier");
+    EXPECT_EQ(truncate_file(file("JOURNALISATION.TXT")), "JOURNALISATION.TXT est un dossier");
+    EXPECT_EQ(rewrite_file_atomically(file("JOURNALISATION.TXT"), "x"),
+              "JOURNALISATION.TXT est un dossier");
+    EXPECT_EQ(content(file("JOURNALISATION.TXT") / "inside"), "kept");
+    EXPECT_EQ(entry_count(), 1u);
+}
+
+TEST_F(Files, RewriteReplacesEverythingAndLeavesNoTemporaryFile) {
+    write(file("M.TXT"), "0.6666666666666666\nline two\n");
+    EXPECT_EQ(rewrite_file_atomically(file("M.TXT"), "7\n"), std::nullopt);
+    EXPECT_EQ(content(file("M.TXT")), "7\n");
+    EXPECT_EQ(rewrite_file_atomically(file("NEW.TXT"), "new\n"), std::nullopt);
+    EXPECT_EQ(content(file("NEW.TXT")), "new\n");
+    EXPECT_EQ(entry_count(), 2u);
+}
+
+TEST_F(Files, RewriteKeepsThePermissionBits) {
+    write(file("M.TXT"), "old\n");
+    ASSERT_EQ(::chmod(file("M.TXT").c_str(), 0640), 0);
+    ASSERT_EQ(rewrite_file_atomically(file("M.TXT"), "new\n"), std::nullopt);
+    struct stat info {};
+    ASSERT_EQ(::stat(file("M.TXT").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(Files, RewriteThroughASymbolicLinkReplacesItsTarget) {
+    fs::create_directory(file("real"));
+    write(file("real") / "M.TXT", "old\n");
+    fs::create_symlink(file("real") / "M.TXT", file("M.TXT"));
+    ASSERT_EQ(rewrite_file_atomically(file("M.TXT"), "new\n"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(file("M.TXT")));
+    EXPECT_EQ(content(file("real") / "M.TXT"), "new\n");
+}
+
+TEST_F(Files, AReadOnlyFolderRefusesWritesAndKeepsTheOldContent) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    write(file("M.TXT"), "12\n");
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(rewrite_file_atomically(file("M.TXT"), "7\n"),
+              "M.TXT : écriture impossible (accès refusé)");
+    EXPECT_EQ(append_to_file(file("J.TXT"), "x"), "J.TXT : écriture impossible (accès refusé)");
+    EXPECT_EQ(content(file("M.TXT")), "12\n");
+    EXPECT_EQ(entry_count(), 1u);
+}
+
+} // namespace
+} // namespace norvique

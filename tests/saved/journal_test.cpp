@@ -1,0 +1,92 @@
+#include "journal.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "temp_folder.h"
+
+namespace norvique {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(JournalEntry, FormulaThenTheCanonicalValueWithADecimalComma) {
+    struct Case {
+        std::string formula;
+        Number value;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"1.5 + 2", Number::real(3.5), "1.5 + 2 = 3,5\n"},
+        {"2^10", Number::integer(1024), "2^10 = 1024\n"},
+        {"20%*150", Number::real(30.0), "20%*150 = 30,0\n"},
+        {"0.1+0.2", Number::real(0.1 + 0.2), "0.1+0.2 = 0,30000000000000004\n"},
+        {"1/3", Number::real(1.0 / 3.0), "1/3 = 0,3333333333333333\n"},
+        {"1/100000", Number::real(1e-05), "1/100000 = 1e-05\n"},
+        {"1.5e20", Number::real(1.5e20), "1.5e20 = 1,5e+20\n"},
+        {"2-7", Number::integer(-5), "2-7 = -5\n"},
+        {"1+\n2", Number::integer(3), "1+\n2 = 3\n"},
+        {"1+\r\n2", Number::integer(3), "1+\n2 = 3\n"},
+        {"1+\r2", Number::integer(3), "1+\n2 = 3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(journal_entry(c.formula, c.value), c.entry);
+    }
+}
+
+using Journal = TempFolderTest;
+
+TEST_F(Journal, EntriesAreAppendedOldestFirst) {
+    const fs::path journal = file("JOURNALISATION.TXT");
+    EXPECT_EQ(log_calculation("10/4", Number::real(2.5), journal), std::nullopt);
+    EXPECT_EQ(log_calculation("1+\n2", Number::integer(3), journal), std::nullopt);
+    EXPECT_EQ(content(journal), "10/4 = 2,5\n1+\n2 = 3\n");
+}
+
+TEST_F(Journal, AnEntryTheEncodingCannotHoldLeavesTheFileAsItWas) {
+    const fs::path journal = file("JOURNALISATION.TXT");
+    EXPECT_EQ(log_calculation("prix_é*2", Number::integer(4), journal, "ISO-8859-1"), std::nullopt);
+    EXPECT_EQ(log_calculation("prix_€*2", Number::integer(4), journal, "ISO-8859-1"),
+              "JOURNALISATION.TXT : le caractère « € » n'existe pas dans l'encodage "
+              "ISO-8859-1 du système");
+    EXPECT_EQ(content(journal), "prix_\xE9*2 = 4\n");
+
+    const fs::path absent = file("OTHER.TXT");
+    EXPECT_TRUE(log_calculation("€", Number::integer(1), absent, "ISO-8859-1").has_value());
+    EXPECT_FALSE(fs::exists(absent));
+}
+
+TEST_F(Journal, ClearingEmptiesOrCreates) {
+    const fs::path journal = file("JOURNALISATION.TXT");
+    EXPECT_TRUE(clear_log_file(journal));
+    EXPECT_TRUE(fs::is_regular_file(journal));
+    EXPECT_EQ(content(journal), "");
+
+    write(journal, "1+1 = 2\n");
+    EXPECT_TRUE(clear_log_file(journal));
+    EXPECT_EQ(content(journal), "");
+}
+
+TEST_F(Journal, AFolderNamedLikeTheJournalIsReportedAndLeftAlone) {
+    const fs::path journal = file("JOURNALISATION.TXT");
+    fs::create_directory(journal);
+    EXPECT_EQ(log_calculation("1+1", Number::integer(2), journal),
+              "JOURNALISATION.TXT est un dossier");
+    EXPECT_FALSE(clear_log_file(journal));
+    EXPECT_TRUE(fs::is_directory(journal));
+}
+
+TEST_F(Journal, AReadOnlyFolderIsReported) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(log_calculation("1+1", Number::integer(2), file("JOURNALISATION.TXT")),
+              "JOURNALISATION.TXT : écriture impossible (accès refusé)");
+    EXPECT_FALSE(clear_log_file(file("JOURNALISATION.TXT")));
+}
+
+} // namespace
+} // namespace norvique

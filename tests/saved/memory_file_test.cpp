@@ -1,0 +1,146 @@
+#include "memory_file.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "temp_folder.h"
+
+namespace norvique {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Memory = TempFolderTest;
+
+TEST_F(Memory, StoringRewritesTheFileLineBySlot) {
+    struct Case {
+        std::string before;
+        int slot;
+        std::string text;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"12\n\n", 4, "7", "12\n\n\n7\n\n"},
+        {"", 5, "0.6666666666666666", "\n\n\n\n0.6666666666666666\n"},
+        {"1\n2\n3\n4\n5\n6\n7\n", 2, "x", "1\nx\n3\n4\n5\n6\n7\n"},
+        {"123456789012\n", 1, "5", "5\n\n\n\n\n"},
+        // A hand-edited last line without a line end stays a line of its own.
+        {"a\nb", 4, "9", "a\nb\n\n9\n\n"},
+        {"1\n2\n3\n4\n5\n6", 1, "0", "0\n2\n3\n4\n5\n6\n"},
+        {"1\r\n2\r3\n", 4, "4", "1\n2\n3\n4\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.before) + " slot " + std::to_string(c.slot));
+        write(file("MEMOIRE.TXT"), c.before);
+        EXPECT_EQ(store_in_memory(c.slot, c.text, file("MEMOIRE.TXT")), std::nullopt);
+        EXPECT_EQ(content(file("MEMOIRE.TXT")), c.after);
+    }
+    EXPECT_EQ(entry_count(), 1u);
+}
+
+TEST_F(Memory, ClearingLeavesExactlyFiveEmptyLines) {
+    write(file("MEMOIRE.TXT"), "1\n2\n3\n4\n5\n6\n7\n");
+    ASSERT_EQ(store_in_memory(2, "1234", file("MEMOIRE.TXT")), std::nullopt);
+    EXPECT_EQ(clear_memory_file(file("MEMOIRE.TXT")), std::nullopt);
+    EXPECT_EQ(content(file("MEMOIRE.TXT")), "\n\n\n\n\n");
+}
+
+TEST(MemorySlotsFromLines, TrimmedTextOrNothing) {
+    const MemorySlots slots =
+        memory_slots_from_lines({"  12  ", "", " \t\u00A0\u3000", "mot", "\u2003-1e-05\r", "6"});
+    const MemorySlots expected = {"12", std::nullopt, std::nullopt, "mot", "-1e-05"};
+    EXPECT_EQ(slots, expected);
+    EXPECT_EQ(memory_slots_from_lines({}), MemorySlots{});
+}
+
+TEST_F(Memory, RecallReadsTheFileAsItIsNow) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    write(memory, "  12  \n0.6666666666666666\n");
+    EXPECT_EQ(recall_memory_slot(1, memory), "12");
+    EXPECT_EQ(recall_memory_slot(2, memory), "0.6666666666666666");
+    EXPECT_EQ(recall_memory_slot(3, memory), std::nullopt);
+    write(memory, "  \n0.6666666666666666\n");
+    EXPECT_EQ(recall_memory_slot(1, memory), std::nullopt);
+    EXPECT_EQ(recall_memory_slot(0, memory), std::nullopt);
+    EXPECT_EQ(recall_memory_slot(6, memory), std::nullopt);
+    fs::remove(memory);
+    EXPECT_EQ(recall_memory_slot(2, memory), std::nullopt);
+}
+
+TEST_F(Memory, OpeningCreatesAnAbsentFileEmptyAndReadsAnExistingOne) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    auto created = open_memory_slots(memory);
+    ASSERT_TRUE(created.ok()) << created.error();
+    EXPECT_EQ(created.value(), MemorySlots{});
+    EXPECT_TRUE(fs::is_regular_file(memory));
+    EXPECT_EQ(content(memory), "");
+
+    write(memory, "\n\nmot");
+    auto read = open_memory_slots(memory);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value()[2], "mot");
+    EXPECT_EQ(content(memory), "\n\nmot");
+}
+
+TEST_F(Memory, AStoreThatCannotReadChangesNothing) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    EXPECT_EQ(store_in_memory(1, "7", memory), "MEMOIRE.TXT : lecture impossible (fichier absent)");
+    EXPECT_FALSE(fs::exists(memory));
+
+    write(memory, "12\n\xFF\n");
+    EXPECT_TRUE(store_in_memory(1, "7", memory, "UTF-8").has_value());
+    EXPECT_FALSE(read_memory_lines(memory, "UTF-8").ok());
+    EXPECT_EQ(content(memory), "12\n\xFF\n");
+}
+
+TEST_F(Memory, BadSlotsAndMultiLineTextsAreRefused) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    write(memory, "12\n");
+    EXPECT_TRUE(store_in_memory(0, "7", memory).has_value());
+    EXPECT_TRUE(store_in_memory(6, "7", memory).has_value());
+    EXPECT_TRUE(store_in_memory(2, "7\n8", memory).has_value());
+    EXPECT_EQ(content(memory), "12\n");
+}
+
+TEST_F(Memory, TheFileIsInTheSystemEncoding) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    write(memory, "\xE9t\xE9\n");
+    auto lines = read_memory_lines(memory, "ISO-8859-1");
+    ASSERT_TRUE(lines.ok());
+    EXPECT_EQ(lines.value(), std::vector<std::string>{"été"});
+
+    EXPECT_EQ(store_in_memory(2, "né", memory, "ISO-8859-1"), std::nullopt);
+    EXPECT_EQ(content(memory), "\xE9t\xE9\nn\xE9\n\n\n\n");
+    EXPECT_EQ(store_in_memory(3, "5 €", memory, "ISO-8859-1"),
+              "MEMOIRE.TXT : le caractère « € » n'existe pas dans l'encodage ISO-8859-1 du "
+              "système");
+    EXPECT_EQ(content(memory), "\xE9t\xE9\nn\xE9\n\n\n\n");
+}
+
+TEST_F(Memory, AFolderNamedLikeTheFileIsReportedAndLeftAlone) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    fs::create_directory(memory);
+    EXPECT_FALSE(open_memory_slots(memory).ok());
+    EXPECT_EQ(store_in_memory(1, "7", memory), "MEMOIRE.TXT est un dossier");
+    EXPECT_EQ(recall_memory_slot(1, memory), std::nullopt);
+    EXPECT_EQ(clear_memory_file(memory), "MEMOIRE.TXT est un dossier");
+    EXPECT_TRUE(fs::is_directory(memory));
+    EXPECT_EQ(entry_count(), 1u);
+}
+
+TEST_F(Memory, AReadOnlyFolderKeepsTheFileAsItWas) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    const fs::path memory = file("MEMOIRE.TXT");
+    write(memory, "12\n");
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_TRUE(store_in_memory(1, "7", memory).has_value());
+    EXPECT_TRUE(clear_memory_file(memory).has_value());
+    EXPECT_EQ(content(memory), "12\n");
+    EXPECT_EQ(recall_memory_slot(1, memory), "12");
+}
+
+} // namespace
+} // namespace norvique
