@@ -1,0 +1,177 @@
+#include "result_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace norvique {
+namespace {
+
+Number integer(const char* digits) {
+    return Number::integer(mpz_class(digits));
+}
+
+struct DisplayCase {
+    const char* label;
+    Number value;
+    const char* both_on;
+    const char* two_decimals_only;
+    const char* separator_only;
+    const char* both_off;
+};
+
+void expect_display(const DisplayCase& c) {
+    SCOPED_TRACE(c.label);
+    const struct {
+        bool two_decimals;
+        bool separator;
+        const char* expected;
+    } combinations[] = {
+        {true, true, c.both_on},
+        {true, false, c.two_decimals_only},
+        {false, true, c.separator_only},
+        {false, false, c.both_off},
+    };
+    for (const auto& combination : combinations) {
+        SCOPED_TRACE(::testing::Message() << "two decimals " << combination.two_decimals
+                                          << ", separator " << combination.separator);
+        const auto text = format_result(c.value, combination.two_decimals, combination.separator);
+        ASSERT_TRUE(text.ok()) << text.error().description;
+        EXPECT_EQ(text.value(), combination.expected);
+    }
+}
+
+TEST(FormatResult, FourCombinationsOfTheOptions) {
+    const DisplayCase cases[] = {
+        {"integer 5", Number::integer(5), "5.0", "5.00", "5.0", "5"},
+        {"real 5.0", Number::real(5.0), "5.0", "5.00", "5.0", "5.0"},
+        {"real 1234.5", Number::real(1234.5), "1 234.5", "1234.50", "1 234.5", "1234.5"},
+        {"0.1+0.2", Number::real(0.1 + 0.2), "0.3", "0.30", "0.30000000000000004",
+         "0.30000000000000004"},
+        {"real 1e-05", Number::real(1e-05), "0.0", "0.00", "1e-05", "1e-05"},
+        {"integer 1234", Number::integer(1234), "1 234.0", "1234.00", "1 234.0", "1234"},
+        {"2/3", Number::real(2.0 / 3.0), "0.67", "0.67", "0.6666666666666666",
+         "0.6666666666666666"},
+        {"integer -1234", Number::integer(-1234), "-1 234.0", "-1234.00", "-1 234.0", "-1234"},
+        {"real -1234.5", Number::real(-1234.5), "-1 234.5", "-1234.50", "-1 234.5", "-1234.5"},
+        {"real -0.001", Number::real(-0.001), "-0.0", "-0.00", "-0.001", "-0.001"},
+        {"real 1e15", Number::real(1e15), "1 000 000 000 000 000.0", "1000000000000000.00",
+         "1 000 000 000 000 000.0", "1000000000000000.0"},
+        {"real 1e16", Number::real(1e16), "1e+16", "10000000000000000.00", "1e+16", "1e+16"},
+        {"integer 1e16", integer("10000000000000000"), "1e+16", "10000000000000000.00", "1e+16",
+         "10000000000000000"},
+        {"integer 2^53+1", integer("9007199254740993"), "9 007 199 254 740 992.0",
+         "9007199254740992.00", "9 007 199 254 740 992.0", "9007199254740993"},
+        {"real 999999999999999.9", Number::real(999999999999999.9), "999 999 999 999 999.9",
+         "999999999999999.88", "999 999 999 999 999.9", "999999999999999.9"},
+        {"real 1.5e+20", Number::real(1.5e+20), "1.5e+20", "150000000000000000000.00", "1.5e+20",
+         "1.5e+20"},
+    };
+    for (const auto& c : cases) {
+        expect_display(c);
+    }
+}
+
+TEST(FormatResult, SpecialValuesUnderEveryCombination) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const DisplayCase cases[] = {
+        {"inf", Number::real(inf), "inf", "inf", "inf", "inf"},
+        {"-inf", Number::real(-inf), "-inf", "-inf", "-inf", "-inf"},
+        {"nan", Number::real(nan), "nan", "nan", "nan", "nan"},
+        {"nan with its sign bit set", Number::real(std::copysign(nan, -1.0)), "nan", "nan", "nan",
+         "nan"},
+        {"real -0.0", Number::real(-0.0), "-0.0", "-0.00", "-0.0", "-0.0"},
+        {"integer 0", Number::integer(0), "0.0", "0.00", "0.0", "0"},
+        {"three digits get no blank", Number::integer(-999), "-999.0", "-999.00", "-999.0", "-999"},
+        {"four digits after rounding up", Number::real(999.999), "1 000.0", "1000.00", "999.999",
+         "999.999"},
+        {"smallest subnormal", Number::real(4.9406564584124654e-324), "0.0", "0.00", "5e-324",
+         "5e-324"},
+        {"largest double", Number::real(std::numeric_limits<double>::max()),
+         "1.7976931348623157e+308",
+         "179769313486231570814527423731704356798070567525844996598917476803157260780028538760"
+         "589558632766878171540458953514382464234321326889464182768467546703537516986049910576"
+         "551282076245490090389328944075868508455133942304583236903222948165808559332123348274"
+         "797826204144723168738177180919299881250404026184124858368.00",
+         "1.7976931348623157e+308", "1.7976931348623157e+308"},
+    };
+    for (const auto& c : cases) {
+        expect_display(c);
+    }
+}
+
+TEST(FormatResult, TwoDecimalsRoundTheExactValueOfTheDouble) {
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {0.125, "0.12"},   {0.375, "0.38"},
+        {2.675, "2.67"},   {0.005, "0.01"},
+        {0.015, "0.01"},   {1.005, "1.00"},
+        {0.995, "0.99"},   {-0.005, "-0.01"},
+        {-0.001, "-0.00"}, {1e23, "99999999999999991611392.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const auto text = format_result(Number::real(c.value), true, false);
+        ASSERT_TRUE(text.ok());
+        EXPECT_EQ(text.value(), c.expected);
+    }
+}
+
+TEST(FormatResult, IntegerBeyondTheDoubles) {
+    const mpz_class huge = mpz_class(1) << 1100;
+    for (const mpz_class& value : {mpz_class(huge), mpz_class(-huge)}) {
+        SCOPED_TRACE(value < 0 ? "negative" : "positive");
+        for (const bool separator : {true, false}) {
+            const auto failed = format_result(Number::integer(value), true, separator);
+            ASSERT_FALSE(failed.ok());
+            EXPECT_EQ(failed.error().kind, ErrorKind::overflow);
+        }
+        const auto separated = format_result(Number::integer(value), false, true);
+        ASSERT_TRUE(separated.ok());
+        EXPECT_EQ(separated.value(), value < 0 ? "-inf" : "inf");
+        const auto plain = format_result(Number::integer(value), false, false);
+        ASSERT_TRUE(plain.ok());
+        EXPECT_EQ(plain.value(), value.get_str());
+    }
+}
+
+TEST(ResultLabel, PrefixesTheDisplayText) {
+    EXPECT_EQ(result_label_text("1 234.5"), "Résultat : 1 234.5");
+    EXPECT_EQ(result_label_text(""), "Résultat : ");
+}
+
+TEST(ClipboardText, TakesThePieceAfterTheFirstColon) {
+    const struct {
+        const char* label;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"Résultat : 1 234.5", "1234,5"},
+        {"Résultat : -1 234.0", "-1234,0"},
+        {"Résultat : 0.67", "0,67"},
+        {"Résultat : 1e+16", "1e+16"},
+        {"Résultat : 1 000 000 000 000 000.0", "1000000000000000,0"},
+        {"Résultat : inf", "inf"},
+        {"Résultat : -0.0", "-0,0"},
+        {"Erreur : Erreur dans la variable A: division par zéro", "ErreurdanslavariableA"},
+        {"a: b: c", "b"},
+        {"Résultat : ", ""},
+        {"Résultat :\xC2\xA0"
+         "5",
+         std::nullopt},
+        {"Résultat :5", std::nullopt},
+        {"Formule non renseignée", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(clipboard_text(c.label), c.expected);
+    }
+}
+
+} // namespace
+} // namespace norvique
