@@ -1,0 +1,51 @@
+// The three readers of the definitions file on arbitrary bytes, and what they promise
+// about each other.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "definitions_file.h"
+#include "fuzz_support.h"
+#include "text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace norvique;
+    using norvique::fuzz::require;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::filesystem::path& file = norvique::fuzz::write_definitions_file(bytes);
+
+    const Expected<Definitions, std::string> loaded = load_variables_and_functions(file);
+    const std::vector<std::string> heads = load_functions_from_file(file);
+    const std::vector<std::string> names = load_variables_from_file(file);
+
+    if (!is_valid_utf8(bytes)) {
+        require(!loaded.ok(), "a file that is not UTF-8 loads");
+        require(heads.empty() && names.empty(), "a file that is not UTF-8 is listed");
+        return 0;
+    }
+    if (!loaded.ok()) {
+        require(!loaded.error().empty(), "a failed load without a description");
+        require(loaded.error().find_first_of("\r\n") == std::string::npos,
+                "a load failure on several lines", loaded.error());
+        return 0;
+    }
+    const Definitions& definitions = loaded.value();
+    // A listed variable name is a line with one "=" and no "[": the loader took it too.
+    for (const std::string& name : names) {
+        require(definitions.variables.find(name) != nullptr, "listed variable not loaded", name);
+    }
+    // Every loaded function stands in the list under its head.
+    for (const auto& [name, function] : definitions.functions) {
+        bool listed = false;
+        for (const std::string& head : heads) {
+            const std::size_t bracket = head.find('[');
+            listed =
+                listed || (bracket != std::string::npos && trim(head.substr(0, bracket)) == name);
+        }
+        require(listed, "loaded function not listed", name);
+        require(!function.params.empty(), "a function without a parameter list", name);
+    }
+    return 0;
+}
