@@ -1,0 +1,399 @@
+#include "evaluation.h"
+
+#include <exception>
+#include <limits>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+#include "evaluator.h"
+#include "rewriting_edits.h"
+#include "rewriting_variables.h"
+#include "text.h"
+#include "text_edits.h"
+
+// How "\" reads: it is the remainder sign everywhere, in the formula, inside a call's
+// arguments and in the values and formulas of the definitions. A "\" therefore stays a
+// "\" through every substitution and becomes "%" only in the text handed to the
+// evaluator, after percentages were read: an argument "7\2" can never be taken for the
+// percentage "7%".
+
+namespace norvique {
+
+std::string_view outcome_kind_name(OutcomeKind kind) {
+    switch (kind) {
+    case OutcomeKind::empty_formula:
+        return "empty_formula";
+    case OutcomeKind::parenthesis_error:
+        return "parenthesis_error";
+    case OutcomeKind::percent_misuse:
+        return "percent_misuse";
+    case OutcomeKind::result:
+        return "result";
+    case OutcomeKind::division_by_zero:
+        return "division_by_zero";
+    case OutcomeKind::failure:
+        return "failure";
+    }
+    return "failure";
+}
+
+namespace {
+
+// Text that the rewrites of one evaluation may scan, in all: searching every call text
+// of a huge formula, or every parameter of a function with thousands of them, must end.
+constexpr std::uint64_t kMaxScannedBytes = 512u << 20;
+
+// Division marks are placed for texts up to this size; beyond it the map would cost more
+// memory than the marks are worth.
+constexpr std::size_t kMaxTrackedBytes = 1u << 20;
+
+const char* const kTooManyCalls = "Calcul trop long : trop d'appels de fonctions";
+const char* const kTooMuchText = "Calcul trop long : les substitutions produisent trop de texte";
+const char* const kTooMuchScanning = "Calcul trop long : trop de texte à parcourir";
+
+FormulaError definition_error(std::string description) {
+    return {ErrorKind::definition_error, std::move(description)};
+}
+
+// A failure inside a call. A failure that ends the evaluation (a limit reached) is passed
+// up as it is: wrapping it in the name of every enclosing function would tell nothing more.
+struct CallFailure {
+    FormulaError error;
+    bool ends_evaluation = false;
+};
+
+CallFailure limit_reached(std::string description) {
+    return {definition_error(std::move(description)), true};
+}
+
+struct CallContext {
+    const OrderedTable<FunctionDefinition>& functions;
+    const VariableIndex& variables;
+    WorkBudget& budget;
+    std::uint64_t scanned_bytes_left = kMaxScannedBytes;
+
+    bool charge_scan(std::size_t bytes) {
+        if (bytes > scanned_bytes_left) {
+            return false;
+        }
+        scanned_bytes_left -= bytes;
+        return true;
+    }
+};
+
+Expected<Number, CallFailure> call_function(std::string_view func_name,
+                                            const std::vector<std::string>& args,
+                                            CallContext& context, int depth);
+
+// Finds the calls of the text once and, for each in the order found, replaces every
+// occurrence of its call text by the canonical text of its value. `value_of(k, call)`
+// gives the value text of the k-th call found. Returns the failure that stopped it.
+template <class ValueOf>
+std::optional<CallFailure> substitute_calls(EditableText& text, CallContext& context,
+                                            ValueOf&& value_of) {
+    const std::vector<FunctionCall> calls = find_function_calls(text.str());
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        auto value = value_of(k, calls[k]);
+        if (!value.ok()) {
+            return std::move(value).error();
+        }
+        if (!context.charge_scan(text.str().size())) {
+            return limit_reached(kTooMuchScanning);
+        }
+        if (!apply_charged(text, occurrence_edits(text.str(), calls[k].call_text, value.value()),
+                           context.budget)) {
+            return limit_reached(kTooMuchText);
+        }
+    }
+    return std::nullopt;
+}
+
+// Evaluates the calls of the text at `depth`, remembering each value text in `values`. A
+// call text met again reuses its value: the same call always gives the same value.
+std::optional<CallFailure> evaluate_calls(EditableText& text, CallContext& context, int depth,
+                                          std::vector<std::string>& values) {
+    std::unordered_map<std::string, std::size_t> seen;
+    return substitute_calls(
+        text, context,
+        [&](std::size_t, const FunctionCall& call) -> Expected<std::string, CallFailure> {
+            if (auto it = seen.find(call.call_text); it != seen.end()) {
+                values.push_back(values[it->second]);
+                return values.back();
+            }
+            auto value = call_function(call.func_name, call.args, context, depth);
+            if (!value.ok()) {
+                return std::move(value).error();
+            }
+            seen.emplace(call.call_text, values.size());
+            values.push_back(to_canonical_text(value.value()));
+            return values.back();
+        });
+}
+
+// Rewrites the text of a variable's value or a function's formula before its calls:
+// percentages, then "^", then the resolved variables (the first `known` of the index).
+std::optional<CallFailure> rewrite_definition_text(EditableText& text,
+                                                   const VariableIndex& variables,
+                                                   std::size_t known, WorkBudget& budget) {
+    if (!apply_charged(text, percentage_edits(text.str()), budget) ||
+        !apply_charged(text, power_operator_edits(text.str()), budget) ||
+        !variables.replace(text, known, budget)) {
+        return limit_reached(kTooMuchText);
+    }
+    return std::nullopt;
+}
+
+// "\" becomes the evaluator's remainder sign only now, once percentages are read.
+Expected<Number> compute(PlainText& text, WorkBudget& budget) {
+    text.apply(backslash_edits(text.str()));
+    return evaluate_arithmetic(text.str(), budget);
+}
+
+CallFailure inside_function(std::string_view func_name, CallFailure failure) {
+    if (failure.ends_evaluation) {
+        return failure;
+    }
+    return {definition_error("Erreur dans la fonction " + std::string(func_name) + ": " +
+                             failure.error.description)};
+}
+
+// The function's formula with each parameter, in order, replaced by its argument text.
+std::optional<CallFailure> substitute_parameters(PlainText& text,
+                                                 const FunctionDefinition& function,
+                                                 const std::vector<std::string>& args,
+                                                 CallContext& context) {
+    for (std::size_t i = 0; i < function.params.size(); ++i) {
+        if (function.params[i].empty()) {
+            continue; // an empty name would match between every two characters
+        }
+        if (!context.charge_scan(text.str().size())) {
+            return limit_reached(kTooMuchScanning);
+        }
+        if (!apply_charged(text, occurrence_edits(text.str(), function.params[i], args[i]),
+                           context.budget)) {
+            return limit_reached(kTooMuchText);
+        }
+    }
+    return std::nullopt;
+}
+
+Expected<Number, CallFailure> call_function(std::string_view func_name,
+                                            const std::vector<std::string>& args,
+                                            CallContext& context, int depth) {
+    if (depth >= kMaxCallDepth) {
+        return limit_reached("Appels de fonctions trop imbriqués (plus de " +
+                             std::to_string(kMaxCallDepth) +
+                             " niveaux) : " + std::string(func_name));
+    }
+    if (context.budget.calls == 0) {
+        return limit_reached(kTooManyCalls);
+    }
+    --context.budget.calls;
+    const FunctionDefinition* function = context.functions.find(func_name);
+    if (function == nullptr) {
+        return CallFailure{definition_error("Fonction non définie : " + std::string(func_name))};
+    }
+    if (args.size() != function->params.size()) {
+        return CallFailure{definition_error("Nombre d'arguments incorrect pour la fonction " +
+                                            std::string(func_name))};
+    }
+    if (!charge_substitution(context.budget, function->formula.size())) {
+        return limit_reached(kTooMuchText);
+    }
+    PlainText text(function->formula);
+    if (auto failure = substitute_parameters(text, *function, args, context)) {
+        return std::move(*failure);
+    }
+    if (auto failure = rewrite_definition_text(text, context.variables, context.variables.size(),
+                                               context.budget)) {
+        return std::move(*failure);
+    }
+    std::vector<std::string> values;
+    if (auto failure = evaluate_calls(text, context, depth + 1, values)) {
+        return inside_function(func_name, std::move(*failure));
+    }
+    auto value = compute(text, context.budget);
+    if (!value.ok()) {
+        return inside_function(func_name, CallFailure{std::move(value).error()});
+    }
+    return std::move(value).value();
+}
+
+Expected<ResolvedVariables> resolve_into(const OrderedTable<std::string>& variables,
+                                         WorkBudget& budget, VariableIndex& index) {
+    ResolvedVariables resolved;
+    resolved.reserve(variables.size());
+    for (const auto& [name, value_text] : variables) {
+        PlainText text(value_text);
+        std::optional<FormulaError> error;
+        if (auto failure = rewrite_definition_text(text, index, index.size(), budget)) {
+            error = std::move(failure->error);
+        } else if (auto value = compute(text, budget); !value.ok()) {
+            error = std::move(value).error();
+        } else {
+            index.add(name, to_canonical_text(value.value()));
+            resolved.emplace_back(name, std::move(value).value());
+            continue;
+        }
+        return definition_error("Erreur dans la variable " + name + ": " + error->description);
+    }
+    return resolved;
+}
+
+VariableIndex index_of(const ResolvedVariables& resolved) {
+    VariableIndex index;
+    for (const auto& [name, value] : resolved) {
+        index.add(name, to_canonical_text(value));
+    }
+    return index;
+}
+
+EvaluationOutcome failure_outcome(std::string formula, const FormulaError& error) {
+    EvaluationOutcome outcome;
+    outcome.kind = OutcomeKind::failure;
+    outcome.formula = std::move(formula);
+    outcome.message = "Erreur : " + error.description;
+    outcome.error_kind = error.kind;
+    return outcome;
+}
+
+// The top-level rewrites before the calls, shared by the evaluation and by the map of
+// where the evaluated text came from.
+bool rewrite_formula(EditableText& text, const VariableIndex& variables, WorkBudget& budget) {
+    text.apply(percentage_edits(text.str()));
+    text.apply(power_operator_edits(text.str()));
+    return variables.replace(text, variables.size(), budget);
+}
+
+// Redoes the rewrites of the formula on a tracked text, with the call values already
+// computed, to map each character of the evaluated text back to the formula.
+std::vector<SourceSpan> evaluated_origin(const std::string& formula,
+                                         const std::string& evaluated_text,
+                                         const VariableIndex& variables,
+                                         const std::vector<std::string>& call_values,
+                                         const OrderedTable<FunctionDefinition>& functions) {
+    if (formula.size() > kMaxTrackedBytes || evaluated_text.size() > kMaxTrackedBytes) {
+        return {};
+    }
+    constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
+    WorkBudget budget{unlimited, unlimited, unlimited};
+    CallContext context{functions, variables, budget, unlimited};
+    TrackedText text(formula);
+    rewrite_formula(text, variables, budget);
+    substitute_calls(text, context,
+                     [&](std::size_t k, const FunctionCall&) -> Expected<std::string, CallFailure> {
+                         return call_values[k];
+                     });
+    text.apply(backslash_edits(text.str()));
+    if (text.str() != evaluated_text) {
+        return {}; // cannot happen: both ran the same rewrites
+    }
+    std::vector<SourceSpan> origin;
+    for (const OriginSpan& span : text.character_origin()) {
+        origin.push_back({span.begin, span.end});
+    }
+    return origin;
+}
+
+EvaluationOutcome evaluate_checked_formula(std::string formula,
+                                           const DefinitionsLoader& load_definitions) {
+    auto loaded = load_definitions();
+    if (!loaded.ok()) {
+        return failure_outcome(std::move(formula), definition_error(loaded.error()));
+    }
+    const Definitions& definitions = loaded.value();
+    WorkBudget budget;
+    VariableIndex variables;
+    if (auto resolved = resolve_into(definitions.variables, budget, variables); !resolved.ok()) {
+        return failure_outcome(std::move(formula), resolved.error());
+    }
+    PlainText text(formula);
+    if (!rewrite_formula(text, variables, budget)) {
+        return failure_outcome(std::move(formula), definition_error(kTooMuchText));
+    }
+    CallContext context{definitions.functions, variables, budget};
+    std::vector<std::string> call_values;
+    if (auto failure = evaluate_calls(text, context, 0, call_values)) {
+        return failure_outcome(std::move(formula), failure->error);
+    }
+    auto value = compute(text, budget);
+    EvaluationOutcome outcome;
+    if (value.ok()) {
+        outcome.kind = OutcomeKind::result;
+        outcome.value = std::move(value).value();
+    } else if (value.error().kind == ErrorKind::division_by_zero) {
+        outcome.kind = OutcomeKind::division_by_zero;
+        outcome.message = "Erreur : Division par zéro détectée";
+        outcome.evaluated_text = text.take();
+        outcome.evaluated_origin = evaluated_origin(formula, outcome.evaluated_text, variables,
+                                                    call_values, definitions.functions);
+    } else {
+        return failure_outcome(std::move(formula), value.error());
+    }
+    outcome.formula = std::move(formula);
+    return outcome;
+}
+
+EvaluationOutcome evaluate_unguarded(std::string_view field_text,
+                                     const DefinitionsLoader& load_definitions) {
+    EvaluationOutcome outcome;
+    if (!is_valid_utf8(field_text)) {
+        return failure_outcome("", {ErrorKind::syntax_error,
+                                    "La formule contient des octets qui ne sont pas du texte"});
+    }
+    const std::string_view trimmed = trim(field_text);
+    if (trimmed.empty()) {
+        outcome.message = "Formule non renseignée";
+        return outcome;
+    }
+    outcome.formula = replace_decimal_commas(trimmed);
+    outcome.error_offsets = parenthesis_check(outcome.formula);
+    if (!outcome.error_offsets.empty()) {
+        outcome.kind = OutcomeKind::parenthesis_error;
+        outcome.message = "Erreur : Problème de parenthèses ou syntaxe";
+        return outcome;
+    }
+    if (auto found = check_invalid_percent_usage(outcome.formula)) {
+        outcome.kind = OutcomeKind::percent_misuse;
+        outcome.message =
+            "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : " + *found;
+        return outcome;
+    }
+    return evaluate_checked_formula(std::move(outcome.formula), load_definitions);
+}
+
+} // namespace
+
+EvaluationOutcome evaluate_formula(std::string_view field_text,
+                                   const DefinitionsLoader& load_definitions) {
+    try {
+        return evaluate_unguarded(field_text, load_definitions);
+    } catch (const std::bad_alloc&) {
+        return failure_outcome(std::string(trim(field_text)),
+                               definition_error("Mémoire insuffisante pour ce calcul"));
+    } catch (const std::exception&) {
+        return failure_outcome("", definition_error("Erreur interne du calcul"));
+    }
+}
+
+Expected<ResolvedVariables> resolve_variables(const OrderedTable<std::string>& variables,
+                                              WorkBudget& budget) {
+    VariableIndex index;
+    return resolve_into(variables, budget, index);
+}
+
+Expected<Number> evaluate_function(std::string_view func_name, const std::vector<std::string>& args,
+                                   const OrderedTable<FunctionDefinition>& functions,
+                                   const ResolvedVariables& resolved, WorkBudget& budget,
+                                   int depth) {
+    const VariableIndex variables = index_of(resolved);
+    CallContext context{functions, variables, budget};
+    auto value = call_function(func_name, args, context, depth);
+    if (!value.ok()) {
+        return std::move(value).error().error;
+    }
+    return std::move(value).value();
+}
+
+} // namespace norvique

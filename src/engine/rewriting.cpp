@@ -1,0 +1,182 @@
+#include "rewriting.h"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+#include "rewriting_edits.h"
+#include "rewriting_variables.h"
+#include "text.h"
+
+namespace norvique {
+
+namespace {
+
+// `\w` of the patterns: letters and digits of every alphabet, and "_".
+#define NORVIQUE_WORD "[\\pL\\pN_]"
+
+const RE2& percentage_pattern() {
+    static const RE2 pattern("([0-9]+[.,]?[0-9]*)%");
+    return pattern;
+}
+
+const RE2& call_pattern() {
+    static const RE2 pattern("(" NORVIQUE_WORD "+)\\[(.*?)\\]");
+    return pattern;
+}
+
+#undef NORVIQUE_WORD
+
+// The double nearest to a decimal number text such as "12." or "1.5"; beyond the range of
+// doubles it is infinity, below it zero.
+double read_decimal(std::string_view digits) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    (void)end; // the pattern matched a whole number text
+    if (error == std::errc::result_out_of_range) {
+        // Digits and a point only: too large when the whole part is not zero, else too small.
+        const bool large =
+            digits.substr(0, digits.find('.')).find_first_not_of('0') != std::string_view::npos;
+        return large ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return value;
+}
+
+TextEdits single_character_edits(std::string_view text, char from, std::string_view to) {
+    TextEdits edits;
+    for (std::size_t pos = text.find(from); pos != std::string_view::npos;
+         pos = text.find(from, pos + 1)) {
+        edits.push_back({pos, pos + 1, std::string(to)});
+    }
+    return edits;
+}
+
+} // namespace
+
+TextEdits percentage_edits(std::string_view text) {
+    TextEdits edits;
+    if (text.find('%') == std::string_view::npos) {
+        return edits;
+    }
+    const re2::StringPiece whole(text.data(), text.size());
+    re2::StringPiece match[2];
+    std::size_t pos = 0;
+    while (pos < text.size() &&
+           percentage_pattern().Match(whole, pos, text.size(), RE2::UNANCHORED, match, 2)) {
+        std::string number(match[1].data(), match[1].size());
+        std::replace(number.begin(), number.end(), ',', '.');
+        const double value = read_decimal(number) / 100.0;
+        const auto begin = static_cast<std::size_t>(match[0].data() - text.data());
+        const std::size_t end = begin + match[0].size();
+        edits.push_back({begin, end, real_canonical_text(value)});
+        pos = end;
+    }
+    return edits;
+}
+
+TextEdits power_operator_edits(std::string_view text) {
+    return single_character_edits(text, '^', "**");
+}
+
+TextEdits backslash_edits(std::string_view text) {
+    return single_character_edits(text, '\\', "%");
+}
+
+std::string replace_decimal_commas(std::string_view text) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), ',', '.');
+    return out;
+}
+
+std::vector<std::size_t> parenthesis_check(std::string_view text) {
+    std::vector<std::size_t> unmatched;
+    std::vector<std::size_t> open;
+    std::size_t offset = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+            continue; // inside a character
+        }
+        if (c == '(') {
+            open.push_back(offset);
+        } else if (c == ')') {
+            if (open.empty()) {
+                unmatched.push_back(offset);
+            } else {
+                open.pop_back();
+            }
+        }
+        ++offset;
+    }
+    unmatched.insert(unmatched.end(), open.begin(), open.end());
+    return unmatched;
+}
+
+std::optional<std::string> check_invalid_percent_usage(std::string_view text) {
+    for (std::size_t pos = text.find('%'); pos != std::string_view::npos;
+         pos = text.find('%', pos + 1)) {
+        if (pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9') {
+            return std::string(text.substr(pos, 2));
+        }
+    }
+    return std::nullopt;
+}
+
+std::string convert_percentages(std::string_view text) {
+    return apply_edits(text, percentage_edits(text));
+}
+
+std::string replace_backslash_with_percent(std::string_view text) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '\\', '%');
+    return out;
+}
+
+std::string replace_power_operator(std::string_view text) {
+    return apply_edits(text, power_operator_edits(text));
+}
+
+std::string replace_variables(std::string_view text, const ResolvedVariables& variables) {
+    VariableIndex index;
+    for (const auto& [name, value] : variables) {
+        index.add(name, to_canonical_text(value));
+    }
+    constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
+    WorkBudget budget{unlimited, unlimited, unlimited};
+    PlainText out{std::string(text)};
+    index.replace(out, index.size(), budget);
+    return out.take();
+}
+
+std::vector<FunctionCall> find_function_calls(std::string_view text) {
+    std::vector<FunctionCall> calls;
+    if (text.find('[') == std::string_view::npos) {
+        return calls;
+    }
+    const re2::StringPiece whole(text.data(), text.size());
+    re2::StringPiece match[3];
+    std::size_t pos = 0;
+    while (pos < text.size() &&
+           call_pattern().Match(whole, pos, text.size(), RE2::UNANCHORED, match, 3)) {
+        FunctionCall call;
+        call.func_name.assign(match[1].data(), match[1].size());
+        call.call_text.assign(match[0].data(), match[0].size());
+        const std::string_view arguments(match[2].data(), match[2].size());
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t semicolon = arguments.find(';', start);
+            call.args.emplace_back(trim(arguments.substr(start, semicolon - start)));
+            if (semicolon == std::string_view::npos) {
+                break;
+            }
+            start = semicolon + 1;
+        }
+        pos = static_cast<std::size_t>(match[0].data() - text.data()) + match[0].size();
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+} // namespace norvique

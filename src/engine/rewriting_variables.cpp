@@ -1,0 +1,137 @@
+#include "rewriting_variables.h"
+
+#include <algorithm>
+
+namespace norvique {
+
+namespace {
+
+// Below this many names, searching each name is cheaper than scanning with the index.
+constexpr std::size_t kNameByNameLimit = 16;
+
+constexpr std::uint64_t kHashBase = 0x100000001b3ULL;
+
+std::uint64_t byte_hash(unsigned char c) {
+    return c + 1;
+}
+
+std::uint64_t name_hash(std::string_view name) {
+    std::uint64_t h = 0;
+    for (char c : name) {
+        h = h * kHashBase + byte_hash(static_cast<unsigned char>(c));
+    }
+    return h;
+}
+
+std::uint64_t power_of_base(std::size_t exponent) {
+    std::uint64_t result = 1;
+    std::uint64_t base = kHashBase;
+    while (exponent > 0) {
+        if (exponent & 1) {
+            result *= base;
+        }
+        base *= base;
+        exponent >>= 1;
+    }
+    return result;
+}
+
+} // namespace
+
+void VariableIndex::add(std::string name, std::string value_text) {
+    const auto index = static_cast<std::uint32_t>(entries_.size());
+    if (!name.empty()) {
+        by_hash_[name_hash(name)].push_back(index);
+        auto at = std::lower_bound(lengths_.begin(), lengths_.end(), name.size());
+        if (at == lengths_.end() || *at != name.size()) {
+            lengths_.insert(at, name.size());
+        }
+        first_bytes_.set(static_cast<unsigned char>(name[0]));
+    }
+    entries_.push_back({std::move(name), std::move(value_text)});
+}
+
+std::size_t VariableIndex::first_occurring(std::string_view text, std::size_t from,
+                                           std::size_t limit) const {
+    const std::size_t n = text.size();
+    // Prefix hashes make the hash of any substring O(1).
+    std::vector<std::uint64_t> prefix(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] * kHashBase + byte_hash(static_cast<unsigned char>(text[i]));
+    }
+    std::vector<std::uint64_t> powers;
+    powers.reserve(lengths_.size());
+    for (std::size_t length : lengths_) {
+        powers.push_back(power_of_base(length));
+    }
+    std::size_t best = limit;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (!first_bytes_.test(static_cast<unsigned char>(text[p]))) {
+            continue;
+        }
+        for (std::size_t k = 0; k < lengths_.size(); ++k) {
+            const std::size_t length = lengths_[k];
+            if (p + length > n) {
+                break;
+            }
+            const std::uint64_t h = prefix[p + length] - prefix[p] * powers[k];
+            auto found = by_hash_.find(h);
+            if (found == by_hash_.end()) {
+                continue;
+            }
+            for (std::uint32_t index : found->second) {
+                if (index < from) {
+                    continue;
+                }
+                if (index >= best) {
+                    break;
+                }
+                if (entries_[index].name == text.substr(p, length)) {
+                    best = index;
+                    break;
+                }
+            }
+            if (best == from) {
+                return best;
+            }
+        }
+    }
+    return best;
+}
+
+bool VariableIndex::replace_name_by_name(EditableText& text, std::size_t from, std::size_t limit,
+                                         WorkBudget& budget) const {
+    for (std::size_t i = from; i < limit; ++i) {
+        const Entry& entry = entries_[i];
+        if (!apply_charged(text, occurrence_edits(text.str(), entry.name, entry.value_text),
+                           budget)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VariableIndex::replace(EditableText& text, std::size_t limit, WorkBudget& budget,
+                            Strategy strategy) const {
+    limit = std::min(limit, entries_.size());
+    std::size_t from = 0;
+    while (from < limit) {
+        const bool few_left = limit - from <= kNameByNameLimit;
+        if (strategy == Strategy::name_by_name || (strategy == Strategy::automatic && few_left)) {
+            return replace_name_by_name(text, from, limit, budget);
+        }
+        const std::size_t next = first_occurring(text.str(), from, limit);
+        if (next == limit) {
+            return true;
+        }
+        const Entry& entry = entries_[next];
+        if (!apply_charged(text, occurrence_edits(text.str(), entry.name, entry.value_text),
+                           budget)) {
+            return false;
+        }
+        from = next + 1;
+    }
+    return true;
+}
+
+} // namespace norvique

@@ -1,0 +1,52 @@
+#pragma once
+// The substitution of resolved variables, with an index that keeps it close to linear
+// for definitions files of thousands of variables.
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "number.h"
+#include "text_edits.h"
+#include "work_budget.h"
+
+namespace norvique {
+
+// The resolved variables as names and canonical value texts, in table order, with an
+// index of the names by hash.
+class VariableIndex {
+public:
+    enum class Strategy { automatic, name_by_name, indexed };
+
+    // Appends a variable after those already held.
+    void add(std::string name, std::string value_text);
+    std::size_t size() const { return entries_.size(); }
+
+    // Each name in table order, among the first `limit` ones, replaced everywhere by its
+    // value text in the text the names before it left. An empty name is never replaced.
+    // False when the budget cannot pay for the text produced.
+    bool replace(EditableText& text, std::size_t limit, WorkBudget& budget,
+                 Strategy strategy = Strategy::automatic) const;
+
+private:
+    struct Entry {
+        std::string name;
+        std::string value_text;
+    };
+
+    // Smallest table index in [from, limit) whose name occurs in the text, or `limit`.
+    std::size_t first_occurring(std::string_view text, std::size_t from, std::size_t limit) const;
+    bool replace_name_by_name(EditableText& text, std::size_t from, std::size_t limit,
+                              WorkBudget& budget) const;
+
+    std::vector<Entry> entries_;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash_;
+    std::vector<std::size_t> lengths_; // distinct name lengths, ascending
+    std::bitset<256> first_bytes_;
+};
+
+} // namespace norvique

@@ -1,0 +1,83 @@
+#pragma once
+// Rewrites expressed as edits: byte ranges of a text and what replaces them. One list of
+// edits can be applied to a bare text (the common, cheap path) or to a text that keeps,
+// for each byte, the characters of the original formula it came from (needed only to
+// place division marks).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "work_budget.h"
+
+namespace norvique {
+
+// Replaces the bytes [begin, end) of a text. Edits of one list are sorted and disjoint.
+struct TextEdit {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string replacement;
+};
+using TextEdits = std::vector<TextEdit>;
+
+// The edits that replace every occurrence of `needle`, found left to right without
+// overlapping, by `replacement`. An empty needle gives no edit.
+TextEdits occurrence_edits(std::string_view text, std::string_view needle,
+                           std::string_view replacement);
+
+std::string apply_edits(std::string_view text, const TextEdits& edits);
+
+// Size of the text once the edits are applied.
+std::size_t edited_size(std::size_t text_size, const TextEdits& edits);
+
+// A text that rewrites can change in place.
+class EditableText {
+public:
+    virtual ~EditableText() = default;
+    virtual const std::string& str() const = 0;
+    virtual void apply(const TextEdits& edits) = 0;
+};
+
+class PlainText final : public EditableText {
+public:
+    explicit PlainText(std::string text) : text_(std::move(text)) {}
+    const std::string& str() const override { return text_; }
+    void apply(const TextEdits& edits) override;
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+};
+
+// Characters [begin, end) of the original text.
+struct OriginSpan {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+};
+
+// A text with, for each byte, the span of original characters that produced it. A kept
+// byte keeps its span; the bytes of a replacement all get the union of the spans of the
+// bytes they replace (so a replacement inside an earlier one maps to the earlier span).
+class TrackedText final : public EditableText {
+public:
+    explicit TrackedText(std::string_view original);
+    const std::string& str() const override { return text_; }
+    void apply(const TextEdits& edits) override;
+    // One span per character (code point) of the current text.
+    std::vector<OriginSpan> character_origin() const;
+
+private:
+    std::string text_;
+    std::vector<OriginSpan> origin_; // one per byte
+};
+
+// Applies the edits and charges the size of the text they produce to the budget; false
+// (text unchanged) when the budget cannot pay for it. No edit costs nothing.
+bool apply_charged(EditableText& text, const TextEdits& edits, WorkBudget& budget);
+
+// Takes `bytes` from the budget's substituted bytes; false when too few are left.
+bool charge_substitution(WorkBudget& budget, std::size_t bytes);
+
+} // namespace norvique

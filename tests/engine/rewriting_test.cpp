@@ -1,0 +1,237 @@
+// Checks and rewrites of formula text: parentheses, percent signs, percentages, "\" and
+// "^", variable substitution and the finding of calls.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "rewriting.h"
+#include "rewriting_variables.h"
+#include "text_edits.h"
+
+namespace norvique {
+namespace {
+
+TEST(ParenthesisCheck, GivesUnmatchedClosingThenOpeningOffsets) {
+    struct Case {
+        const char* text;
+        std::vector<std::size_t> offsets;
+    };
+    const Case cases[] = {
+        {"(1+2", {0}},
+        {"(1+2))", {5}},
+        {")(", {0, 1}},
+        {"((1)", {0}},
+        {"())(", {2, 3}},
+        {"(()))(()", {4, 5}},
+        {"(1+2)*[3", {}},
+        {"(1+2)", {}},
+        // Offsets count characters, not bytes.
+        {"é(", {1}},
+        {"(€))", {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parenthesis_check(c.text), c.offsets);
+    }
+}
+
+TEST(PercentCheck, FindsTheFirstDigitAfterAPercentSign) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> found;
+    };
+    const Case cases[] = {
+        {"20%5", "%5"},          {"5%%5", "%5"},          {"10%3+2%4", "%3"},
+        {"20% 5", std::nullopt}, {"7 % 2", std::nullopt}, {"20%", std::nullopt},
+        {"5%-2", std::nullopt},  {"5%(2)", std::nullopt}, {"%٣", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(check_invalid_percent_usage(c.text), c.found);
+    }
+}
+
+TEST(ConvertPercentages, ReplacesEachPercentageByItsValue) {
+    struct Case {
+        std::string text;
+        std::string converted;
+    };
+    const Case cases[] = {
+        {"20%", "0.2"},
+        {"100%", "1.0"},
+        {"5%", "0.05"},
+        {"1.1%", "0.011000000000000001"},
+        {"0.7%", "0.006999999999999999"},
+        {"0.001%", "1e-05"},
+        {"1,5%", "0.015"},
+        {"12.%", "0.12"},
+        {"0%", "0.0"},
+        {"05%", "0.05"},
+        {"20%*150", "0.2*150"},
+        {"7%2", "0.072"},
+        {"5%%", "0.05%"},
+        {".5%", ".0.05"},
+        {"x1%", "x0.01"},
+        {"(2+3)%", "(2+3)%"},
+        {"X%", "X%"},
+        {"5 %", "5 %"},
+        {"1.2.3%", "1.0.023"},
+        {"TxTVA_TN%", "TxTVA_TN%"},
+        {"Taux2%", "Taux0.02"},
+        {"7\\2%", "7\\0.02"},
+        // Digits of other scripts are no digits here.
+        {"٣%", "٣%"},
+        // Beyond the range of doubles, and below it.
+        {"1" + std::string(400, '0') + "%", "inf"},
+        {"0." + std::string(400, '0') + "1%", "0.0"},
+        {"0." + std::string(320, '0') + "5%", "5e-323"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(convert_percentages(c.text), c.converted);
+    }
+}
+
+TEST(SignRewrites, TurnBackslashIntoPercentAndCaretIntoPower) {
+    EXPECT_EQ(replace_backslash_with_percent(convert_percentages("20%\\3")), "0.2%3");
+    EXPECT_EQ(replace_backslash_with_percent("7\\2\\\\"), "7%2%%");
+    EXPECT_EQ(replace_power_operator("2^3^2"), "2**3**2");
+    EXPECT_EQ(replace_power_operator("x^-1^"), "x**-1**");
+    EXPECT_EQ(replace_decimal_commas("1,5+2,,5"), "1.5+2..5");
+}
+
+ResolvedVariables variables_of(std::vector<std::pair<std::string, Number>> entries) {
+    return ResolvedVariables(entries.begin(), entries.end());
+}
+
+TEST(ReplaceVariables, ReplacesEachNameInTableOrderWithoutWordBoundaries) {
+    struct Case {
+        const char* text;
+        ResolvedVariables variables;
+        const char* replaced;
+    };
+    const Case cases[] = {
+        {"Taux2", variables_of({{"Taux", Number::real(0.2)}, {"Taux2", Number::integer(9)}}),
+         "0.22"},
+        {"Taux2", variables_of({{"Taux2", Number::integer(9)}, {"Taux", Number::real(0.2)}}), "9"},
+        {"FonctionA[2]", variables_of({{"n", Number::integer(5)}}), "Fo5ctio5A[2]"},
+        {"a", variables_of({{"a", Number::real(1e-05)}, {"e", Number::integer(7)}}), "17-05"},
+        {"aaa", variables_of({{"aa", Number::integer(1)}}), "1a"},
+        {"X**2", variables_of({{"X", Number::integer(-3)}}), "-3**2"},
+        {"2-X", variables_of({{"X", Number::integer(-3)}}), "2--3"},
+        {"1+1", variables_of({{"", Number::integer(5)}}), "1+1"},
+        {"ab", variables_of({{"a", Number::integer(1)}, {"1b", Number::integer(2)}}), "2"},
+        {"été", variables_of({{"é", Number::integer(3)}}), "3t3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(replace_variables(c.text, c.variables), c.replaced);
+    }
+}
+
+// The index used for large tables must give exactly what replacing name by name gives.
+TEST(VariableIndex, IndexedScanAgreesWithNameByName) {
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"Taux", "0.2"}, {"Taux2", "9"},   {"n", "5"},    {"a", "1e-05"}, {"e", "7"},
+        {"aa", "1"},     {"", "4"},        {"x", "-3"},   {"7", "x"},     {"ab", "c"},
+        {"c", "cc"},     {"Fo5", "n"},     {"5", "ab"},   {"é", "e"},     {"1e", "Taux"},
+        {"Taux", "8"},   {"0.2", "Taux2"}, {"ctio", "x"}, {"1-", "a"},    {"-05", "n"},
+    };
+    VariableIndex index;
+    for (const auto& [name, value] : table) {
+        index.add(name, value);
+    }
+    const char* texts[] = {"Taux2",     "FonctionA[2]", "aaa+e",   "x*7", "Taux2%+ab",
+                           "1e-05",     "été",          "cccc",    "",    "Fo5ctio5A",
+                           "aTaux2nab", "0.2+Taux",     "aaaa1e-", "xabé"};
+    constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        for (std::size_t limit : {std::size_t{3}, std::size_t{11}, table.size()}) {
+            SCOPED_TRACE(limit);
+            WorkBudget budget{unlimited, unlimited, unlimited};
+            PlainText simple{std::string(text)};
+            PlainText indexed{std::string(text)};
+            ASSERT_TRUE(
+                index.replace(simple, limit, budget, VariableIndex::Strategy::name_by_name));
+            ASSERT_TRUE(index.replace(indexed, limit, budget, VariableIndex::Strategy::indexed));
+            EXPECT_EQ(indexed.str(), simple.str());
+        }
+    }
+}
+
+TEST(VariableIndex, StopsWhenTheTextWouldGrowPastTheBudget) {
+    VariableIndex index;
+    index.add("x", std::string(1000, '9'));
+    WorkBudget budget;
+    budget.substituted_bytes = 5000;
+    PlainText text{"x+x+x+x"};
+    EXPECT_TRUE(index.replace(text, 1, budget));
+    PlainText again{"x+x+x+x"};
+    EXPECT_FALSE(index.replace(again, 1, budget));
+    EXPECT_EQ(again.str(), "x+x+x+x");
+}
+
+struct ExpectedCall {
+    std::string func_name;
+    std::vector<std::string> args;
+    std::string call_text;
+};
+
+TEST(FindFunctionCalls, FindsNameAndArgumentsUpToTheFirstClosingBracket) {
+    struct Case {
+        std::string text;
+        std::vector<ExpectedCall> calls;
+    };
+    const Case cases[] = {
+        {"F[1]+G[2;3]", {{"F", {"1"}, "F[1]"}, {"G", {"2", "3"}, "G[2;3]"}}},
+        {"Calcul_TTC[100; 0.2]", {{"Calcul_TTC", {"100", "0.2"}, "Calcul_TTC[100; 0.2]"}}},
+        {"F[1]G[2]", {{"F", {"1"}, "F[1]"}, {"G", {"2"}, "G[2]"}}},
+        {"ab+cd[1]", {{"cd", {"1"}, "cd[1]"}}},
+        {"F[]", {{"F", {""}, "F[]"}}},
+        {"F[1;2;]", {{"F", {"1", "2", ""}, "F[1;2;]"}}},
+        {"F[1;2]]", {{"F", {"1", "2"}, "F[1;2]"}}},
+        {"F[1G[2]", {{"F", {"1G[2"}, "F[1G[2]"}}},
+        {"F [1]", {}},
+        {"F[1\n]+G[2]", {{"G", {"2"}, "G[2]"}}},
+        {"Fé[1]", {{"Fé", {"1"}, "Fé[1]"}}},
+        {"2FonctionA[3]", {{"2FonctionA", {"3"}, "2FonctionA[3]"}}},
+        {"FonctionA[FonctionA[2]]", {{"FonctionA", {"FonctionA[2"}, "FonctionA[FonctionA[2]"}}},
+        {"F[\u00a0a ;\tb\u3000]", {{"F", {"a", "b"}, "F[\u00a0a ;\tb\u3000]"}}},
+        {"x٣[1]", {{"x٣", {"1"}, "x٣[1]"}}},
+        {"+[1]", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<FunctionCall> found = find_function_calls(c.text);
+        ASSERT_EQ(found.size(), c.calls.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].func_name, c.calls[i].func_name);
+            EXPECT_EQ(found[i].args, c.calls[i].args);
+            EXPECT_EQ(found[i].call_text, c.calls[i].call_text);
+        }
+    }
+}
+
+TEST(TrackedText, MapsEachCharacterToTheFormulaCharactersBehindIt) {
+    TrackedText text("é^20%");
+    text.apply({{2, 3, "**"}});  // "^" -> "**"
+    text.apply({{4, 7, "0.2"}}); // "20%" -> "0.2"
+    text.apply({{5, 7, "xyz"}}); // inside the earlier replacement
+    ASSERT_EQ(text.str(), "é**0xyz");
+    const std::vector<OriginSpan> origin = text.character_origin();
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
+        {0, 1}, {1, 2}, {1, 2}, {2, 5}, {2, 5}, {2, 5}, {2, 5}};
+    ASSERT_EQ(origin.size(), expected.size());
+    for (std::size_t i = 0; i < origin.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(origin[i].begin, expected[i].first);
+        EXPECT_EQ(origin[i].end, expected[i].second);
+    }
+}
+
+} // namespace
+} // namespace norvique

@@ -1,0 +1,95 @@
+// The UTF-8 helpers: the white-space set, trimming, validation and character counting.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text.h"
+
+namespace norvique {
+namespace {
+
+TEST(WhiteSpace, HoldsExactlyTheListedCharacters) {
+    const char32_t white[] = {0x09, 0x0A,   0x0B,   0x0C,   0x0D,   0x1C,   0x1F,   0x20,   0x85,
+                              0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+    const char32_t other[] = {0x00,   0x08,   0x0E,   0x1B,   0x21,   0x84,
+                              0x86,   0x9F,   0x180E, 0x1FFF, 0x200B, 0x200C,
+                              0x2027, 0x202A, 0x2060, 0x2FFF, 0xFEFF, 0x10FFFF};
+    for (char32_t c : white) {
+        SCOPED_TRACE(static_cast<unsigned>(c));
+        EXPECT_TRUE(is_white_space(c));
+    }
+    for (char32_t c : other) {
+        SCOPED_TRACE(static_cast<unsigned>(c));
+        EXPECT_FALSE(is_white_space(c));
+    }
+}
+
+TEST(Trim, RemovesWhiteSpaceAtBothEndsOnly) {
+    struct Case {
+        std::string text;
+        std::string trimmed;
+        std::size_t leading;
+    };
+    const Case cases[] = {
+        {"  1,5+2,5 \n", "1,5+2,5", 2},
+        {"\u00a0\u3000x y\u2029", "x y", 2},
+        {"\ufeffx", "\ufeffx", 0},
+        {" \t\r\n ", "", 5},
+        {"", "", 0},
+        {"é", "é", 0},
+        {"\u2000é\u205f", "é", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(trim(c.text), c.trimmed);
+        EXPECT_EQ(leading_white_space_count(c.text), c.leading);
+    }
+}
+
+TEST(Utf8, RejectsMalformedSequences) {
+    const std::string valid[] = {"", "abc", "é€𝄞", "\u00a0", std::string("a\0b", 3)};
+    const std::string invalid[] = {
+        "\xff",
+        "\xc3",
+        "\xc3(",
+        "\xc0\xaf", // overlong "/"
+        "\xe0\x80\xaf",
+        "\xed\xa0\x80",     // a surrogate
+        "\xf4\x90\x80\x80", // beyond U+10FFFF
+        "\x80",
+        "\xf0\x9d\x84",
+        "a\xe2\x82",
+    };
+    for (const std::string& text : valid) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(is_valid_utf8(text));
+    }
+    for (const std::string& text : invalid) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(is_valid_utf8(text));
+    }
+}
+
+TEST(Utf8, DecodesEncodesAndCountsCharacters) {
+    const std::u32string characters = {U'a',  U'é',  U'€',   U'𝄞',    0x7F,    0x80,
+                                       0x7FF, 0x800, 0xFFFF, 0x10000, 0x10FFFF};
+    std::string text;
+    for (char32_t c : characters) {
+        append_utf8(text, c);
+    }
+    ASSERT_TRUE(is_valid_utf8(text));
+    EXPECT_EQ(code_point_count(text), characters.size());
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(byte_offset_of_code_point(text, i), pos);
+        EXPECT_EQ(decode_utf8(text, pos), characters[i]);
+    }
+    EXPECT_EQ(pos, text.size());
+    EXPECT_EQ(byte_offset_of_code_point(text, characters.size()), text.size());
+    EXPECT_EQ(byte_offset_of_code_point(text, characters.size() + 5), text.size());
+}
+
+} // namespace
+} // namespace norvique
