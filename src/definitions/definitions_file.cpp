@@ -11,6 +11,11 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files.h"
 #include "text.h"
 
 namespace norvique {
@@ -25,12 +30,6 @@ const std::array<std::string_view, 6> kDefaultDefinitionsLines = {
 };
 
 namespace {
-
-#ifdef _WIN32
-constexpr std::string_view kLineEnd = "\r\n";
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -53,46 +52,77 @@ std::string line_failure(const std::filesystem::path& path, std::size_t line_num
            std::string(cause);
 }
 
-// The file's bytes, nullopt when nothing by that name exists, or why it cannot be read.
-// One open, one read loop, closed on every path by the handle.
-Expected<std::optional<std::string>, std::string> read_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        return std::optional<std::string>{};
+// Closes the descriptor on every path out of a read.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
     }
-    if (status.type() == std::filesystem::file_type::directory) {
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::string_view cause_of(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "accès refusé";
+    case EISDIR:
+        return "c'est un dossier";
+    default:
+        return "erreur de lecture";
+    }
+}
+
+// The file's bytes, nullopt when nothing by that name exists, or why it cannot be read.
+// O_NONBLOCK and the regular-file check keep a FIFO or a device of that name from
+// blocking or streaming forever.
+Expected<std::optional<std::string>, std::string> read_file(const std::filesystem::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) {
+            return std::optional<std::string>{};
+        }
+        return unreadable(path, cause_of(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return unreadable(path, cause_of(errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
         return unreadable(path, "c'est un dossier");
     }
-    errno = 0;
-    FileHandle file(std::fopen(path.string().c_str(), "rb"));
-    if (!file) {
-        switch (errno) {
-        case ENOENT:
-            return std::optional<std::string>{}; // gone since the status was taken
-        case EACCES:
-        case EPERM:
-            return unreadable(path, "accès refusé");
-        case EISDIR:
-            return unreadable(path, "c'est un dossier");
-        default:
-            return unreadable(path, "ouverture impossible");
-        }
+    if (!S_ISREG(info.st_mode)) {
+        return unreadable(path, "ce n'est pas un fichier ordinaire");
     }
-    // Our own chunks are large enough; the stream's buffer would only add a copy.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    std::string content;
-    char chunk[1 << 16];
+    // One byte more than the size, so that a file of the expected size is read whole and
+    // its end seen without growing the buffer.
+    std::string content(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1, '\0');
+    std::size_t used = 0;
     for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        content.append(chunk, got);
-        if (got < sizeof chunk) {
+        if (used == content.size()) {
+            content.resize(content.size() * 2); // the file grew while being read
+        }
+        const ssize_t got = ::read(fd.get(), content.data() + used, content.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return unreadable(path, cause_of(errno));
+        }
+        if (got == 0) {
             break;
         }
+        used += static_cast<std::size_t>(got);
     }
-    if (std::ferror(file.get())) {
-        return unreadable(path, errno == EISDIR ? "c'est un dossier" : "erreur de lecture");
-    }
+    content.resize(used);
     return std::optional<std::string>(std::move(content));
 }
 
@@ -313,7 +343,7 @@ std::string default_definitions_content() {
     std::string content;
     for (const std::string_view line : kDefaultDefinitionsLines) {
         content += line;
-        content += kLineEnd;
+        content += platform_line_end();
     }
     return content;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -338,13 +339,29 @@ TEST_F(DefinitionsFile, DescriptionsNameTheFileGiven) {
     EXPECT_EQ(loaded.error(), "AUTRE.TXT, ligne 1 : plus d'un signe « = »");
 }
 
-TEST_F(DefinitionsFile, FolderByThatNameIsUnreadable) {
-    fs::create_directory(path_);
-    const auto loaded = load_variables_and_functions(path_);
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(), "VARIABLES.TXT illisible : c'est un dossier");
-    EXPECT_TRUE(load_functions_from_file(path_).empty());
-    EXPECT_TRUE(load_variables_from_file(path_).empty());
+TEST_F(DefinitionsFile, FolderOrFifoByThatNameIsUnreadable) {
+    const struct {
+        const char* label;
+        void (*make)(const fs::path&);
+        const char* description;
+    } cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directory(p); },
+         "VARIABLES.TXT illisible : c'est un dossier"},
+        // Opening a FIFO for reading would wait for a writer forever.
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "VARIABLES.TXT illisible : ce n'est pas un fichier ordinaire"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(path_);
+        c.make(path_);
+        const auto loaded = load_variables_and_functions(path_);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error(), c.description);
+        EXPECT_TRUE(load_functions_from_file(path_).empty());
+        EXPECT_TRUE(load_variables_from_file(path_).empty());
+        EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
+    }
 }
 
 TEST_F(DefinitionsFile, RefusedAccessIsUnreadable) {
