@@ -9,6 +9,10 @@
 
 #include "temp_folder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace norvique {
 namespace {
 
@@ -132,6 +136,10 @@ TEST_F(LocaleEnvironment, AnIsoLatinLocaleGivesItsCodeset) {
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
         GTEST_SKIP() << "cannot build an ISO-8859-1 locale here";
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // glibc keeps the folder list of LOCPATH for the life of the process.
+    __lsan::ScopedDisabler locale_path_list_kept_by_glibc;
+#endif
     ::setenv("LOCPATH", folder_.c_str(), 1);
     ::setenv("LC_ALL", "fr_FR.ISO-8859-1", 1);
     EXPECT_EQ(system_codeset(), "ISO-8859-1");
