@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "      --                les arguments suivants sont tous des formules\n"
     "\n"
     "Un argument qui commence par « - » suivi d'un chiffre, de « ( », de « . » ou de\n"
-    "« , » est une formule.\n"
+    "« , » est une formule, sauf « -0 » (la formule -0 s'écrit après « -- »).\n"
     "\n"
     "Code de sortie : 0 quand chaque formule donne un résultat, 1 quand l'une d'elles\n"
     "donne un message, 2 pour une erreur d'utilisation.\n";
@@ -59,10 +59,14 @@ struct ParsedArguments {
     std::string usage_error; // empty when the arguments are fine
 };
 
-// "-1+2", "-(3)", "-.5", "-,5" are formulas that happen to start with a minus sign.
+// "-1+2", "-(3)", "-.5", "-,5" are formulas that happen to start with a minus sign; "-0"
+// is the option (the formula goes after "--").
 bool looks_like_formula(std::string_view arg) {
-    if (arg.size() < 2 || arg[0] != '-') {
+    if (arg.empty() || arg[0] != '-') {
         return true;
+    }
+    if (arg.size() == 1 || arg == "-0") {
+        return false;
     }
     const char next = arg[1];
     return (next >= '0' && next <= '9') || next == '(' || next == '.' || next == ',';

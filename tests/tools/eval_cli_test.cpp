@@ -75,9 +75,9 @@ TEST(EvalCli, PrintsOneLabelLinePerFormula) {
         {"minus point is a formula", {"-.5"}, "", "Résultat : -0.5\n", 0},
         {"minus comma is a formula", {"-,5"}, "", "Résultat : -0.5\n", 0},
         {"double dash ends options",
-         {"--", "--no-separator"},
+         {"--", "--tsv", "-0"},
          "",
-         "Erreur : Problème de parenthèses ou syntaxe\n",
+         "Erreur : Nom inconnu : tsv\nRésultat : 0.0\n",
          1},
         {"arguments win over stdin", {"2*3"}, "7\n", "Résultat : 6.0\n", 0},
         {"stdin lines", {}, "1+1\n2*3\n", "Résultat : 2.0\nRésultat : 6.0\n", 0},
@@ -224,7 +224,7 @@ TEST(EvalCli, MessagesWithLineBreaksStayOnOneLine) {
     EXPECT_EQ(plain.out, "Erreur : ligne 1 ligne 2\tfin\n");
     EXPECT_EQ(plain.status, 1);
     const CliRun columns = run_cli({"--tsv", "1+1"}, "", broken);
-    EXPECT_EQ(columns.out, "failure\t-\t-\tErreur : ligne 1 ligne 2 fin\n");
+    EXPECT_EQ(columns.out, "failure\tdefinition_error\t-\tErreur : ligne 1 ligne 2 fin\n");
 }
 
 TEST(EvalCli, RecordsCrossingInputBlocksStayWhole) {
