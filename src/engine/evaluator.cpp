@@ -261,9 +261,15 @@ Expected<Number> run(std::string_view text, Scratch& scratch, WorkBudget& budget
             }
             break;
         }
-        case Code::real:
-            values.emplace_back(arithmetic::parse_real(text.substr(item.begin, item.length)));
+        case Code::real: {
+            const std::string_view number = text.substr(item.begin, item.length);
+            double real = 0;
+            if (!arithmetic::parse_real(number, real)) {
+                return messages::malformed_number(number);
+            }
+            values.emplace_back(real);
             break;
+        }
         case Code::word:
             return messages::unknown_name(text.substr(item.begin, item.length));
         case Code::negate:

@@ -123,6 +123,10 @@ FormulaError unknown_name(std::string_view word) {
     return {ErrorKind::unknown_name, "Nom inconnu : " + shortened(word)};
 }
 
+FormulaError malformed_number(std::string_view number) {
+    return syntax("Nombre incorrect : « " + shortened(number) + " »");
+}
+
 FormulaError computation_failure(arithmetic::Status status) {
     using arithmetic::Status;
     switch (status) {

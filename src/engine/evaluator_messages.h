@@ -29,6 +29,7 @@ FormulaError closing_without_opening();
 FormulaError opening_without_closing();
 FormulaError text_too_long();
 FormulaError unknown_name(std::string_view word);
+FormulaError malformed_number(std::string_view number);
 
 // The failure that an arithmetic status stands for (never Status::ok).
 FormulaError computation_failure(arithmetic::Status status);

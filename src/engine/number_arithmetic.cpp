@@ -51,16 +51,17 @@ void store_integer(Value& out, mpz_class&& z) {
     }
 }
 
-// Big results are charged to the budget by their (predicted) size in bits.
-Status charge(WorkBudget& budget, std::uint64_t bits) {
-    if (bits <= 64) {
-        return Status::ok;
+// Big results are paid for from the budget by their size in bits: an operation whose
+// predicted result the budget cannot pay is not started; the actual size is then paid.
+Status afford(const WorkBudget& budget, std::uint64_t predicted_bits) {
+    return predicted_bits > 64 && predicted_bits > budget.integer_bits ? Status::budget_exhausted
+                                                                       : Status::ok;
+}
+
+void spend(WorkBudget& budget, std::uint64_t bits) {
+    if (bits > 64) {
+        budget.integer_bits -= std::min(bits, budget.integer_bits);
     }
-    if (budget.integer_bits < bits) {
-        return Status::budget_exhausted;
-    }
-    budget.integer_bits -= bits;
-    return Status::ok;
 }
 
 struct MpfrNumber {
@@ -206,12 +207,13 @@ Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
         a = result;
         return Status::ok;
     }
-    if (const Status s = charge(budget, most_bits); s != Status::ok) {
+    if (const Status s = afford(budget, most_bits); s != Status::ok) {
         return s;
     }
     mpz_class result;
     mpz_class base = to_mpz(std::move(a));
     mpz_pow_ui(result.get_mpz_t(), base.get_mpz_t(), exponent);
+    spend(budget, bit_length(result));
     if (const Status s = check_integer_size(result); s != Status::ok) {
         return s;
     }
@@ -233,7 +235,7 @@ Status big_integer_op(BigOp op, Value& a, Value& b, WorkBudget& budget) {
         }
         most_bits = bits_a + bits_b;
     }
-    if (const Status s = charge(budget, most_bits); s != Status::ok) {
+    if (const Status s = afford(budget, most_bits); s != Status::ok) {
         return s;
     }
     const mpz_class x = to_mpz(std::move(a));
@@ -250,6 +252,7 @@ Status big_integer_op(BigOp op, Value& a, Value& b, WorkBudget& budget) {
         mpz_mul(result.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
         break;
     }
+    spend(budget, bit_length(result));
     if (const Status s = check_integer_size(result); s != Status::ok) {
         return s;
     }
@@ -280,11 +283,12 @@ Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
     if (digits_exceed_bits(digits.size())) {
         return Status::overflow;
     }
-    if (const Status s = charge(budget, digits.size() * 3322 / 1000 + 1); s != Status::ok) {
+    if (const Status s = afford(budget, digits.size() * 3322 / 1000 + 1); s != Status::ok) {
         return s;
     }
     mpz_class z;
     mpz_set_str(z.get_mpz_t(), std::string(digits).c_str(), 10);
+    spend(budget, bit_length(z));
     if (const Status s = check_integer_size(z); s != Status::ok) {
         return s;
     }
@@ -292,11 +296,13 @@ Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
     return Status::ok;
 }
 
-double parse_real(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+bool parse_real(std::string_view text, double& out) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (end != text.data() + text.size()) {
+        return false;
+    }
     if (error != std::errc::result_out_of_range) {
-        return value;
+        return error == std::errc();
     }
     // Out of range: decide between infinity and zero from the decimal exponent of the
     // first significant digit (the reader has left `value` untouched).
@@ -332,7 +338,8 @@ double parse_real(std::string_view text) {
             exponent = -exponent;
         }
     }
-    return position + exponent > 0 ? HUGE_VAL : 0.0;
+    out = position + exponent > 0 ? HUGE_VAL : 0.0;
+    return true;
 }
 
 Status integer_to_real(const mpz_class& integer, double& out) {

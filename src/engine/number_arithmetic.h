@@ -28,8 +28,9 @@ enum class Status {
 // An integer text (ASCII digits only) as a value; overflow beyond kMaxIntegerBits.
 Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget);
 
-// A real number text as the nearest double; infinity or zero beyond the range.
-double parse_real(std::string_view text);
+// A real number text as the nearest double; infinity or zero beyond the range. False when
+// the text is not wholly a number.
+bool parse_real(std::string_view text, double& out);
 
 // An integer as the nearest double (ties to even); overflow beyond the largest double.
 Status integer_to_real(const mpz_class& integer, double& out);

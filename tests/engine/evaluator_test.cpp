@@ -1,0 +1,465 @@
+// The arithmetic evaluator: values with their kind (through the canonical text), error
+// kinds, descriptions, and texts large or deep enough to break a naive reader.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "evaluator.h"
+
+namespace norvique {
+namespace {
+
+// Huge texts and results are shown by their start only.
+std::string shown(std::string text) {
+    if (text.size() > 120) {
+        text.resize(100);
+        text += "...";
+    }
+    return text;
+}
+
+// The canonical text of the result, or the name of the error kind.
+std::string outcome(std::string_view text) {
+    const Expected<Number> result = evaluate_arithmetic(text);
+    if (!result) {
+        return std::string(error_kind_name(result.error().kind));
+    }
+    return shown(to_canonical_text(result.value()));
+}
+
+// Appends instead of operator+ on literals, which g++ 12 warns about wrongly (-Wrestrict).
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (const std::string_view piece : pieces) {
+        out += piece;
+    }
+    return out;
+}
+
+std::string repeated(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+struct Case {
+    std::string text;
+    std::string expected; // canonical text, or an error kind name
+};
+
+void check_all(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shown(c.text));
+        EXPECT_EQ(outcome(c.text), c.expected);
+    }
+}
+
+TEST(Evaluator, KindsOfResults) {
+    check_all({
+        {"2*3", "6"},
+        {"6/3", "2.0"},
+        {"7/2", "3.5"},
+        {"2*0.5", "1.0"},
+        {"4**0.5", "2.0"},
+        {"2.0**3", "8.0"},
+        {"2**10", "1024"},
+        {"0.1+0.2", "0.30000000000000004"},
+        {"1/3", "0.3333333333333333"},
+        {"2**0.5", "1.4142135623730951"},
+        {"-0.0", "-0.0"},
+        {"0.0*-1", "-0.0"},
+        {"-0", "0"},
+        {"2**64", "18446744073709551616"},
+        {"2**53+1", "9007199254740993"},
+        {"9223372036854775807+1", "9223372036854775808"},
+        {"-9223372036854775807-1-1", "-9223372036854775809"},
+        {"-(-9223372036854775807-1)", "9223372036854775808"},
+        {"(2**64+1)-2**64", "1"},
+        {"3037000500*3037000500", "9223372037000250000"},
+        {"2**62*2", "9223372036854775808"},
+        {"(-2)**63", "-9223372036854775808"},
+        {"(-1)**(2**100)", "1"},
+        {"(-1)**(2**100+1)", "-1"},
+        {"1**(2**100)", "1"},
+        {"0**(2**100)", "0"},
+        {"(2**100)**0", "1"},
+    });
+}
+
+TEST(Evaluator, GrammarLevels) {
+    check_all({
+        {"7-2-1", "4"},
+        {"8/2/2", "2.0"},
+        {"7%4*2", "6"},
+        {"2*3%4", "2"},
+        {"+-+3", "-3"},
+        {"2--3", "5"},
+        {"-2%3", "1"},
+        {"---2", "-2"},
+        {"-2**2", "-4"},
+        {"2*-3**2", "-18"},
+        {"2**-1", "0.5"},
+        {"2**3**2", "512"},
+        {"2**-3**2", "0.001953125"}, // 2 ** -(3**2)
+        {"2**-1*4", "2.0"},          // the exponent is a factor, not a term
+        {"-8**(1/3)", "-2.0"},
+        {"(1+2)*3", "9"},
+        {"((1))", "1"},
+        {"1+2*3", "7"},
+        {" \t1 +\f2 ", "3"},
+    });
+}
+
+TEST(Evaluator, NumberTexts) {
+    check_all({
+        {"00", "0"},
+        {"0", "0"},
+        {"05.5", "5.5"},
+        {"05.", "5.0"},
+        {"05e1", "50.0"},
+        {"1.", "1.0"},
+        {".5", "0.5"},
+        {"1E5", "100000.0"},
+        {"1e+2", "100.0"},
+        {"1.e2", "100.0"},
+        {"25e-1", "2.5"},
+        {"1e400", "inf"},
+        {"-1e400", "-inf"},
+        {"1e-400", "0.0"},
+        {"0.0000e999999", "0.0"},
+        {"1e-99999999999999999999", "0.0"},
+        {"2.4703282292062328e-324", "5e-324"}, // just above half the smallest double
+        {"2.4703282292062327e-324", "0.0"},    // just below
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"05", "syntax_error"},
+        {"007", "syntax_error"},
+        {"1.2.3", "syntax_error"},
+        {"1e", "syntax_error"},
+        {"1e+", "syntax_error"},
+        {".", "syntax_error"},
+        {".e1", "syntax_error"},
+    });
+}
+
+TEST(Evaluator, IntegerOperatorsAndRemainders) {
+    check_all({
+        {"7%3", "1"},
+        {"-7%3", "2"},
+        {"7%-3", "-2"},
+        {"-7%-3", "-1"},
+        {"6%3", "0"},
+        {"(-9223372036854775807-1)%-1", "0"},
+        {"(2**100+5)%2**50", "5"},
+        {"(-(2**100)-1)%2**50", "1125899906842623"},
+        {"-7.5%2", "0.5"},
+        {"7.5%-2", "-0.5"},
+        {"3%2.5", "0.5"},
+        {"0.0%-5", "-0.0"},
+        {"-4%2.0", "0.0"},
+        {"4%-2.0", "-0.0"},
+    });
+}
+
+TEST(Evaluator, RealPower) {
+    check_all({
+        {"0**0", "1"},
+        {"0.0**0", "1.0"},
+        {"(1e308*10)**0", "1.0"},
+        {"(1e308*10-1e308*10)**0.0", "1.0"},
+        {"(-8)**2", "64"},
+        {"(-8)**-1", "-0.125"},
+        {"(-2.0)**3.0", "-8.0"},
+        {"(-0.0)**3", "-0.0"},
+        {"2**-2000", "0.0"},
+        {"(-8)**(1/3)", "non_real_result"},
+        {"(-8)**0.5", "non_real_result"},
+        {"(-1e400)**0.5", "inf"}, // infinite base: the IEEE power's own case
+        {"10.0**400", "overflow"},
+        {"2.0**1024", "overflow"},
+        {"(1e400)**2", "inf"}, // not finite operands: no overflow failure
+        {"0**-1", "division_by_zero"},
+        {"0.0**-1", "division_by_zero"},
+        {"0**-1.5", "division_by_zero"},
+        {"(-0.0)**-2", "division_by_zero"},
+    });
+}
+
+TEST(Evaluator, RealArithmeticReachesInfinityAndNan) {
+    check_all({
+        {"1e308*10", "inf"},
+        {"1e308*10-1e308*10", "nan"},
+        {"-(1e308*10-1e308*10)", "nan"},
+        {"1e308*10%2", "nan"},
+        {"-1e308*10", "-inf"},
+    });
+}
+
+// Integer to real conversions round to nearest with ties to even, also for huge values
+// and quotients in the subnormal range; beyond the largest double they fail.
+TEST(Evaluator, CorrectlyRoundedConversions) {
+    const std::string max_double = "(2**1024-2**971)";
+    check_all({
+        {"9007199254740993*1.0", "9007199254740992.0"},
+        {"(2**53+1)*1.0", "9007199254740992.0"},
+        {"(2**53+3)*1.0", "9007199254740996.0"},         // tie: up to even
+        {"(2**80+2**27)*1.0", "1.2089258196146292e+24"}, // tie: down to 2**80
+        {"(2**80+2**27+1)*1.0", "1.2089258196146294e+24"},
+        {"9007199254740993/3", "3002399751580331.0"},
+        {"(2**64+1)/(2**64)", "1.0"},
+        {"(2**54+3)/2", "9007199254740994.0"}, // 2**53 + 1.5 rounds up
+        {joined({max_double, "*1.0"}), "1.7976931348623157e+308"},
+        {joined({max_double, "/1"}), "1.7976931348623157e+308"},
+        {joined({"-", max_double, "*1.0"}), "-1.7976931348623157e+308"},
+        {joined({"(", max_double, "+1)*1.0"}), "overflow"},
+        {"2**1024*1.0", "overflow"},
+        {"2**1024/2", "8.98846567431158e+307"},
+        {"2**1025/2", "overflow"},
+        {"(2**1025+1)/(2**1025)", "1.0"},
+        {"1/2**1074", "5e-324"},
+        {"1/2**1075", "0.0"}, // half the smallest double: tie to zero
+        {"3/2**1076", "5e-324"},
+        {"(2**60+1)/2**1135", "5e-324"}, // just above the tie: no double rounding
+        {"-1/2**1080", "-0.0"},
+        {"2**-1075*1.0", "0.0"},
+        {"(2**1024)**-1", "overflow"}, // the base becomes a real first
+        {"2**1024+0.5", "overflow"},
+    });
+}
+
+TEST(Evaluator, ErrorKinds) {
+    check_all({
+        {"", "syntax_error"},
+        {" \t ", "syntax_error"},
+        {"\n", "syntax_error"},
+        {"()", "syntax_error"},
+        {"2(3)", "syntax_error"},
+        {"(1)(2)", "syntax_error"},
+        {"x(2)", "syntax_error"},
+        {"2 3", "syntax_error"},
+        {"2x", "syntax_error"},
+        {"2*", "syntax_error"},
+        {"*2", "syntax_error"},
+        {"2**", "syntax_error"},
+        {"(1+)", "syntax_error"},
+        {"2*/3", "syntax_error"},
+        {"2//3", "syntax_error"},
+        {"2* *3", "syntax_error"},
+        {"2***3", "syntax_error"},
+        {"(1", "syntax_error"},
+        {"1)", "syntax_error"},
+        {")(", "syntax_error"},
+        {"1/0+", "syntax_error"},
+        {"x+1/0", "unknown_name"},
+        {"1/0+x", "division_by_zero"},
+        {"(1/0", "syntax_error"},
+        {"1/0", "division_by_zero"},
+        {"1/0.0", "division_by_zero"},
+        {"1/-0.0", "division_by_zero"},
+        {"1%0", "division_by_zero"},
+        {"5%0.0", "division_by_zero"},
+        {"(2**100)/0", "division_by_zero"},
+        {"(2**100)%0", "division_by_zero"},
+        {"inf", "unknown_name"},
+        {"nan", "unknown_name"},
+        {"9**9**9", "overflow"},
+        {"10**400*1.0", "overflow"},
+    });
+}
+
+TEST(Evaluator, CharactersAndWords) {
+    check_all({
+        {"é+1", "unknown_name"},
+        {"_", "unknown_name"},
+        {"_1", "unknown_name"},
+        {"x²", "unknown_name"}, // a digit of another script continues a word
+        {"π*2", "unknown_name"},
+        {"Ωmega_2", "unknown_name"},
+        {"²", "syntax_error"},
+        {"1_", "syntax_error"},
+        {"1\xC2\xA0+1", "syntax_error"}, // non-breaking space
+        {"\xFF", "syntax_error"},
+        {"1+\xE2\x82", "syntax_error"}, // cut character
+        {"\xEF\xBB\xBF"
+         "1",
+         "syntax_error"},
+        {"[1]", "syntax_error"},
+        {"1;2", "syntax_error"},
+        {"1,5", "syntax_error"},
+        {"2^3", "syntax_error"},
+        {"7\\2", "syntax_error"},
+        {"1=1", "syntax_error"},
+        {"1<2", "syntax_error"},
+        {"1 # 2", "syntax_error"},
+        {"\v1", "syntax_error"},
+    });
+}
+
+TEST(Evaluator, LineBreaksOnlyInsideParenthesesOrAtTheEnds) {
+    check_all({
+        {"1+2\n+3", "syntax_error"},
+        {"1+2\r+3", "syntax_error"},
+        {"1+2\r\n+3", "syntax_error"},
+        {"(1+2\n+3)", "6"},
+        {"(1+2\r\n+3)", "6"},
+        {"(1+2\r+3)", "6"},
+        {"(\n1\n)", "1"},
+        {"(1)\n+2", "syntax_error"},
+        {"\n\r\n 1+2 \n\r", "3"},
+        {"2*\n3", "syntax_error"},
+    });
+}
+
+// Canonical texts of finite values read back to the same value and kind.
+TEST(Evaluator, ReadsCanonicalTextsBack) {
+    const Number numbers[] = {
+        Number::real(1e-05),
+        Number::real(1.5e20),
+        Number::real(1e16),
+        Number::real(1e15),
+        Number::real(0.0001),
+        Number::real(-5.0),
+        Number::real(-0.0),
+        Number::real(5e-324),
+        Number::real(DBL_MAX),
+        Number::real(-1234.5),
+        Number::real(0.1 + 0.2),
+        Number::integer(-5),
+        Number::integer(mpz_class("-98765432109876543210")),
+        Number::integer(0),
+    };
+    for (const Number& n : numbers) {
+        const std::string text = to_canonical_text(n);
+        SCOPED_TRACE(text);
+        const Expected<Number> back = evaluate_arithmetic(text);
+        ASSERT_TRUE(back.ok());
+        EXPECT_EQ(back.value(), n);
+    }
+}
+
+// Descriptions are one line and name what went wrong.
+TEST(Evaluator, DescriptionsNameThePlace) {
+    const struct {
+        std::string text;
+        std::string part;
+    } cases[] = {
+        {"2*/3", "« / »"},
+        {"2*/3", "« * »"},
+        {"1 # 2", "« # »"},
+        {"1\xC2\xA0+1", "U+00A0"},
+        {"x_total+1", "x_total"},
+        {"05", "« 05 »"},
+        {"1+2\n+3", "Saut de ligne"},
+        {"2*\r\n3", "« * »"},
+        {"1+\v2", "U+000B"},
+        {"2 3", "« 3 »"},
+        {")", "fermante"},
+        {"(1", "ouvrante"},
+        {"", "vide"},
+        {"1/0", "Division par zéro"},
+        {"(-8)**0.5", "non réel"},
+        {"9**9**9", "trop grand"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Expected<Number> result = evaluate_arithmetic(c.text);
+        ASSERT_FALSE(result.ok());
+        const std::string& description = result.error().description;
+        EXPECT_NE(description.find(c.part), std::string::npos) << description;
+        EXPECT_EQ(description.find_first_of("\r\n"), std::string::npos) << description;
+    }
+}
+
+TEST(Evaluator, LongTokensAreCutInDescriptions) {
+    const std::string word(1'000'000, 'w');
+    for (const std::string& text : {word, joined({"1+", word, "("}), joined({"2 ", word})}) {
+        const Expected<Number> result = evaluate_arithmetic(text);
+        ASSERT_FALSE(result.ok());
+        EXPECT_LT(result.error().description.size(), 200u);
+        EXPECT_NE(result.error().description.find("…"), std::string::npos);
+    }
+}
+
+TEST(Evaluator, DeepAndLongTextsNeedNoDeepStack) {
+    const int n = 100'000;
+    check_all({
+        {joined({repeated("(", n), "1", repeated(")", n)}), "1"},
+        {joined({repeated("(", n), "1", repeated(")", n - 1)}), "syntax_error"},
+        {joined({repeated("(", n), "1", repeated(")", n + 1)}), "syntax_error"},
+        {joined({repeated("-", n), "7"}), "7"},
+        {joined({repeated("-", n - 1), "7"}), "-7"},
+        {joined({repeated("-(", n), "7", repeated(")", n)}), "7"},
+        {joined({repeated("+", n), "-", repeated("+", n), "7"}), "-7"},
+        {joined({"2", repeated("**2", n)}), "overflow"},
+        {joined({"2", repeated("**1", n)}), "2"},
+        {joined({"1", repeated("+1", 500'000)}), "500001"},
+        {joined({"1", repeated("+1", 500'000), "+"}), "syntax_error"},
+        {joined({"0.5", repeated("+0.5", 200'000)}), "100000.5"},
+    });
+}
+
+TEST(Evaluator, IntegersAreExactUpToTheirBound) {
+    const Expected<Number> largest = evaluate_arithmetic("2**3999999");
+    ASSERT_TRUE(largest.ok());
+    ASSERT_TRUE(largest.value().is_integer());
+    EXPECT_EQ(mpz_sizeinbase(largest.value().as_integer().get_mpz_t(), 2), kMaxIntegerBits);
+    check_all({
+        {"(2**3999999+1)-2**3999999", "1"},
+        {"2**4000000", "overflow"},
+        {"2**3999999*2", "overflow"},
+        {"2**3999999+2**3999999", "overflow"},
+        {"-(2**3999999)-2**3999999", "overflow"},
+        {"2**2000000*2**2000000", "overflow"},
+        {"2**1999999*2**2000000-2**3999999", "0"},
+        {"(2**2000000)**2", "overflow"},
+        {"(-2)**3999998 % 3", "1"},
+        {std::string(1'300'000, '9'), "overflow"},
+        {std::string(2'000'000, '0'), "0"},
+        {"2**(2**70)", "overflow"},
+    });
+}
+
+TEST(Evaluator, BudgetBoundsBigIntegerWork) {
+    WorkBudget budget;
+    budget.integer_bits = 1000;
+    EXPECT_TRUE(evaluate_arithmetic("2**62*2-1", budget).ok()); // fits 64 bits: free
+    EXPECT_EQ(budget.integer_bits, 1000u);
+    ASSERT_TRUE(evaluate_arithmetic("2**500", budget).ok());
+    EXPECT_LT(budget.integer_bits, 1000u);
+    const Expected<Number> spent = evaluate_arithmetic("2**500*2**500", budget);
+    ASSERT_FALSE(spent.ok());
+    EXPECT_EQ(spent.error().kind, ErrorKind::overflow);
+}
+
+TEST(ToReal, RoundsToNearestEven) {
+    const struct {
+        mpz_class integer;
+        double expected;
+    } cases[] = {
+        {mpz_class("9007199254740993"), 9007199254740992.0},
+        {mpz_class("9007199254740995"), 9007199254740996.0},
+        {mpz_class("-9007199254740995"), -9007199254740996.0},
+        {mpz_class("1152921504606847104"), 1152921504606846976.0}, // 2**60 + 2**7: tie
+        {mpz_class("1152921504606847105"), 1152921504606847232.0},
+    };
+    for (const auto& c : cases) {
+        const Expected<double> real = to_real(Number::integer(c.integer));
+        ASSERT_TRUE(real.ok());
+        EXPECT_EQ(real.value(), c.expected) << c.integer.get_str();
+    }
+    EXPECT_EQ(to_real(Number::real(-0.0)).value(), 0.0);
+    EXPECT_TRUE(std::signbit(to_real(Number::real(-0.0)).value()));
+    mpz_class beyond;
+    mpz_ui_pow_ui(beyond.get_mpz_t(), 2, 1024);
+    EXPECT_EQ(to_real(Number::integer(beyond)).error().kind, ErrorKind::overflow);
+    EXPECT_EQ(to_real(Number::integer(-beyond)).error().kind, ErrorKind::overflow);
+}
+
+} // namespace
+} // namespace norvique

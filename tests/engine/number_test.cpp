@@ -1,0 +1,119 @@
+// The number model: equality by kind and bits, and the canonical text of each kind.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "formula_error.h"
+#include "number.h"
+
+namespace norvique {
+namespace {
+
+struct CanonicalCase {
+    Number number;
+    const char* text;
+};
+
+TEST(CanonicalText, IntegersAndReals) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const CanonicalCase cases[] = {
+        {Number::integer(19), "19"},
+        {Number::integer(0), "0"},
+        {Number::integer(-5), "-5"},
+        {Number::integer(mpz_class("9007199254740993")), "9007199254740993"},
+        {Number::integer(mpz_class("-123456789012345678901234567890")),
+         "-123456789012345678901234567890"},
+        {Number::real(5.0), "5.0"},
+        {Number::real(120.0), "120.0"},
+        {Number::real(0.1), "0.1"},
+        {Number::real(0.0001), "0.0001"},
+        {Number::real(0.00015), "0.00015"},
+        {Number::real(0.1 + 0.2), "0.30000000000000004"},
+        {Number::real(9999999999999998.0), "9999999999999998.0"},
+        {Number::real(1e15), "1000000000000000.0"},
+        {Number::real(123456789012345.6), "123456789012345.6"},
+        {Number::real(1e-5), "1e-05"},
+        {Number::real(9.999999999999999e-05), "9.999999999999999e-05"},
+        {Number::real(1e16), "1e+16"},
+        {Number::real(1.0000000000000002e16), "1.0000000000000002e+16"},
+        {Number::real(1.5e20), "1.5e+20"},
+        {Number::real(1e100), "1e+100"},
+        {Number::real(std::numeric_limits<double>::denorm_min()), "5e-324"},
+        {Number::real(DBL_MAX), "1.7976931348623157e+308"},
+        {Number::real(-1e-5), "-1e-05"},
+        {Number::real(-1234.5), "-1234.5"},
+        {Number::real(0.0), "0.0"},
+        {Number::real(-0.0), "-0.0"},
+        {Number::real(inf), "inf"},
+        {Number::real(-inf), "-inf"},
+        {Number::real(nan), "nan"},
+        {Number::real(-nan), "nan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(to_canonical_text(c.number), c.text);
+    }
+}
+
+// Any finite double: the text reads back to the same bits, uses the fixed layout exactly
+// when the decimal exponent is in -4..15, and never has more digits than needed.
+TEST(CanonicalText, RoundTripsEveryKindOfDouble) {
+    std::mt19937_64 random(20261220);
+    for (int i = 0; i < 200000; ++i) {
+        const double value = std::bit_cast<double>(random());
+        if (!std::isfinite(value)) {
+            continue;
+        }
+        const std::string text = real_canonical_text(value);
+        SCOPED_TRACE(text);
+        double back = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), back);
+        ASSERT_EQ(end, text.data() + text.size());
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value));
+        const double magnitude = std::fabs(value);
+        const bool fixed = magnitude >= 1e-4 && magnitude < 1e16;
+        ASSERT_EQ(text.find('e') == std::string::npos, fixed);
+        if (fixed) {
+            ASSERT_NE(text.find('.'), std::string::npos);
+            ASSERT_NE(text.back(), '.');
+        } else {
+            const std::size_t e = text.find('e');
+            ASSERT_TRUE(text[e + 1] == '+' || text[e + 1] == '-');
+            ASSERT_GE(text.size() - e - 2, 2u);
+        }
+    }
+}
+
+TEST(NumberEquality, KindAndBitsMatter) {
+    EXPECT_NE(Number::integer(6), Number::real(6.0));
+    EXPECT_EQ(Number::integer(mpz_class("100000000000000000000")),
+              Number::integer(mpz_class("100000000000000000000")));
+    EXPECT_NE(Number::real(0.0), Number::real(-0.0));
+    EXPECT_EQ(Number::real(std::nan("")), Number::real(std::nan("")));
+    EXPECT_NE(Number::integer(1), Number::integer(-1));
+}
+
+TEST(ErrorKindName, NamesEveryKind) {
+    const std::pair<ErrorKind, const char*> cases[] = {
+        {ErrorKind::syntax_error, "syntax_error"},
+        {ErrorKind::unknown_name, "unknown_name"},
+        {ErrorKind::division_by_zero, "division_by_zero"},
+        {ErrorKind::non_real_result, "non_real_result"},
+        {ErrorKind::overflow, "overflow"},
+        {ErrorKind::definition_error, "definition_error"},
+    };
+    for (const auto& [kind, name] : cases) {
+        EXPECT_EQ(error_kind_name(kind), name);
+    }
+}
+
+} // namespace
+} // namespace norvique
