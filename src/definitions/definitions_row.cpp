@@ -1,0 +1,117 @@
+#include "definitions_row.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+
+#include "definitions_file.h"
+
+namespace norvique {
+
+namespace {
+
+QComboBox* make_list(const char* name, const QString& description, int characters,
+                     QWidget* parent) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setEditable(false);
+    list->setAccessibleDescription(description);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(characters);
+    // As wide as `characters` characters when the window leaves room for it; the row gives way
+    // before the window grows past its start width.
+    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    list->setMinimumWidth(list->sizeHint().width() / 2);
+    return list;
+}
+
+QLabel* make_label(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+} // namespace
+
+// A read-only QComboBox shows nothing once its entries are gone. The list keeps the text it
+// showed as its placeholder, which an entry-less combo box paints instead, so the shown
+// text survives a refresh that finds no entry.
+void refill_list(QComboBox& list, const std::vector<std::string>& entries) {
+    const QSignalBlocker quiet(list);
+    const QString previous = shown_text(list);
+    list.clear();
+    for (const std::string& entry : entries) {
+        list.addItem(QString::fromStdString(entry));
+    }
+    if (list.count() > 0) {
+        list.setCurrentIndex(0);
+        list.setPlaceholderText(QString());
+    } else {
+        list.setPlaceholderText(previous);
+    }
+}
+
+QString shown_text(const QComboBox& list) {
+    return list.currentIndex() >= 0 ? list.currentText() : list.placeholderText();
+}
+
+DefinitionsRow::DefinitionsRow(KeepAboveSwitch keep_above, QWidget* parent)
+    : QWidget(parent), keep_above_(std::move(keep_above)) {
+    setObjectName(QStringLiteral("combobox_frame"));
+    function_label = make_label(QStringLiteral("Fonctions"), "function_label", this);
+    function_combobox = make_list("function_combobox", QStringLiteral("Fonctions"), 50, this);
+    variable_label = make_label(QStringLiteral("Variables"), "variable_label", this);
+    variable_combobox = make_list("variable_combobox", QStringLiteral("Variables"), 30, this);
+    function_label->setBuddy(function_combobox);
+    variable_label->setBuddy(variable_combobox);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(0);
+    function_label->setContentsMargins(5, 5, 5, 5);
+    variable_label->setContentsMargins(5, 5, 5, 5);
+    layout->addWidget(function_label);
+    layout->addSpacing(5);
+    layout->addWidget(function_combobox);
+    layout->addSpacing(5);
+    layout->addWidget(variable_label);
+    layout->addSpacing(5);
+    layout->addWidget(variable_combobox);
+    layout->addSpacing(5);
+
+    // activated fires for every choice of the user, also of the entry already shown, and
+    // never for a change made by the program.
+    connect(function_combobox, &QComboBox::activated, this, &DefinitionsRow::on_function_select);
+    connect(variable_combobox, &QComboBox::activated, this, &DefinitionsRow::on_variable_select);
+}
+
+void DefinitionsRow::update_function_list() {
+    refill_list(*function_combobox, load_functions_from_file());
+}
+
+void DefinitionsRow::update_variable_list() {
+    refill_list(*variable_combobox, load_variables_from_file());
+}
+
+void DefinitionsRow::on_function_select() {
+    emit entryChosen(function_combobox->currentText());
+}
+
+void DefinitionsRow::on_variable_select() {
+    emit entryChosen(variable_combobox->currentText());
+}
+
+void DefinitionsRow::edit_variables() {
+    keep_above_.take_off();
+    // An existing file, even empty, is left as it is; a file that cannot be created is
+    // simply not there for the editor.
+    (void)create_default_definitions_file();
+    run_editor_and_wait(std::string(kDefinitionsFileName));
+    update_function_list();
+    update_variable_list();
+    keep_above_.apply_option();
+}
+
+} // namespace norvique

@@ -1,0 +1,125 @@
+#include "formula_edit.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "formula_marks.h"
+
+namespace norvique {
+
+FormulaEdit::FormulaEdit(int lines, int characters, QWidget* parent)
+    : QPlainTextEdit(parent), lines_(lines), characters_(characters) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTabChangesFocus(false);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(document(), &QTextDocument::contentsChange, this, &FormulaEdit::record_insertion);
+}
+
+QSize FormulaEdit::sizeHint() const {
+    const QFontMetrics metrics(font());
+    const int frame = 2 * frameWidth();
+    const int margins = 2 * static_cast<int>(document()->documentMargin());
+    const int width = characters_ * metrics.horizontalAdvance(QLatin1Char('0')) + margins + frame;
+    const int height = lines_ * metrics.lineSpacing() + margins + frame;
+    return {width, height};
+}
+
+QSize FormulaEdit::minimumSizeHint() const {
+    return sizeHint();
+}
+
+std::string FormulaEdit::formula_text() const {
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text.toStdString();
+}
+
+bool FormulaEdit::event(QEvent* event) {
+    // Before QWidget::event: Tab would otherwise be handled (as a focus move or a tab
+    // character) without passing through keyPressEvent first.
+    if (event->type() == QEvent::KeyPress) {
+        emit keyPressed();
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void FormulaEdit::record_insertion(int position, int removed, int added) {
+    (void)removed;
+    if (recording_ && added > 0) {
+        inserted_.emplace_back(position, position + added);
+    }
+}
+
+// Qt gives inserted text the format of the character before the cursor (or after it at the
+// start of a line), so typing next to a mark would extend it. Every way text enters the
+// field goes through here: the ranges inserted during the edit are recorded while it runs
+// and lose the mark once it has finished (changing the document from inside its own change
+// notification is not safe).
+template <class Edit> void FormulaEdit::without_spreading(Edit edit) {
+    inserted_.clear();
+    recording_ = true;
+    edit();
+    recording_ = false;
+    const auto ranges = std::move(inserted_);
+    inserted_.clear();
+    for (const auto& [begin, end] : ranges) {
+        ErrorMarks::unmark(*document(), begin, end);
+    }
+}
+
+void FormulaEdit::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab leaves the field (Tab itself types a tab character into the formula).
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+        focusNextChild();
+        return;
+    }
+    if ((event->key() == Qt::Key_Backtab || event->key() == Qt::Key_Tab) &&
+        event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        focusPreviousChild();
+        return;
+    }
+    without_spreading([&] { QPlainTextEdit::keyPressEvent(event); });
+}
+
+void FormulaEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty()) {
+        emit keyPressed();
+    }
+    without_spreading([&] { QPlainTextEdit::inputMethodEvent(event); });
+}
+
+void FormulaEdit::insertFromMimeData(const QMimeData* source) {
+    // Plain text only: pasted or dropped rich text brings no formats of its own.
+    if (!source->hasText()) {
+        return;
+    }
+    const QString text = source->text();
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text, QTextCharFormat());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void FormulaEdit::insert_at_cursor(const QString& text) {
+    QTextCursor cursor = textCursor();
+    cursor.clearSelection();
+    cursor.insertText(text, QTextCharFormat());
+    setTextCursor(cursor);
+}
+
+void FormulaEdit::replace_all(const QString& text) {
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setCharFormat(QTextCharFormat());
+    cursor.insertText(text, QTextCharFormat());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+}
+
+} // namespace norvique

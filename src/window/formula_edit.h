@@ -1,0 +1,51 @@
+#pragma once
+// The formula field: a plain multi-line text field that reports every key press before the
+// key acts, and in which typed, pasted or inserted text never takes an error mark.
+
+#include <string>
+#include <vector>
+
+#include <QPlainTextEdit>
+
+namespace norvique {
+
+class FormulaEdit : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    FormulaEdit(int lines, int characters, QWidget* parent = nullptr);
+
+    // The whole text as UTF-8, line breaks as "\n".
+    std::string formula_text() const;
+
+    // Inserts at the insertion cursor, replacing nothing (a selection is left in place and
+    // the text goes where the cursor stands); the cursor ends after the text. Not a key press.
+    void insert_at_cursor(const QString& text);
+
+    // Replaces the whole content, its marks with it; the cursor ends after the new text.
+    void replace_all(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // Any key, also one that changes nothing (Shift, an arrow), before it takes effect.
+    void keyPressed();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    template <class Edit> void without_spreading(Edit edit);
+    void record_insertion(int position, int removed, int added);
+
+    int lines_;
+    int characters_;
+    bool recording_ = false;
+    std::vector<std::pair<int, int>> inserted_;
+};
+
+} // namespace norvique

@@ -1,0 +1,31 @@
+#pragma once
+// The information link at the bottom right: blue text, a hand pointer, and a press of the
+// left mouse button opens the information page without waiting.
+
+#include <QLabel>
+#include <QUrl>
+
+namespace norvique {
+
+// "https://" + host + "/?page_id=12574"
+QUrl information_address(const QString& host);
+
+class InfoLink : public QLabel {
+    Q_OBJECT
+
+public:
+    InfoLink(const QString& host, QWidget* parent = nullptr);
+
+    void open_link();
+
+signals:
+    void opened(const QUrl& address);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QUrl address_;
+};
+
+} // namespace norvique

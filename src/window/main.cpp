@@ -1,0 +1,16 @@
+// The program: the calculator's window, until it is closed.
+
+#include <clocale>
+
+#include <QApplication>
+
+#include "main_window.h"
+
+int main(int argc, char* argv[]) {
+    // The journal and the memory file use the system's text encoding, read from the locale.
+    std::setlocale(LC_ALL, "");
+    QApplication application(argc, argv);
+    norvique::MainWindow window;
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The window's push buttons: never a default button, no mnemonic, a French accessible name
+// that begins with the visible text.
+
+#include <QString>
+
+class QPushButton;
+class QWidget;
+
+namespace norvique {
+
+QPushButton* make_button(const QString& text, const char* object_name, QWidget* parent,
+                         const QString& accessible_name = QString(),
+                         const QString& description = QString());
+
+} // namespace norvique

@@ -1,0 +1,36 @@
+#pragma once
+// The result label: a bordered label of fixed width whose text is centred while it fits and
+// cut at the right edge when it does not; the whole text stays its text (copy, tooltip,
+// accessible name).
+
+#include <QColor>
+#include <QLabel>
+
+namespace norvique {
+
+class ResultLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ResultLabel(QWidget* parent = nullptr);
+
+    // A text with its colour: an error or a missing formula in red, a result in black.
+    void show_error(const QString& text);
+    void show_result(const QString& text);
+    // The text alone; the colour stays what it was.
+    void set_text_only(const QString& text);
+    void clear_text() { set_text_only(QString()); }
+
+    QColor text_colour() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void set_colour(const QColor& colour, const QString& description);
+};
+
+} // namespace norvique
