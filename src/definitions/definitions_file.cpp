@@ -102,9 +102,10 @@ Expected<std::optional<std::string>, std::string> read_file(const std::filesyste
     if (!S_ISREG(info.st_mode)) {
         return unreadable(path, "ce n'est pas un fichier ordinaire");
     }
-    // One byte more than the size, so that a file of the expected size is read whole and
-    // its end seen without growing the buffer.
-    std::string content(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1, '\0');
+    // One byte more than the size, so that a file that grew since fstat is still read
+    // whole: the read loop then goes on to the end.
+    const auto size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+    std::string content(size + 1, '\0');
     std::size_t used = 0;
     for (;;) {
         if (used == content.size()) {
@@ -121,6 +122,9 @@ Expected<std::optional<std::string>, std::string> read_file(const std::filesyste
             break;
         }
         used += static_cast<std::size_t>(got);
+        if (used == size) {
+            break; // all the bytes fstat announced: no read just to meet the end
+        }
     }
     content.resize(used);
     return std::optional<std::string>(std::move(content));

@@ -13,19 +13,34 @@ namespace norvique {
 
 namespace {
 
-// A token, blanks, "/", blanks, a token; the second token is the denominator. RE2's own
-// \w \d \s are ASCII only, so the classes are spelled out: \w is [\pL\pN_], \d [0-9], and
-// the blanks are the one white-space set of the program.
+// A token, blanks, "/", blanks, a token: (\d+|\w+)\s*/\s*(\d+|\w+), where the second token
+// is the denominator. RE2's own \w \d \s are ASCII only, so the classes are spelled out:
+// \w is [\pL\pN_], \d [0-9], and the blanks are the one white-space set of the program.
 constexpr const char* kDivisionPattern =
-    R"(([0-9]+|[\pL\pN_]+))"
+    R"((?:[0-9]+|[\pL\pN_]+))"
     R"([\t-\r\x{1C}-\x{20}\x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}]*)"
     R"(/)"
     R"([\t-\r\x{1C}-\x{20}\x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}]*)"
-    R"(([0-9]+|[\pL\pN_]+))";
+    R"((?:[0-9]+|[\pL\pN_]+))";
 
 const RE2& division_pattern() {
     static const RE2 pattern(kDivisionPattern);
     return pattern;
+}
+
+// The denominator token of a whole match. Tokens hold neither "/" nor white space, so it
+// is what follows the last "/" and the blanks after it; asking RE2 for the whole match
+// alone keeps it on its fast path (submatches cost several times more).
+std::string_view denominator_of(std::string_view match) {
+    std::size_t pos = match.rfind('/') + 1;
+    while (pos < match.size()) {
+        std::size_t next = pos;
+        if (!is_white_space(decode_utf8(match, next))) {
+            break;
+        }
+        pos = next;
+    }
+    return match.substr(pos);
 }
 
 bool is_zero_token(std::string_view token) {
@@ -39,16 +54,17 @@ std::vector<std::pair<std::size_t, std::size_t>> zero_denominators(std::string_v
         return found; // no division, no scan
     }
     const RE2& pattern = division_pattern();
-    re2::StringPiece groups[3];
+    const re2::StringPiece whole(text.data(), text.size());
+    re2::StringPiece match;
     std::size_t pos = 0;
-    while (pos < text.size() && pattern.Match(re2::StringPiece(text.data(), text.size()), pos,
-                                              text.size(), RE2::UNANCHORED, groups, 3)) {
-        const re2::StringPiece denominator = groups[2];
-        if (is_zero_token(std::string_view(denominator.data(), denominator.size()))) {
+    while (pos < text.size() &&
+           pattern.Match(whole, pos, text.size(), RE2::UNANCHORED, &match, 1)) {
+        const std::string_view denominator = denominator_of({match.data(), match.size()});
+        if (is_zero_token(denominator)) {
             const auto begin = static_cast<std::size_t>(denominator.data() - text.data());
             found.emplace_back(begin, begin + denominator.size());
         }
-        pos = static_cast<std::size_t>(groups[0].data() - text.data()) + groups[0].size();
+        pos = static_cast<std::size_t>(match.data() - text.data()) + match.size();
     }
     return found;
 }

@@ -84,6 +84,8 @@ TEST(DivisionMarks, ZeroDenominatorsOfTheText) {
         {"a/b0", {}},
         {"abc/0", {4}},
         {"x1/0", {3}},
+        {"1/0x", {2}},
+        {"1/x0", {}},
         {"\xC3\xA9/0", {2}},
         {"x\xC2\xA0/\xE2\x80\x83"
          "0",
