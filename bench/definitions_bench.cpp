@@ -11,7 +11,9 @@ namespace {
 std::string chained_variables(long count) {
     std::string content = "V1=1\n";
     for (long i = 2; i <= count; ++i) {
-        content += "V" + std::to_string(i) + "=V" + std::to_string(i - 1) + "+1\n";
+        // Appended piece by piece: g++ 12 warns wrongly on "V" + std::to_string(i).
+        content.append("V").append(std::to_string(i)).append("=V");
+        content.append(std::to_string(i - 1)).append("+1\n");
     }
     return content;
 }
@@ -21,7 +23,7 @@ void BM_ChainedVariables(benchmark::State& state) {
     const ScratchFolder folder;
     const DefinitionsLoader loader =
         file_loader(folder.write_definitions(chained_variables(count)));
-    const std::string formula = "V" + std::to_string(count);
+    const std::string formula = std::string("V").append(std::to_string(count));
     if (!check_result(state, formula, loader)) {
         return;
     }

@@ -1,6 +1,7 @@
 // norvique-eval: evaluates formulas from the command line or standard input, with the
 // definitions file of the working directory, as the window's "Evaluer" would.
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,8 +14,11 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const norvique::DefinitionsLoader loader = [] {
-        return norvique::load_variables_and_functions();
+    // The relative default name, read anew by every evaluation; built once, since a
+    // path costs a parse of its own.
+    const std::filesystem::path definitions_file(norvique::kDefinitionsFileName);
+    const norvique::DefinitionsLoader loader = [&definitions_file] {
+        return norvique::load_variables_and_functions(definitions_file);
     };
     return norvique::run_eval_cli(args, std::cin, std::cout, std::cerr, loader);
 }
