@@ -419,6 +419,14 @@ class Program:
         assert beside, f"no label beside {button.get_name()!r}"
         return min(beside, key=lambda item: item[0])[1]
 
+    def slot_text(self, slot):
+        """What the label of memory slot `slot` shows: its accessible name is the shown
+        text followed by " (mémoire N)"."""
+        name = self.label_beside(self.find("push button", f"RM{slot}")).get_name()
+        suffix = f" (mémoire {slot})"
+        assert name.endswith(suffix), f"slot label named {name!r}"
+        return name[:-len(suffix)]
+
     def list_entries(self, combo):
         """Texts a drop-down list offers: its "list item" descendants."""
         entries, todo = [], [combo]

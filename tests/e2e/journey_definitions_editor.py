@@ -28,6 +28,8 @@ def journey(session):
                "the variable list to offer the new name")
     assert program.list_entries(functions) == ["Calcul_TTC[Base;Taux]", "FonctionA[x]",
                                                "FonctionB[y]"], program.list_entries(functions)
+    # Each list shows its first entry.
+    assert (functions.get_name(), variables.get_name()) == ("Calcul_TTC[Base;Taux]", "TxTVA_TN")
     # The keep-above attribute, off while the editor ran, is back.
     wait_until(lambda: "_NET_WM_STATE_ABOVE" in program.wm_state(), "the window to be above")
 

@@ -12,7 +12,7 @@ def journey(session):
     for slot in range(1, 6):
         recall = program.find("push button", f"RM{slot}")
         assert not program.is_enabled(recall), f"RM{slot} is enabled with an empty slot"
-        assert program.label_beside(recall).get_name() == "(Vide)"
+        assert program.slot_text(slot) == "(Vide)", program.slot_text(slot)
         assert not program.is_enabled(program.find("push button", f"M{slot}"))
 
     program.type_into_field("1,5 + 2")
@@ -21,12 +21,12 @@ def journey(session):
     program.press("push button", "M2")
     wait_until(lambda: program.file("MEMOIRE.TXT") == b"\n3.5\n\n\n\n",
                "slot 2 of the memory file to hold 3.5")
-    assert program.label_beside(program.find("push button", "RM2")).get_name() == "3.5"
+    assert program.slot_text(2) == "3.5", program.slot_text(2)
     assert program.quit() == 0
 
     program = session.start()
     recall = program.find("push button", "RM2")
-    assert program.label_beside(recall).get_name() == "3.5", "slot 2 forgotten at restart"
+    assert program.slot_text(2) == "3.5", "slot 2 forgotten at restart"
     assert program.is_enabled(recall), "RM2 is disabled although slot 2 holds 3.5"
     assert not program.is_enabled(program.find("push button", "RM1"))
     program.press("push button", "RM2")
