@@ -24,6 +24,10 @@ QComboBox* make_list(const char* name, const QString& description, int character
     // before the window grows past its start width.
     list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     list->setMinimumWidth(list->sizeHint().width() / 2);
+    // The kept text (see refill_list) looks like any shown entry, not like a hint.
+    QPalette shades = list->palette();
+    shades.setColor(QPalette::PlaceholderText, shades.color(QPalette::ButtonText));
+    list->setPalette(shades);
     return list;
 }
 

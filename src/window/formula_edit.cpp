@@ -13,7 +13,9 @@ namespace norvique {
 
 FormulaEdit::FormulaEdit(int lines, int characters, QWidget* parent)
     : QPlainTextEdit(parent), lines_(lines), characters_(characters) {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long formulas wrap at any character, as a plain text field does.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAnywhere);
     setTabChangesFocus(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(document(), &QTextDocument::contentsChange, this, &FormulaEdit::record_insertion);

@@ -53,7 +53,16 @@ void ResultLabel::show_result(const QString& text) {
 
 void ResultLabel::set_text_only(const QString& text) {
     setText(text);
-    setToolTip(text);
+    // The whole text, in lines a tooltip can show (a 1,000-digit result has no blank).
+    constexpr qsizetype kTipLine = 100;
+    QString tip;
+    for (qsizetype at = 0; at < text.size(); at += kTipLine) {
+        if (at > 0) {
+            tip += QLatin1Char('\n');
+        }
+        tip += text.mid(at, kTipLine);
+    }
+    setToolTip(tip);
 }
 
 void ResultLabel::paintEvent(QPaintEvent* event) {
