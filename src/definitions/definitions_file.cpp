@@ -39,7 +39,8 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string display_name(const std::filesystem::path& path) {
-    return path.filename().string();
+    const std::string name = path.filename().string();
+    return name.empty() ? path.string() : name;
 }
 
 std::string unreadable(const std::filesystem::path& path, std::string_view cause) {
