@@ -68,8 +68,8 @@ DefinitionsRow::DefinitionsRow(KeepAboveSwitch keep_above, QWidget* parent)
     function_combobox = make_list("function_combobox", QStringLiteral("Fonctions"), 50, this);
     variable_label = make_label(QStringLiteral("Variables"), "variable_label", this);
     variable_combobox = make_list("variable_combobox", QStringLiteral("Variables"), 30, this);
-    function_label->setBuddy(function_combobox);
-    variable_label->setBuddy(variable_combobox);
+    // No buddy labels: a buddy would become the lists' accessible name, which is the entry
+    // they show.
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);

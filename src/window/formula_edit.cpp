@@ -76,12 +76,13 @@ template <class Edit> void FormulaEdit::without_spreading(Edit edit) {
 void FormulaEdit::keyPressEvent(QKeyEvent* event) {
     // Ctrl+Tab leaves the field (Tab itself types a tab character into the formula).
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
-        focusNextChild();
+        // QPlainTextEdit refuses to move the focus while Tab types a tab; ask the widget.
+        QWidget::focusNextPrevChild(true);
         return;
     }
     if ((event->key() == Qt::Key_Backtab || event->key() == Qt::Key_Tab) &&
         event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        focusPreviousChild();
+        QWidget::focusNextPrevChild(false);
         return;
     }
     without_spreading([&] { QPlainTextEdit::keyPressEvent(event); });
