@@ -1,9 +1,11 @@
 #include "evaluation.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "evaluator.h"
@@ -86,22 +88,71 @@ Expected<Number, CallFailure> call_function(std::string_view func_name,
                                             const std::vector<std::string>& args,
                                             CallContext& context, int depth);
 
+// True when replacing each call text everywhere, one after the other, comes to the same
+// as replacing every call where it was found, at once: each bracket of the text belongs to
+// one call, with one "[" each, and no call text ends another one ("A[1]" in "XA[1]").
+// Values hold no bracket, so they can then neither make nor break an occurrence.
+bool calls_replace_in_place(std::string_view text, const std::vector<LocatedCall>& calls) {
+    const auto brackets = [&](char c) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+    };
+    if (brackets('[') != calls.size() || brackets(']') != calls.size()) {
+        return false;
+    }
+    std::unordered_set<std::string_view> texts;
+    std::unordered_set<std::size_t> lengths;
+    for (const LocatedCall& located : calls) {
+        texts.insert(located.call.call_text);
+        lengths.insert(located.call.call_text.size());
+    }
+    for (const LocatedCall& located : calls) {
+        const std::string_view call_text = located.call.call_text;
+        for (std::size_t cut = 1; cut < located.call.func_name.size(); ++cut) {
+            if (lengths.count(call_text.size() - cut) && texts.count(call_text.substr(cut))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Finds the calls of the text once and, for each in the order found, replaces every
 // occurrence of its call text by the canonical text of its value. `value_of(k, call)`
 // gives the value text of the k-th call found. Returns the failure that stopped it.
 template <class ValueOf>
 std::optional<CallFailure> substitute_calls(EditableText& text, CallContext& context,
                                             ValueOf&& value_of) {
-    const std::vector<FunctionCall> calls = find_function_calls(text.str());
+    const std::vector<LocatedCall> calls = locate_function_calls(text.str());
+    if (calls.empty()) {
+        return std::nullopt;
+    }
+    if (calls_replace_in_place(text.str(), calls)) {
+        TextEdits edits;
+        edits.reserve(calls.size());
+        for (std::size_t k = 0; k < calls.size(); ++k) {
+            auto value = value_of(k, calls[k].call);
+            if (!value.ok()) {
+                return std::move(value).error();
+            }
+            const std::size_t begin = calls[k].begin;
+            edits.push_back(
+                {begin, begin + calls[k].call.call_text.size(), std::move(value).value()});
+        }
+        if (!apply_charged(text, edits, context.budget)) {
+            return limit_reached(kTooMuchText);
+        }
+        return std::nullopt;
+    }
     for (std::size_t k = 0; k < calls.size(); ++k) {
-        auto value = value_of(k, calls[k]);
+        const FunctionCall& call = calls[k].call;
+        auto value = value_of(k, call);
         if (!value.ok()) {
             return std::move(value).error();
         }
         if (!context.charge_scan(text.str().size())) {
             return limit_reached(kTooMuchScanning);
         }
-        if (!apply_charged(text, occurrence_edits(text.str(), calls[k].call_text, value.value()),
+        if (!apply_charged(text, occurrence_edits(text.str(), call.call_text, value.value()),
                            context.budget)) {
             return limit_reached(kTooMuchText);
         }

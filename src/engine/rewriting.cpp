@@ -23,8 +23,11 @@ const RE2& percentage_pattern() {
     return pattern;
 }
 
-const RE2& call_pattern() {
-    static const RE2 pattern("(" NORVIQUE_WORD "+)\\[(.*?)\\]");
+// A call is `(\w+)\[(.*?)\]`. Its name and "[" are found by pattern; its "]" is the
+// first one after the "[" on the same line, found directly: asking the pattern for the
+// groups would make it walk the arguments again, slowly, and they can be megabytes long.
+const RE2& call_head_pattern() {
+    static const RE2 pattern(NORVIQUE_WORD "+\\[");
     return pattern;
 }
 
@@ -62,11 +65,12 @@ TextEdits percentage_edits(std::string_view text) {
         return edits;
     }
     const re2::StringPiece whole(text.data(), text.size());
-    re2::StringPiece match[2];
+    re2::StringPiece match[1];
     std::size_t pos = 0;
     while (pos < text.size() &&
-           percentage_pattern().Match(whole, pos, text.size(), RE2::UNANCHORED, match, 2)) {
-        std::string number(match[1].data(), match[1].size());
+           percentage_pattern().Match(whole, pos, text.size(), RE2::UNANCHORED, match, 1)) {
+        // The number is the whole match but its final "%".
+        std::string number(match[0].data(), match[0].size() - 1);
         std::replace(number.begin(), number.end(), ',', '.');
         const double value = read_decimal(number) / 100.0;
         const auto begin = static_cast<std::size_t>(match[0].data() - text.data());
@@ -150,20 +154,30 @@ std::string replace_variables(std::string_view text, const ResolvedVariables& va
     return out.take();
 }
 
-std::vector<FunctionCall> find_function_calls(std::string_view text) {
-    std::vector<FunctionCall> calls;
+std::vector<LocatedCall> locate_function_calls(std::string_view text) {
+    std::vector<LocatedCall> calls;
     if (text.find('[') == std::string_view::npos) {
         return calls;
     }
     const re2::StringPiece whole(text.data(), text.size());
-    re2::StringPiece match[3];
+    re2::StringPiece head[1];
     std::size_t pos = 0;
     while (pos < text.size() &&
-           call_pattern().Match(whole, pos, text.size(), RE2::UNANCHORED, match, 3)) {
-        FunctionCall call;
-        call.func_name.assign(match[1].data(), match[1].size());
-        call.call_text.assign(match[0].data(), match[0].size());
-        const std::string_view arguments(match[2].data(), match[2].size());
+           call_head_pattern().Match(whole, pos, text.size(), RE2::UNANCHORED, head, 1)) {
+        const auto begin = static_cast<std::size_t>(head[0].data() - text.data());
+        const std::size_t open = begin + head[0].size() - 1;
+        const std::size_t close = text.find_first_of("]\n", open + 1);
+        if (close == std::string_view::npos || text[close] == '\n') {
+            // No match can start in this name: every start in it meets the same "[".
+            pos = open + 1;
+            continue;
+        }
+        LocatedCall located;
+        located.begin = begin;
+        FunctionCall& call = located.call;
+        call.func_name.assign(text.substr(begin, open - begin));
+        call.call_text.assign(text.substr(begin, close + 1 - begin));
+        const std::string_view arguments = text.substr(open + 1, close - open - 1);
         std::size_t start = 0;
         while (true) {
             const std::size_t semicolon = arguments.find(';', start);
@@ -173,8 +187,16 @@ std::vector<FunctionCall> find_function_calls(std::string_view text) {
             }
             start = semicolon + 1;
         }
-        pos = static_cast<std::size_t>(match[0].data() - text.data()) + match[0].size();
-        calls.push_back(std::move(call));
+        pos = close + 1;
+        calls.push_back(std::move(located));
+    }
+    return calls;
+}
+
+std::vector<FunctionCall> find_function_calls(std::string_view text) {
+    std::vector<FunctionCall> calls;
+    for (LocatedCall& located : locate_function_calls(text)) {
+        calls.push_back(std::move(located.call));
     }
     return calls;
 }

@@ -1,0 +1,363 @@
+// The evaluation of a formula with variables and functions into an outcome.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "evaluation.h"
+
+namespace norvique {
+namespace {
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+struct Function {
+    std::string name;
+    std::vector<std::string> params;
+    std::string formula;
+};
+
+Definitions definitions_of(const Variables& variables, const std::vector<Function>& functions) {
+    Definitions definitions;
+    for (const auto& [name, value] : variables) {
+        definitions.variables.set(name, value);
+    }
+    for (const Function& function : functions) {
+        definitions.functions.set(function.name, {function.params, function.formula});
+    }
+    return definitions;
+}
+
+// What the file holds when the user has not changed it.
+Definitions default_definitions() {
+    return definitions_of({{"TxTVA_TN", "20%"}, {"TxTVA_TR", "TxTVA_TN/2"}},
+                          {{"Calcul_TTC", {"Base", "Taux"}, "Base*(1+Taux)"},
+                           {"FonctionA", {"x"}, "x^2"},
+                           {"FonctionB", {"y"}, "FonctionA[y]+10"}});
+}
+
+DefinitionsLoader loader_of(Definitions definitions) {
+    return [definitions]() { return Expected<Definitions, std::string>(definitions); };
+}
+
+// An outcome as the window sees it: its kind, then the value's canonical text for a
+// result, or else the message (a prefix when `whole` is false).
+struct Case {
+    std::string field;
+    OutcomeKind kind;
+    std::string text;
+    bool whole = true;
+};
+
+void expect_outcome(const EvaluationOutcome& outcome, const Case& c) {
+    EXPECT_EQ(outcome_kind_name(outcome.kind), outcome_kind_name(c.kind));
+    if (c.kind == OutcomeKind::result) {
+        ASSERT_TRUE(outcome.value.has_value()) << outcome.message;
+        EXPECT_EQ(to_canonical_text(*outcome.value), c.text);
+    } else if (c.whole) {
+        EXPECT_EQ(outcome.message, c.text);
+    } else {
+        EXPECT_EQ(outcome.message.substr(0, c.text.size()), c.text) << outcome.message;
+    }
+    EXPECT_EQ(outcome.error_kind.has_value(), c.kind == OutcomeKind::failure);
+}
+
+void expect_outcomes(const Definitions& definitions, const std::vector<Case>& cases) {
+    const DefinitionsLoader load = loader_of(definitions);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        expect_outcome(evaluate_formula(c.field, load), c);
+    }
+}
+
+constexpr auto result = OutcomeKind::result;
+constexpr auto failure = OutcomeKind::failure;
+
+TEST(EvaluateFormula, ChecksComeBeforeEverything) {
+    // The loader fails: only an evaluation that gets past the checks reads it.
+    const DefinitionsLoader broken = [] {
+        return Expected<Definitions, std::string>(std::string("Fichier illisible"));
+    };
+    const std::vector<Case> cases = {
+        {" \n\t\u00a0\r\n", OutcomeKind::empty_formula, "Formule non renseignée"},
+        {"(1+2", OutcomeKind::parenthesis_error, "Erreur : Problème de parenthèses ou syntaxe"},
+        {"(20%5", OutcomeKind::parenthesis_error, "Erreur : Problème de parenthèses ou syntaxe"},
+        {"20%5", OutcomeKind::percent_misuse,
+         "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : %5"},
+        {"1+1", failure, "Erreur : Fichier illisible"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        expect_outcome(evaluate_formula(c.field, broken), c);
+    }
+    const EvaluationOutcome failed = evaluate_formula("1+1", broken);
+    EXPECT_EQ(failed.error_kind, ErrorKind::definition_error);
+    EXPECT_EQ(failed.formula, "1+1");
+    EXPECT_EQ(evaluate_formula("  ", broken).formula, "");
+    const EvaluationOutcome unbalanced = evaluate_formula("\n ((1),5", broken);
+    EXPECT_EQ(unbalanced.formula, "((1).5");
+    EXPECT_EQ(unbalanced.error_offsets, std::vector<std::size_t>{0});
+}
+
+TEST(EvaluateFormula, DefaultDefinitions) {
+    expect_outcomes(
+        default_definitions(),
+        {
+            {"  1,5+2,5 \n", result, "4.0"},
+            {"20%*150", result, "30.0"},
+            {"7\\2", result, "1"},
+            {"7 % 2", result, "1"},
+            {"2^10", result, "1024"},
+            {"2^-1", result, "0.5"},
+            {"-2^2", result, "-4"},
+            {"FonctionB[3]", result, "19"},
+            {"Calcul_TTC[100;TxTVA_TN]", result, "120.0"},
+            {"Calcul_TTC[100+1;0,2]", result, "101.2"},
+            {"Calcul_TTC[100; 0.2]", result, "120.0"},
+            {"FonctionA[-3]", result, "-9"},
+            {"FonctionA[2^3]", result, "512"},
+            {"1000*TxTVA_TR", result, "100.0"},
+            {"FonctionA[2]+FonctionA[2]", result, "8"},
+            {"FonctionA[1/0]", failure, "Erreur : Erreur dans la fonction FonctionA: ", false},
+            {"FonctionB[3;4]", failure,
+             "Erreur : Nombre d'arguments incorrect pour la fonction FonctionB"},
+            {"FonctionC[1]", failure, "Erreur : Fonction non définie : FonctionC"},
+            {"2FonctionA[3]", failure, "Erreur : Fonction non définie : 2FonctionA"},
+            {"FonctionA[FonctionA[2]]", failure,
+             "Erreur : Erreur dans la fonction FonctionA: ", false},
+            {"100*TxTVA_TN%", failure, "Erreur : ", false},
+            {"x+1", failure, "Erreur : ", false},
+            // "\" is the remainder sign inside arguments too: never a percentage.
+            {"Calcul_TTC[7\\2;0.2]", result, "1.2"},
+            {"FonctionA[7\\4]", result, "7"},
+            {"20%\\3", result, "0.2"},
+        });
+}
+
+TEST(EvaluateFormula, FailureKeepsTheEvaluatorsKind) {
+    const DefinitionsLoader load = loader_of(default_definitions());
+    EXPECT_EQ(evaluate_formula("x+1", load).error_kind, ErrorKind::unknown_name);
+    EXPECT_EQ(evaluate_formula("2*", load).error_kind, ErrorKind::syntax_error);
+    EXPECT_EQ(evaluate_formula("FonctionA[1/0]", load).error_kind, ErrorKind::definition_error);
+    EXPECT_EQ(evaluate_formula("20%*150", load).formula, "20%*150");
+}
+
+TEST(EvaluateFormula, OwnDefinitions) {
+    struct Group {
+        const char* what;
+        Definitions definitions;
+        std::vector<Case> cases;
+    };
+    const Group groups[] = {
+        {"remainder after substitution",
+         definitions_of({{"X", "5"}, {"Y", "3"}}, {}),
+         {{"X%Y", result, "2"}}},
+        {"a call text inside another",
+         definitions_of({}, {{"A", {"x"}, "x*4"}, {"XA", {"x"}, "x"}}),
+         {{"A[1]+XA[1]", failure, "Erreur : ", false}, {"XA[1]+A[1]", result, "5"}}},
+        {"a variable using one below it",
+         definitions_of({{"A", "B+1"}, {"B", "2"}}, {}),
+         {{"1+1", failure, "Erreur : Erreur dans la variable A: ", false},
+          {"(1", OutcomeKind::parenthesis_error, "Erreur : Problème de parenthèses ou syntaxe"}}},
+        {"a nested call of an undefined function",
+         definitions_of({}, {{"FonctionB", {"y"}, "FonctionX[y]+10"}}),
+         {{"FonctionB[3]", failure,
+           "Erreur : Erreur dans la fonction FonctionB: Fonction non définie : FonctionX"}}},
+        {"calls replaced one after the other",
+         definitions_of(
+             {}, {{"A", {"x"}, "7"}, {"B", {"x"}, "x"}, {"7", {"x"}, "x"}, {"1B", {"x"}, "100"}}),
+         {{"A[1][5]+7[5]", result, "10"},
+          {"A[1]+B[A[1]]", failure, "Erreur : Erreur dans la fonction B: ", false},
+          {"B[2]+B[2]*B[3]", result, "8"},
+          {"A[0]B[3]+1B[3]", result, "86"}}},
+        {"a one-letter name",
+         definitions_of({{"n", "5"}}, {{"FonctionA", {"x"}, "x^2"}}),
+         {{"FonctionA[2]", failure, "Erreur : Fonction non définie : Fo5ctio5A"}}},
+        {"an infinite value",
+         definitions_of({{"Grand", "1e308*10"}}, {}),
+         {{"1+1", result, "2"}, {"Grand", failure, "Erreur : ", false}}},
+        {"a parameter inside a name",
+         definitions_of({}, {{"F", {"a"}, "a*Taux"}}),
+         {{"F[3]", failure, "Erreur : Erreur dans la fonction F: ", false}}},
+        {"a division by zero inside a variable",
+         definitions_of({{"Z", "1/0"}}, {}),
+         {{"2", failure, "Erreur : Erreur dans la variable Z: ", false}}},
+        {"empty names are never substituted",
+         definitions_of({{"", "5"}}, {{"F", {""}, "7"}, {"G", {"x", ""}, "x+1"}}),
+         {{"1+1", result, "2"},
+          {"F[]", result, "7"},
+          {"F[1]", result, "7"},
+          {"G[2;3]", result, "3"}}},
+        {"the remainder sign in definitions",
+         definitions_of({{"R", "7\\2"}, {"P", "20%\\3"}},
+                        {{"M", {"a"}, "a\\3"}, {"Q", {"a"}, "a%"}, {"W", {"a"}, "M[a]"}}),
+         {{"R", result, "1"},
+          {"P", result, "0.2"},
+          {"M[7]", result, "1"},
+          {"M[20%]", result, "0.2"},
+          {"Q[20]", result, "0.2"},
+          {"W[8\\5]", result, "0"},
+          {"M[7\\3]", result, "1"}}},
+        {"a later definition wins, in its first place",
+         definitions_of({{"T", "5,5%"}, {"U", "T*2"}, {"T", "TxTVA"}}, {}),
+         {{"U", failure, "Erreur : Erreur dans la variable T: ", false}}},
+    };
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.what);
+        expect_outcomes(group.definitions, group.cases);
+    }
+}
+
+TEST(EvaluateFormula, LongChainOfVariables) {
+    Definitions definitions;
+    constexpr int count = 10'000;
+    auto name = [](int i) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "v%05d", i);
+        return std::string(buffer);
+    };
+    definitions.variables.set(name(0), "0");
+    for (int i = 1; i < count; ++i) {
+        definitions.variables.set(name(i), name(i - 1) + "+1");
+    }
+    const EvaluationOutcome outcome =
+        evaluate_formula(name(count - 1) + "*2", loader_of(definitions));
+    ASSERT_EQ(outcome.kind, OutcomeKind::result) << outcome.message;
+    EXPECT_EQ(to_canonical_text(*outcome.value), std::to_string(2 * (count - 1)));
+}
+
+const std::string kTooDeep = "Erreur : Appels de fonctions trop imbriqués (plus de 64 niveaux) : ";
+
+TEST(EvaluateFormula, EndsEveryRunawayDefinition) {
+    std::vector<Function> doubling;
+    for (int level = 1; level <= 40; ++level) {
+        std::string name = "D";
+        name += std::to_string(level);
+        std::string next = "D";
+        next += std::to_string(level + 1);
+        std::string formula = next;
+        formula += "[x]+";
+        formula += next;
+        formula += "[x+1]";
+        doubling.push_back({name, {"x"}, formula});
+    }
+    doubling.push_back({"D41", {"x"}, "x"});
+    struct Group {
+        const char* what;
+        Definitions definitions;
+        Case c;
+    };
+    const Group groups[] = {
+        {"a self call",
+         definitions_of({}, {{"F", {"x"}, "F[x]"}}),
+         {"F[1]", failure, kTooDeep + "F"}},
+        {"a self call that doubles",
+         definitions_of({}, {{"F", {"x"}, "F[x]+F[x]"}}),
+         {"1+F[1]", failure, kTooDeep + "F"}},
+        {"a mutual call",
+         definitions_of({}, {{"F", {"x"}, "G[x]"}, {"G", {"x"}, "F[x]"}}),
+         {"G[1]", failure, kTooDeep, false}},
+        {"calls doubling at each level",
+         definitions_of({}, doubling),
+         {"D1[0]", failure, "Erreur : Calcul trop long : trop d'appels de fonctions"}},
+        {"an argument doubled at each level",
+         definitions_of({}, {{"S", {"x"}, "S[xx]"}}),
+         {"S[1]", failure,
+          "Erreur : Calcul trop long : les substitutions produisent trop de texte"}},
+    };
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.what);
+        const EvaluationOutcome outcome =
+            evaluate_formula(group.c.field, loader_of(group.definitions));
+        expect_outcome(outcome, group.c);
+        EXPECT_EQ(outcome.error_kind, ErrorKind::definition_error);
+    }
+}
+
+TEST(EvaluateFormula, DivisionByZeroMapsTheEvaluatedTextToTheFormula) {
+    struct Span {
+        std::size_t begin;
+        std::size_t end;
+    };
+    struct DivisionCase {
+        std::string field;
+        std::string evaluated_text;
+        std::vector<Span> origin;
+    };
+    const Definitions definitions =
+        definitions_of({{"TxTVA_TN", "20%"}, {"N", "0"}, {"é", "3"}, {"K", "5*2"}, {"1", "0"}},
+                       {{"F", {"x"}, "x-2"}});
+    const DivisionCase cases[] = {
+        {"3/0", "3/0", {{0, 1}, {1, 2}, {2, 3}}},
+        {"TxTVA_TN/0", "0.2/0", {{0, 8}, {0, 8}, {0, 8}, {8, 9}, {9, 10}}},
+        {"2/F[2]", "2/0", {{0, 1}, {1, 2}, {2, 6}}},
+        {"2^2/0", "2**2/0", {{0, 1}, {1, 2}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}},
+        {"é+20%/N", "3+0.2/0", {{0, 1}, {1, 2}, {2, 5}, {2, 5}, {2, 5}, {5, 6}, {6, 7}}},
+        {"20%/0+é", "0.2/0+3", {{0, 3}, {0, 3}, {0, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}}},
+        {"3/0+Ω", "3/0+Ω", {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}},
+        {"F[2]+F[2]/F[2]", "0+0/0", {{0, 4}, {4, 5}, {5, 9}, {9, 10}, {10, 14}}},
+        {"5\\0", "5%0", {{0, 1}, {1, 2}, {2, 3}}},
+        // "1" is a variable too: replaced inside the value of "K", it maps to "K".
+        {"2/ K", "2/ 00", {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {3, 4}}},
+        {"F[1]*2/F[F]", "0*2/F[F]", {}},
+    };
+    for (const DivisionCase& c : cases) {
+        SCOPED_TRACE(c.field);
+        const EvaluationOutcome outcome = evaluate_formula(c.field, loader_of(definitions));
+        if (c.origin.empty()) {
+            EXPECT_NE(outcome.kind, OutcomeKind::division_by_zero);
+            continue;
+        }
+        ASSERT_EQ(outcome.kind, OutcomeKind::division_by_zero) << outcome.message;
+        EXPECT_EQ(outcome.message, "Erreur : Division par zéro détectée");
+        EXPECT_EQ(outcome.evaluated_text, c.evaluated_text);
+        ASSERT_EQ(outcome.evaluated_origin.size(), c.origin.size());
+        for (std::size_t i = 0; i < c.origin.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(outcome.evaluated_origin[i].begin, c.origin[i].begin);
+            EXPECT_EQ(outcome.evaluated_origin[i].end, c.origin[i].end);
+        }
+    }
+}
+
+TEST(ResolveVariables, ResolvesInTableOrder) {
+    WorkBudget budget;
+    const auto resolved = resolve_variables(default_definitions().variables, budget);
+    ASSERT_TRUE(resolved.ok());
+    ASSERT_EQ(resolved.value().size(), 2u);
+    EXPECT_EQ(resolved.value()[0].first, "TxTVA_TN");
+    EXPECT_EQ(resolved.value()[0].second, Number::real(0.2));
+    EXPECT_EQ(resolved.value()[1].first, "TxTVA_TR");
+    EXPECT_EQ(resolved.value()[1].second, Number::real(0.1));
+
+    const auto failed = resolve_variables(definitions_of({{"A", "A+1"}}, {}).variables, budget);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().kind, ErrorKind::definition_error);
+    EXPECT_EQ(failed.error().description.rfind("Erreur dans la variable A: ", 0), 0u);
+}
+
+TEST(EvaluateFunction, NestsAndStopsAtTheDepthBound) {
+    const Definitions definitions = default_definitions();
+    WorkBudget budget;
+    const auto resolved = resolve_variables(definitions.variables, budget);
+    ASSERT_TRUE(resolved.ok());
+    const auto value =
+        evaluate_function("FonctionB", {"3"}, definitions.functions, resolved.value(), budget);
+    ASSERT_TRUE(value.ok());
+    EXPECT_EQ(value.value(), Number::integer(19));
+    const auto ttc = evaluate_function("Calcul_TTC", {"100", "TxTVA_TR"}, definitions.functions,
+                                       resolved.value(), budget);
+    ASSERT_TRUE(ttc.ok());
+    EXPECT_EQ(ttc.value(), Number::real(110.00000000000001));
+
+    const auto deep = evaluate_function("FonctionB", {"3"}, definitions.functions, resolved.value(),
+                                        budget, kMaxCallDepth - 1);
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.error().kind, ErrorKind::definition_error);
+    EXPECT_EQ(deep.error().description, kTooDeep.substr(9) + "FonctionA");
+}
+
+} // namespace
+} // namespace norvique
