@@ -228,24 +228,25 @@ TEST(EvalCli, MessagesWithLineBreaksStayOnOneLine) {
 }
 
 TEST(EvalCli, RecordsCrossingInputBlocksStayWhole) {
-    // Well over one read block, with records of five bytes so that one straddles a
-    // block boundary.
-    constexpr int kLines = 250'000;
-    std::string input;
-    for (int i = 0; i < kLines; ++i) {
-        input += "12+3\n";
+    // Standard input is read a mebibyte at a time; leading blanks (which the engine
+    // trims) put a formula, or the CR of its CRLF, across the boundary of two blocks.
+    constexpr std::size_t kBlock = 1 << 20;
+    struct BlockCase {
+        const char* name;
+        std::size_t blanks;
+        std::string rest;
+    };
+    const BlockCase cases[] = {
+        {"formula across the boundary", kBlock - 2, "12+3\n7*6\n1"},
+        {"CR and LF on both sides", kBlock - 5, "12+3\r\n7*6\r\n1"},
+        {"separator first in the block", kBlock - 4, "12+3\n7*6\n1"},
+    };
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = run_cli({}, std::string(c.blanks, ' ') + c.rest);
+        EXPECT_EQ(run.out, "Résultat : 15.0\nRésultat : 42.0\nRésultat : 1.0\n");
+        EXPECT_EQ(run.status, 0);
     }
-    const CliRun run = run_cli({}, input);
-    EXPECT_EQ(run.status, 0);
-    std::istringstream lines(run.out);
-    int count = 0;
-    for (std::string line; std::getline(lines, line); ++count) {
-        if (line != "Résultat : 15.0") {
-            ADD_FAILURE() << "line " << count << ": " << line;
-            break;
-        }
-    }
-    EXPECT_EQ(count, kLines);
 }
 
 } // namespace
