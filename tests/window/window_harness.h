@@ -1,0 +1,166 @@
+#pragma once
+// What every window test stands on: a fresh working folder with a stand-in text editor
+// first on PATH, the real window built in it, its controls found by object name, and
+// ways to type, read the result label and read the marks as a user would see them.
+
+#include <clocale>
+#include <memory>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace norvique {
+class MainWindow;
+}
+
+namespace window_test {
+
+// The six lines a new definitions file holds, each ended by a line feed.
+QByteArray default_definitions();
+
+// A fresh folder made the working folder, and the stand-in editor "notepad" first on PATH.
+// The editor records each run (its arguments, whether each named file existed), waits a
+// little, then appends or writes what the test asked, and records that it has finished.
+class Workspace {
+public:
+    Workspace();
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    bool ready() const { return ready_; }
+
+    // Files of the working folder.
+    QString path(const QString& name) const;
+    void write(const QString& name, const QByteArray& bytes) const;
+    QByteArray read(const QString& name) const;
+    bool exists(const QString& name) const;
+    bool is_folder(const QString& name) const;
+    void make_folder(const QString& name) const;
+
+    // What the stand-in editor does on its next runs to the file it is given.
+    void editor_appends(const QByteArray& bytes) const;
+    void editor_writes(const QByteArray& bytes) const;
+    // One line per event: "args: ...", "present: NAME" or "absent: NAME", "done".
+    QStringList editor_log() const;
+
+private:
+    QTemporaryDir root_;
+    QString previous_folder_;
+    QByteArray previous_path_;
+    bool ready_ = false;
+};
+
+// The window as the program shows it, built in the current working folder.
+class Window {
+public:
+    Window();
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    norvique::MainWindow& root() { return *root_; }
+
+    QPlainTextEdit* field() const;
+    QLabel* label() const;
+    QPushButton* button(const char* name) const;
+    QPushButton* memo(int slot) const;
+    QPushButton* recall(int slot) const;
+    QLabel* slot_label(int slot) const;
+    QCheckBox* box(const char* name) const;
+    QComboBox* list(const char* name) const;
+    QLabel* link() const;
+
+    // Key presses into the formula field: ASCII through QTest, every other character as a
+    // key event carrying its text; "\n" is the Return key.
+    void type(const QString& text) const;
+    // Presses one key with its text (empty for Shift, arrows...).
+    void press_key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                   const QString& text = QString()) const;
+    // "RAZ formule", the text typed, then "Evaluer".
+    void evaluate(const QString& formula) const;
+    // Puts a text in the field without any key press, the cursor at its end, so that what
+    // the key reaction would change is left to the command that follows.
+    void set_formula(const QString& text) const;
+    void click(const char* name) const;
+
+    QString label_text() const;
+    QColor label_colour() const;
+    bool enabled(const char* name) const;
+    // The five store buttons, all enabled, all disabled, or mixed (a fault of its own).
+    enum class Stores { enabled, disabled, mixed };
+    Stores stores() const;
+
+    // The field's document positions whose characters carry the error mark (yellow
+    // background, red text), ascending.
+    QList<int> marks() const;
+    QString field_text() const;
+    int cursor_position() const;
+
+    QStringList entries(const char* list_name) const;
+    // Chooses the entry at `row` as a user does: opens the drop-down, moves with the arrow
+    // keys from the entry shown, and presses Return.
+    void choose(const char* list_name, int row) const;
+
+    bool keeps_above() const;
+
+private:
+    template <class T> T* find(const QString& name) const;
+
+    std::unique_ptr<norvique::MainWindow> root_;
+};
+
+inline const QColor kRed(Qt::red);
+inline const QColor kBlack(Qt::black);
+
+} // namespace window_test
+
+// Like QTEST_MAIN, with the locale taken from the environment as the program does (the
+// journal and the memory file use its encoding), on the offscreen platform unless told.
+#define NORVIQUE_WINDOW_TEST_MAIN(TestClass)                                                       \
+    int main(int argc, char** argv) {                                                              \
+        std::setlocale(LC_ALL, "");                                                                \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {                                      \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        }                                                                                          \
+        QApplication application(argc, argv);                                                      \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
+namespace window_test {
+
+// The members every test class holds: a workspace made in init(), a window opened by the
+// test once the files it needs are in place, both gone in cleanup().
+class WindowTestCase : public QObject {
+protected:
+    void make_workspace() {
+        files = std::make_unique<Workspace>();
+        QVERIFY2(files->ready(), "no fresh working folder");
+    }
+    void drop_workspace() {
+        window.reset();
+        files.reset();
+    }
+    Window& open() {
+        window = std::make_unique<Window>();
+        return *window;
+    }
+
+    std::unique_ptr<Workspace> files;
+    std::unique_ptr<Window> window;
+};
+
+} // namespace window_test
