@@ -1,0 +1,336 @@
+// "Evaluer" and what each outcome does to the window, and the reaction to key presses.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "main_window.h"
+#include "number.h"
+#include "window_harness.h"
+
+using namespace window_test;
+
+namespace {
+
+const QString kJournal = QStringLiteral("JOURNALISATION.TXT");
+
+// A remembered result as its canonical text, or "unset".
+QString remembered(const std::optional<norvique::Number>& value) {
+    return value ? QString::fromStdString(norvique::to_canonical_text(*value))
+                 : QStringLiteral("unset");
+}
+
+} // namespace
+
+class EvaluationTest : public WindowTestCase {
+    Q_OBJECT
+
+private slots:
+    void init() { make_workspace(); }
+    void cleanup() { drop_workspace(); }
+
+    void outcome_sets_the_window_data();
+    void outcome_sets_the_window();
+    void result_whose_display_text_fails_data();
+    void result_whose_display_text_fails();
+    void result_whose_journal_entry_fails();
+    void marks_stay_through_other_outcomes_data();
+    void marks_stay_through_other_outcomes();
+    void key_press_empties_the_result_data();
+    void key_press_empties_the_result();
+    void commands_are_no_key_press_data();
+    void commands_are_no_key_press();
+    void enter_starts_a_new_line_and_evaluates_nothing();
+};
+
+void EvaluationTest::outcome_sets_the_window_data() {
+    QTest::addColumn<bool>("after_result"); // "2+3" evaluated first
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<bool>("stores");
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<QList<int>>("marks");
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("last_valid");
+
+    const QString parentheses = QStringLiteral("Erreur : Problème de parenthèses ou syntaxe");
+    const QString percent =
+        QStringLiteral("Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : %5");
+    const QString division = QStringLiteral("Erreur : Division par zéro détectée");
+    const QString undefined = QStringLiteral("Erreur : Fonction non définie : F");
+    const QString empty = QStringLiteral("Formule non renseignée");
+    const QByteArray first = "2+3 = 5\n";
+
+    QTest::newRow("first empty formula") << false << " \n\t " << empty << kRed << false << false
+                                         << false << QList<int>{} << QByteArray() << "unset"
+                                         << "unset";
+    QTest::newRow("first parenthesis error")
+        << false << "(1+2" << parentheses << kRed << false << false << false << QList<int>{0}
+        << QByteArray() << "unset"
+        << "unset";
+    QTest::newRow("first percent misuse") << false << "20%5" << percent << kRed << false << false
+                                          << false << QList<int>{} << QByteArray() << "unset"
+                                          << "unset";
+    QTest::newRow("first division by zero") << false << "1/0" << division << kRed << false << false
+                                            << false << QList<int>{2} << QByteArray() << "unset"
+                                            << "unset";
+    QTest::newRow("first failure") << false << "F[1]" << undefined << kRed << false << false
+                                   << false << QList<int>{} << QByteArray() << "unset"
+                                   << "unset";
+    QTest::newRow("first result") << false << "2+3"
+                                  << "Résultat : 5.0" << kBlack << true << true << true
+                                  << QList<int>{} << first << "5"
+                                  << "5";
+
+    QTest::newRow("empty formula after a result")
+        << true << "   " << empty << kRed << false << true << true << QList<int>{} << first << "5"
+        << "5";
+    QTest::newRow("parenthesis error after a result")
+        << true << "(1+2))" << parentheses << kRed << false << true << true << QList<int>{5}
+        << first << "5"
+        << "5";
+    QTest::newRow("percent misuse after a result") << true << "20%5" << percent << kRed << false
+                                                   << true << true << QList<int>{} << first << "5"
+                                                   << "5";
+    QTest::newRow("division by zero after a result")
+        << true << "1/0" << division << kRed << false << true << true << QList<int>{2} << first
+        << "5"
+        << "5";
+    QTest::newRow("failure after a result") << true << "F[1]" << undefined << kRed << false << false
+                                            << true << QList<int>{} << first << "5"
+                                            << "5";
+    QTest::newRow("result after a result") << true << "10/4"
+                                           << "Résultat : 2.5" << kBlack << true << true << true
+                                           << QList<int>{} << first + "10/4 = 2,5\n"
+                                           << "2.5"
+                                           << "2.5";
+}
+
+void EvaluationTest::outcome_sets_the_window() {
+    QFETCH(bool, after_result);
+    QFETCH(QString, formula);
+    Window& w = open();
+    if (after_result) {
+        w.evaluate(QStringLiteral("2+3"));
+        QCOMPARE(w.label_text(), QStringLiteral("Résultat : 5.0"));
+    }
+    // No key press between the two evaluations: the states are the outcome's alone.
+    w.set_formula(formula);
+    w.click("eval_button");
+
+    QTEST(w.label_text(), "label");
+    QTEST(w.label_colour(), "colour");
+    QTEST(w.enabled("copy_button"), "copy");
+    QFETCH(bool, stores);
+    QCOMPARE(w.stores(), stores ? Window::Stores::enabled : Window::Stores::disabled);
+    QTEST(w.enabled("insert_result_button"), "insert");
+    QTEST(w.marks(), "marks");
+    QFETCH(QByteArray, journal);
+    QCOMPARE(files->read(kJournal), journal);
+    QCOMPARE(files->exists(kJournal), !journal.isEmpty());
+    QTEST(remembered(w.root().state().result_stored), "stored");
+    QTEST(remembered(w.root().state().last_valid_result), "last_valid");
+    // No outcome changes the formula.
+    QCOMPARE(w.field_text(), formula);
+}
+
+void EvaluationTest::result_whose_display_text_fails_data() {
+    QTest::addColumn<bool>("after_result");
+    QTest::newRow("first of the run") << false;
+    QTest::newRow("after a result") << true;
+}
+
+// An integer beyond the doubles' range cannot be shown with two decimals: the value is
+// remembered for the redisplay, but it is neither the last valid result nor journaled.
+void EvaluationTest::result_whose_display_text_fails() {
+    QFETCH(bool, after_result);
+    Window& w = open();
+    if (after_result) {
+        w.evaluate(QStringLiteral("2+3"));
+    }
+    const QByteArray journal_before = files->read(kJournal);
+    w.set_formula(QStringLiteral("2**1100"));
+    w.click("eval_button");
+
+    QVERIFY2(w.label_text().startsWith(QStringLiteral("Erreur : ")), qPrintable(w.label_text()));
+    QVERIFY(w.label_text().size() > QStringLiteral("Erreur : ").size());
+    QCOMPARE(w.label_colour(), kRed);
+    QVERIFY(!w.enabled("copy_button"));
+    QCOMPARE(w.stores(), Window::Stores::disabled);
+    QCOMPARE(w.enabled("insert_result_button"), after_result);
+    QCOMPARE(files->read(kJournal), journal_before);
+    QCOMPARE(remembered(w.root().state().last_valid_result),
+             after_result ? QStringLiteral("5") : QStringLiteral("unset"));
+
+    // The stored value is the big integer: without two decimals it reads back as an
+    // infinity, without either option its digits show; the label stays red.
+    QTest::mouseClick(w.box("two_decimals_radio"), Qt::LeftButton);
+    QCOMPARE(w.label_text(), QStringLiteral("Résultat : inf"));
+    QTest::mouseClick(w.box("thousand_separator_radio"), Qt::LeftButton);
+    QVERIFY(w.label_text().startsWith(QStringLiteral("Résultat : 135829852904")));
+    QCOMPARE(w.label_text().size(), QStringLiteral("Résultat : ").size() + 332);
+    QCOMPARE(w.label_colour(), kRed);
+}
+
+void EvaluationTest::result_whose_journal_entry_fails() {
+    files->make_folder(kJournal);
+    Window& w = open();
+    w.evaluate(QStringLiteral("2+3"));
+
+    QVERIFY2(w.label_text().startsWith(QStringLiteral("Erreur : ")), qPrintable(w.label_text()));
+    QVERIFY(w.label_text().size() > QStringLiteral("Erreur : ").size());
+    QCOMPARE(w.label_colour(), kRed);
+    QVERIFY(!w.enabled("copy_button"));
+    QCOMPARE(w.stores(), Window::Stores::disabled);
+    QVERIFY(w.enabled("insert_result_button"));
+    QCOMPARE(remembered(w.root().state().result_stored), QStringLiteral("5"));
+    QCOMPARE(remembered(w.root().state().last_valid_result), QStringLiteral("5"));
+    QVERIFY(files->is_folder(kJournal));
+
+    // The result was remembered: it is inserted.
+    w.click("raz_button");
+    w.click("insert_result_button");
+    QCOMPARE(w.field_text(), QStringLiteral("5"));
+}
+
+void EvaluationTest::marks_stay_through_other_outcomes_data() {
+    QTest::addColumn<QString>("typed_after"); // typed at the end of the marked "(1+2"
+    QTest::addColumn<QString>("label");
+    QTest::newRow("result") << ")"
+                            << "Résultat : 3.0";
+    QTest::newRow("failure") << ")+F[1]"
+                             << "Erreur : Fonction non définie : F";
+    QTest::newRow("percent misuse")
+        << ")+20%5"
+        << "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : %5";
+}
+
+void EvaluationTest::marks_stay_through_other_outcomes() {
+    QFETCH(QString, typed_after);
+    Window& w = open();
+    w.evaluate(QStringLiteral("(1+2"));
+    QCOMPARE(w.marks(), QList<int>{0});
+
+    w.type(typed_after);
+    w.click("eval_button");
+    QTEST(w.label_text(), "label");
+    QCOMPARE(w.marks(), QList<int>{0});
+}
+
+void EvaluationTest::key_press_empties_the_result_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text"); // sent with the key when not empty
+
+    QTest::newRow("letter") << int(Qt::Key_A) << int(Qt::NoModifier) << QString();
+    QTest::newRow("digit") << int(Qt::Key_7) << int(Qt::NoModifier) << QString();
+    QTest::newRow("accented letter") << int(Qt::Key_unknown) << int(Qt::NoModifier) << "é";
+    QTest::newRow("shift") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << QString();
+    QTest::newRow("ctrl") << int(Qt::Key_Control) << int(Qt::ControlModifier) << QString();
+    QTest::newRow("ctrl+c") << int(Qt::Key_C) << int(Qt::ControlModifier) << QString();
+    QTest::newRow("left") << int(Qt::Key_Left) << int(Qt::NoModifier) << QString();
+    QTest::newRow("right") << int(Qt::Key_Right) << int(Qt::NoModifier) << QString();
+    QTest::newRow("up") << int(Qt::Key_Up) << int(Qt::NoModifier) << QString();
+    QTest::newRow("down") << int(Qt::Key_Down) << int(Qt::NoModifier) << QString();
+    QTest::newRow("home") << int(Qt::Key_Home) << int(Qt::NoModifier) << QString();
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << QString();
+    QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << QString();
+    QTest::newRow("tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << QString();
+    QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QString();
+    QTest::newRow("f2") << int(Qt::Key_F2) << int(Qt::NoModifier) << QString();
+}
+
+void EvaluationTest::key_press_empties_the_result() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    Window& w = open();
+    // A marked "(" that survives the result, so the key's effect on marks shows too.
+    w.evaluate(QStringLiteral("(1+2"));
+    w.type(QStringLiteral(")/3"));
+    w.click("eval_button");
+    QCOMPARE(w.label_text(), QStringLiteral("Résultat : 1.0"));
+    QVERIFY(w.enabled("copy_button"));
+    QCOMPARE(w.stores(), Window::Stores::enabled);
+
+    const auto k = static_cast<Qt::Key>(key);
+    const auto m = static_cast<Qt::KeyboardModifiers>(modifiers);
+    if (text.isEmpty()) {
+        QTest::keyClick(w.field(), k, m);
+    } else {
+        w.press_key(k, m, text);
+    }
+
+    QCOMPARE(w.label_text(), QString());
+    QCOMPARE(w.label_colour(), kBlack);
+    QVERIFY(!w.enabled("copy_button"));
+    QCOMPARE(w.stores(), Window::Stores::disabled);
+    QVERIFY(w.enabled("insert_result_button"));
+    QCOMPARE(w.marks(), QList<int>{0});
+    // The stored result is kept: switching an option shows it again.
+    QTest::mouseClick(w.box("two_decimals_radio"), Qt::LeftButton);
+    QCOMPARE(w.label_text(), QStringLiteral("Résultat : 1.0"));
+    QCOMPARE(remembered(w.root().state().last_valid_result), QStringLiteral("1.0"));
+}
+
+void EvaluationTest::commands_are_no_key_press_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("label"); // what the command itself leaves in the label
+    QTest::addColumn<QString>("formula");
+    QTest::newRow("reuse") << "reuse"
+                           << "Résultat : 0.67"
+                           << "(2/3)";
+    QTest::newRow("insert") << "insert"
+                            << "Résultat : 0.67"
+                            << "2/30.6666666666666666";
+    QTest::newRow("list choice") << "list"
+                                 << ""
+                                 << "2/3TxTVA_TN";
+    QTest::newRow("recall") << "recall"
+                            << ""
+                            << "2/37";
+}
+
+void EvaluationTest::commands_are_no_key_press() {
+    QFETCH(QString, command);
+    files->write(QStringLiteral("VARIABLES.TXT"), default_definitions());
+    files->write(QStringLiteral("MEMOIRE.TXT"), "7\n");
+    Window& w = open();
+    w.evaluate(QStringLiteral("2/3"));
+    QCOMPARE(w.label_text(), QStringLiteral("Résultat : 0.67"));
+
+    if (command == QStringLiteral("reuse")) {
+        w.click("reuse_button");
+    } else if (command == QStringLiteral("insert")) {
+        w.click("insert_result_button");
+    } else if (command == QStringLiteral("list")) {
+        w.choose("variable_combobox", 0);
+    } else {
+        QTest::mouseClick(w.recall(1), Qt::LeftButton);
+    }
+
+    QTEST(w.field_text(), "formula");
+    QTEST(w.label_text(), "label");
+    QCOMPARE(w.label_colour(), kBlack);
+    QVERIFY(w.enabled("copy_button"));
+    QCOMPARE(w.stores(), Window::Stores::enabled);
+    QVERIFY(w.enabled("insert_result_button"));
+}
+
+void EvaluationTest::enter_starts_a_new_line_and_evaluates_nothing() {
+    Window& w = open();
+    w.type(QStringLiteral("(1+\n2)"));
+    QCOMPARE(w.field_text(), QStringLiteral("(1+\n2)"));
+    QCOMPARE(w.label_text(), QString());
+    QVERIFY(!files->exists(kJournal));
+    w.click("eval_button");
+    QCOMPARE(w.label_text(), QStringLiteral("Résultat : 3.0"));
+    QCOMPARE(files->read(kJournal), QByteArray("(1+\n2) = 3\n"));
+}
+
+NORVIQUE_WINDOW_TEST_MAIN(EvaluationTest)
+#include "evaluation_test.moc"
