@@ -174,6 +174,45 @@ void sync_folder(const std::filesystem::path& folder) {
     }
 }
 
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// A new file next to `target` holding the bytes with the permission bits given, flushed to
+// the disk. `temporary` names it from the moment it exists, so that it is removed on every
+// path the caller does not keep it on. The errno of the step that failed, else nullopt.
+std::optional<int> write_temporary_next_to(const std::filesystem::path& target,
+                                           std::string_view bytes, mode_t mode,
+                                           std::optional<TemporaryFile>& temporary) {
+    std::string pattern = target.string() + ".XXXXXX";
+    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!fd.valid()) {
+        return errno;
+    }
+    temporary.emplace(std::move(pattern));
+    if (auto error = write_all(fd.get(), bytes)) {
+        return error;
+    }
+    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0 || fd.close_now() != 0) {
+        return errno;
+    }
+    return std::nullopt;
+}
+
+// A file system without hard links: the file is created exclusively and filled in place;
+// if it cannot be filled it is removed again, so no half content stays behind.
+CreateOutcome create_in_place(const std::filesystem::path& path, std::string_view bytes) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
+    if (!fd.valid()) {
+        return errno == EEXIST ? CreateOutcome::already_exists : CreateOutcome::failed;
+    }
+    if (write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0 || fd.close_now() != 0) {
+        ::unlink(path.c_str());
+        return CreateOutcome::failed;
+    }
+    return CreateOutcome::created;
+}
+
 } // namespace
 
 bool path_exists(const std::filesystem::path& path) {
@@ -181,19 +220,26 @@ bool path_exists(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-    using Content = Expected<std::string, std::string>;
+Expected<std::optional<std::string>, std::string>
+read_file_if_present(const std::filesystem::path& path) {
+    using Content = Expected<std::optional<std::string>, std::string>;
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
     if (!fd.valid()) {
-        return Content::failure(failure(path, kReading, errno));
+        const int error = errno;
+        if (error == ENOENT) {
+            return std::optional<std::string>();
+        }
+        return Content::failure(failure(path, kReading, error));
     }
     if (auto refused = refusal_of_non_regular(fd.get())) {
         return Content::failure(failure(path, kReading, *refused));
     }
     struct stat info {};
     ::fstat(fd.get(), &info);
-    std::string content;
-    content.resize(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1);
+    // One byte more than the size, so that a file that grew since fstat is still read
+    // whole: the loop then goes on to the end.
+    const auto size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+    std::string content(size + 1, '\0');
     std::size_t used = 0;
     for (;;) {
         if (used == content.size()) {
@@ -210,9 +256,24 @@ Expected<std::string, std::string> read_whole_file(const std::filesystem::path& 
             break;
         }
         used += static_cast<std::size_t>(got);
+        if (used == size) {
+            break; // all the bytes fstat announced: no read just to meet the end
+        }
     }
     content.resize(used);
-    return content;
+    return std::optional<std::string>(std::move(content));
+}
+
+Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    using Content = Expected<std::string, std::string>;
+    auto read = read_file_if_present(path);
+    if (!read) {
+        return Content::failure(std::move(read).error());
+    }
+    if (!read.value()) {
+        return Content::failure(failure(path, kReading, ENOENT));
+    }
+    return std::move(*read.value());
 }
 
 std::optional<std::string> append_to_file(const std::filesystem::path& path,
@@ -272,6 +333,32 @@ std::optional<std::string> create_file_if_absent(const std::filesystem::path& pa
     return std::nullopt;
 }
 
+// The content goes to a temporary file first and is then linked under its name, which
+// fails instead of replacing anything that appeared meanwhile; a crash leaves at most a
+// stray temporary file, never a half-written file under that name.
+CreateOutcome create_file_with_content(const std::filesystem::path& path, std::string_view bytes) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        return CreateOutcome::already_exists;
+    }
+    if (errno != ENOENT) {
+        return CreateOutcome::failed;
+    }
+    std::optional<TemporaryFile> temporary;
+    if (write_temporary_next_to(path, bytes, default_file_mode(), temporary)) {
+        return CreateOutcome::failed;
+    }
+    if (::link(temporary->path().c_str(), path.c_str()) == 0) {
+        sync_folder(folder_of(path));
+        return CreateOutcome::created; // the temporary name goes, the file stays
+    }
+    if (errno == EEXIST) {
+        return CreateOutcome::already_exists;
+    }
+    temporary.reset();
+    return create_in_place(path, bytes);
+}
+
 std::optional<std::string> rewrite_file_atomically(const std::filesystem::path& path,
                                                    std::string_view bytes) {
     const std::filesystem::path target = rewrite_target(path);
@@ -287,24 +374,16 @@ std::optional<std::string> rewrite_file_atomically(const std::filesystem::path& 
         mode = info.st_mode & 07777;
     }
 
-    std::string pattern = target.string() + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (!fd.valid()) {
-        return failure(path, kWriting, errno);
-    }
-    TemporaryFile temporary(pattern);
-    if (auto error = write_all(fd.get(), bytes)) {
+    std::optional<TemporaryFile> temporary;
+    if (auto error = write_temporary_next_to(target, bytes, mode, temporary)) {
         return failure(path, kWriting, *error);
     }
-    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0 || fd.close_now() != 0) {
+    if (::rename(temporary->path().c_str(), target.c_str()) != 0) {
         return failure(path, kWriting, errno);
     }
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        return failure(path, kWriting, errno);
-    }
-    temporary.keep();
+    temporary->keep();
     // The rename itself reaches the disk only with the folder's entry.
-    sync_folder(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
+    sync_folder(folder_of(target));
     return std::nullopt;
 }
 

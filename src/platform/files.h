@@ -18,15 +18,29 @@ bool path_exists(const std::filesystem::path& path);
 // The whole content. Fails for a folder, a refused access, a read error.
 Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 
+// The same read, for a file whose absence is no failure: nullopt when nothing by that name
+// exists (a symbolic link to nothing counts as absent), else the content or why it cannot
+// be read.
+Expected<std::optional<std::string>, std::string>
+read_file_if_present(const std::filesystem::path& path);
+
 // Appends the bytes in a single write; an absent file is created. nullopt on success,
 // else the description of the failure.
-std::optional<std::string> append_to_file(const std::filesystem::path& path, std::string_view bytes);
+std::optional<std::string> append_to_file(const std::filesystem::path& path,
+                                          std::string_view bytes);
 
 // Truncates to nothing; an absent file is created empty.
 std::optional<std::string> truncate_file(const std::filesystem::path& path);
 
 // Creates an empty file when nothing by that name exists.
 std::optional<std::string> create_file_if_absent(const std::filesystem::path& path);
+
+enum class CreateOutcome { created, already_exists, failed };
+
+// Creates the file with exactly these bytes when nothing by that name exists; anything
+// already there (a file, even empty, a folder, a symbolic link) is left untouched. A crash
+// or a failure never leaves a half-written file under that name.
+CreateOutcome create_file_with_content(const std::filesystem::path& path, std::string_view bytes);
 
 // Replaces the whole content through a temporary file in the same folder and a rename,
 // so a crash never leaves half a file.

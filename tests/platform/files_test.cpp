@@ -55,9 +55,50 @@ TEST_F(Files, ReadFailuresNameTheFile) {
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error(), "MEMOIRE.TXT est un dossier");
 
-    auto absent = read_whole_file(file("ABSENT.TXT"));
-    ASSERT_FALSE(absent.ok());
-    EXPECT_EQ(absent.error(), "ABSENT.TXT : lecture impossible (fichier absent)");
+    // Where absence is a failure, a link to nothing is absent too.
+    fs::create_symlink(file("nowhere"), file("LIEN.TXT"));
+    for (const char* name : {"ABSENT.TXT", "LIEN.TXT"}) {
+        SCOPED_TRACE(name);
+        auto absent = read_whole_file(file(name));
+        ASSERT_FALSE(absent.ok());
+        EXPECT_EQ(absent.error(), std::string(name) + " : lecture impossible (fichier absent)");
+    }
+}
+
+TEST_F(Files, ReadIfPresentTellsAbsenceFromAnUnreadableName) {
+    const struct {
+        const char* label;
+        void (*make)(const fs::path&);
+        std::optional<std::string> content; // nullopt: absent
+        std::string failure;                // empty: no failure
+    } cases[] = {
+        {"nothing by that name", [](const fs::path&) {}, std::nullopt, ""},
+        {"link to nothing",
+         [](const fs::path& p) { fs::create_symlink(p.parent_path() / "nowhere", p); },
+         std::nullopt, ""},
+        {"empty file", [](const fs::path& p) { write(p, ""); }, "", ""},
+        {"every byte kept", [](const fs::path& p) { write(p, std::string("a\r\n\0\xFF\rb", 7)); },
+         std::string("a\r\n\0\xFF\rb", 7), ""},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, std::nullopt,
+         "V.TXT est un dossier"},
+        // Opening a FIFO for reading would wait for a writer forever.
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, std::nullopt,
+         "V.TXT : lecture impossible (ce n'est pas un fichier ordinaire)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(file("V.TXT"));
+        c.make(file("V.TXT"));
+        const auto read = read_file_if_present(file("V.TXT"));
+        if (!c.failure.empty()) {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error(), c.failure);
+            continue;
+        }
+        ASSERT_TRUE(read.ok()) << read.error();
+        EXPECT_EQ(read.value(), c.content);
+    }
+    EXPECT_FALSE(fs::exists(file("nowhere")));
 }
 
 TEST_F(Files, AFifoNamedLikeTheFileIsRefusedWithoutWaiting) {
@@ -92,6 +133,68 @@ TEST_F(Files, CreateIfAbsentLeavesAnExistingFileAlone) {
 
     EXPECT_EQ(create_file_if_absent(file("NEW.TXT")), std::nullopt);
     EXPECT_TRUE(fs::is_regular_file(file("NEW.TXT")));
+}
+
+TEST_F(Files, CreateWithContentWritesExactlyTheBytesUnderTheUsualPermissions) {
+    const mode_t previous = ::umask(027);
+    const std::string cases[] = {"", "' une ligne\r\nA=1\n", std::string("\0\xFF", 2)};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const fs::path path = file("NEW" + std::to_string(i));
+        ASSERT_EQ(create_file_with_content(path, cases[i]), CreateOutcome::created);
+        EXPECT_EQ(content(path), cases[i]);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(entry_count(), i + 1); // no temporary file left behind
+    }
+    ::umask(previous);
+}
+
+TEST_F(Files, CreateWithContentLeavesWhateverIsThereUntouched) {
+    const struct {
+        const char* label;
+        void (*make)(const fs::path&);
+    } cases[] = {
+        {"file", [](const fs::path& p) { write(p, "A=1"); }},
+        {"empty file", [](const fs::path& p) { write(p, ""); }},
+        {"folder",
+         [](const fs::path& p) {
+             fs::create_directory(p);
+             write(p / "inside", "kept");
+         }},
+        {"link to nothing",
+         [](const fs::path& p) { fs::create_symlink(p.parent_path() / "nowhere", p); }},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(file("V.TXT"));
+        c.make(file("V.TXT"));
+        const auto before = fs::symlink_status(file("V.TXT")).type();
+        const std::string old = fs::is_regular_file(file("V.TXT")) ? content(file("V.TXT")) : "";
+        EXPECT_EQ(create_file_with_content(file("V.TXT"), "new"), CreateOutcome::already_exists);
+        EXPECT_EQ(fs::symlink_status(file("V.TXT")).type(), before);
+        if (fs::is_regular_file(file("V.TXT"))) {
+            EXPECT_EQ(content(file("V.TXT")), old);
+        }
+        if (fs::is_directory(file("V.TXT"))) {
+            EXPECT_EQ(content(file("V.TXT") / "inside"), "kept");
+        }
+        EXPECT_EQ(entry_count(), 1u);
+    }
+    EXPECT_FALSE(fs::exists(file("nowhere")));
+}
+
+TEST_F(Files, CreateWithContentFailsWhereNoFileCanBeMadeAndLeavesNothing) {
+    EXPECT_EQ(create_file_with_content(file("absent") / "V.TXT", "x"), CreateOutcome::failed);
+    EXPECT_EQ(entry_count(), 0u);
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(create_file_with_content(file("V.TXT"), "x"), CreateOutcome::failed);
+    EXPECT_EQ(entry_count(), 0u);
 }
 
 TEST_F(Files, WritesIntoAFolderNamedLikeTheFileFailAndLeaveItIntact) {
