@@ -3,17 +3,8 @@
 
 #include "definitions_file.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "files.h"
 #include "text.h"
@@ -33,102 +24,15 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 std::string display_name(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     return name.empty() ? path.string() : name;
-}
-
-std::string unreadable(const std::filesystem::path& path, std::string_view cause) {
-    return display_name(path) + " illisible : " + std::string(cause);
 }
 
 std::string line_failure(const std::filesystem::path& path, std::size_t line_number,
                          std::string_view cause) {
     return display_name(path) + ", ligne " + std::to_string(line_number) + " : " +
            std::string(cause);
-}
-
-// Closes the descriptor on every path out of a read.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-std::string_view cause_of(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "accès refusé";
-    case EISDIR:
-        return "c'est un dossier";
-    default:
-        return "erreur de lecture";
-    }
-}
-
-// The file's bytes, nullopt when nothing by that name exists, or why it cannot be read.
-// O_NONBLOCK and the regular-file check keep a FIFO or a device of that name from
-// blocking or streaming forever.
-Expected<std::optional<std::string>, std::string> read_file(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) {
-            return std::optional<std::string>{};
-        }
-        return unreadable(path, cause_of(errno));
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        return unreadable(path, cause_of(errno));
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return unreadable(path, "c'est un dossier");
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return unreadable(path, "ce n'est pas un fichier ordinaire");
-    }
-    // One byte more than the size, so that a file that grew since fstat is still read
-    // whole: the read loop then goes on to the end.
-    const auto size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
-    std::string content(size + 1, '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == content.size()) {
-            content.resize(content.size() * 2); // the file grew while being read
-        }
-        const ssize_t got = ::read(fd.get(), content.data() + used, content.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return unreadable(path, cause_of(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-        if (used == size) {
-            break; // all the bytes fstat announced: no read just to meet the end
-        }
-    }
-    content.resize(used);
-    return std::optional<std::string>(std::move(content));
 }
 
 // Calls visit(line, line_number) for each line; a line feed, a carriage return with a line
@@ -176,7 +80,7 @@ std::size_t first_invalid_line(std::string_view text) {
 // used.
 Expected<std::optional<std::string>, std::string>
 read_definitions_text(const std::filesystem::path& path) {
-    auto read = read_file(path);
+    auto read = read_file_if_present(path);
     if (!read || !read.value()) {
         return read;
     }
@@ -268,45 +172,6 @@ bool holds_bracket(std::string_view line) {
     return line.find('[') != std::string_view::npos;
 }
 
-enum class NewFile { written, exists, failed };
-
-// Writes the whole content to a file that must not exist yet. A file it created but could
-// not fill is removed again, so no half content stays behind.
-NewFile write_new_file(const std::filesystem::path& path, std::string_view content) {
-    errno = 0;
-    FileHandle file(std::fopen(path.string().c_str(), "wbx"));
-    if (!file) {
-        return errno == EEXIST ? NewFile::exists : NewFile::failed;
-    }
-    const bool written =
-        std::fwrite(content.data(), 1, content.size(), file.get()) == content.size();
-    if (std::fclose(file.release()) == 0 && written) {
-        return NewFile::written;
-    }
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    return NewFile::failed;
-}
-
-// A name next to `path` that nothing holds yet, filled with the content.
-std::optional<std::filesystem::path> write_temporary_next_to(const std::filesystem::path& path,
-                                                             std::string_view content) {
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::filesystem::path temporary = path;
-        temporary += ".~" + std::to_string(stamp + attempt) + ".tmp";
-        switch (write_new_file(temporary, content)) {
-        case NewFile::written:
-            return temporary;
-        case NewFile::exists:
-            continue;
-        case NewFile::failed:
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 Expected<Definitions, std::string> load_variables_and_functions(const std::filesystem::path& path) {
@@ -353,35 +218,14 @@ std::string default_definitions_content() {
     return content;
 }
 
-// The content goes to a temporary file first and is then linked under its name, which
-// fails instead of replacing anything that appeared meanwhile; a crash leaves at most a
-// stray temporary file, never a half-written definitions file.
+// Nothing already there is replaced, and no half-written file is ever left under the name.
 DefaultFileOutcome create_default_definitions_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
-        return ec ? DefaultFileOutcome::failed : DefaultFileOutcome::already_exists;
-    }
-    const std::string content = default_definitions_content();
-    const auto temporary = write_temporary_next_to(path, content);
-    if (!temporary) {
-        return DefaultFileOutcome::failed;
-    }
-    std::filesystem::create_hard_link(*temporary, path, ec);
-    const std::error_code link_error = ec;
-    std::filesystem::remove(*temporary, ec);
-    if (!link_error) {
+    switch (create_file_with_content(path, default_definitions_content())) {
+    case CreateOutcome::created:
         return DefaultFileOutcome::created;
-    }
-    if (link_error == std::errc::file_exists) {
+    case CreateOutcome::already_exists:
         return DefaultFileOutcome::already_exists;
-    }
-    // A file system without hard links: create the file exclusively and write it there.
-    switch (write_new_file(path, content)) {
-    case NewFile::written:
-        return DefaultFileOutcome::created;
-    case NewFile::exists:
-        return DefaultFileOutcome::already_exists;
-    case NewFile::failed:
+    case CreateOutcome::failed:
         break;
     }
     return DefaultFileOutcome::failed;

@@ -79,13 +79,25 @@ protected:
 };
 
 TEST_F(DefinitionsFile, AbsentFileGivesNothingAndCreatesNothing) {
-    const auto loaded = load_variables_and_functions(path_);
-    ASSERT_TRUE(loaded.ok());
-    EXPECT_TRUE(loaded.value().variables.empty());
-    EXPECT_TRUE(loaded.value().functions.empty());
-    EXPECT_TRUE(load_functions_from_file(path_).empty());
-    EXPECT_TRUE(load_variables_from_file(path_).empty());
-    EXPECT_FALSE(fs::exists(path_));
+    // A symbolic link to nothing is no file either.
+    const struct {
+        const char* label;
+        bool dangling_link;
+    } cases[] = {{"nothing by that name", false}, {"link to nothing", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.dangling_link) {
+            fs::create_symlink(dir_ / "nowhere", path_);
+        }
+        const auto loaded = load_variables_and_functions(path_);
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        EXPECT_TRUE(loaded.value().variables.empty());
+        EXPECT_TRUE(loaded.value().functions.empty());
+        EXPECT_TRUE(load_functions_from_file(path_).empty());
+        EXPECT_TRUE(load_variables_from_file(path_).empty());
+        EXPECT_FALSE(fs::exists(path_));
+        EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    }
 }
 
 const Variables kDefaultVariables = {{"TxTVA_TN", "20%"}, {"TxTVA_TR", "TxTVA_TN/2"}};
@@ -346,10 +358,10 @@ TEST_F(DefinitionsFile, FolderOrFifoByThatNameIsUnreadable) {
         const char* description;
     } cases[] = {
         {"folder", [](const fs::path& p) { fs::create_directory(p); },
-         "VARIABLES.TXT illisible : c'est un dossier"},
+         "VARIABLES.TXT est un dossier"},
         // Opening a FIFO for reading would wait for a writer forever.
         {"fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
-         "VARIABLES.TXT illisible : ce n'est pas un fichier ordinaire"},
+         "VARIABLES.TXT : lecture impossible (ce n'est pas un fichier ordinaire)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -373,7 +385,7 @@ TEST_F(DefinitionsFile, RefusedAccessIsUnreadable) {
                     fs::perm_options::remove);
     const auto loaded = load_variables_and_functions(path_);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(), "VARIABLES.TXT illisible : accès refusé");
+    EXPECT_EQ(loaded.error(), "VARIABLES.TXT : lecture impossible (accès refusé)");
     EXPECT_TRUE(load_variables_from_file(path_).empty());
 }
 
@@ -441,11 +453,6 @@ TEST_F(DefinitionsFile, CreatesTheDefaultFileOnlyWhenNothingIsThere) {
     fs::create_directory(path_);
     EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
     EXPECT_TRUE(fs::is_directory(path_));
-
-    fs::remove(path_);
-    fs::create_symlink(dir_ / "nowhere", path_);
-    EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
-    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 }
 
 TEST_F(DefinitionsFile, CreationInAMissingFolderFails) {
