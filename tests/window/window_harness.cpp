@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWindow>
 
 #include "main_window.h"
@@ -308,6 +309,17 @@ void Window::choose(const char* list_name, int row) const {
     QTest::keyClick(view, Qt::Key_Return);
     QTRY_VERIFY(!view->isVisible());
 }
+
+EditorMoment::EditorMoment(const Window& window, const Workspace& files)
+    : context_(std::make_unique<QObject>()) {
+    QTimer::singleShot(0, context_.get(), [this, &window, &files] {
+        seen = true;
+        keeps_above = window.keeps_above();
+        editor_had_run = !files.editor_log().isEmpty();
+    });
+}
+
+EditorMoment::~EditorMoment() = default;
 
 bool Window::keeps_above() const {
     const QWindow* handle = root_->windowHandle();

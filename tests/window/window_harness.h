@@ -122,6 +122,25 @@ private:
     std::unique_ptr<norvique::MainWindow> root_;
 };
 
+// What the window looked like the first time events ran after it was armed. The commands
+// that run the editor let pending events through just before they start it and block
+// (so the window system learns that keep-above is off); armed right before the button's
+// click, this sees the window in that moment, and whether the editor had already run.
+class EditorMoment {
+public:
+    EditorMoment(const Window& window, const Workspace& files);
+    ~EditorMoment();
+    EditorMoment(const EditorMoment&) = delete;
+    EditorMoment& operator=(const EditorMoment&) = delete;
+
+    bool seen = false;
+    bool keeps_above = false;
+    bool editor_had_run = false;
+
+private:
+    std::unique_ptr<QObject> context_;
+};
+
 inline const QColor kRed(Qt::red);
 inline const QColor kBlack(Qt::black);
 

@@ -1,0 +1,199 @@
+// The definitions in the window: the edit command with a stand-in editor, the two lists,
+// their refresh and the insertion of a chosen entry.
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "main_window.h"
+#include "window_harness.h"
+
+using namespace window_test;
+
+namespace {
+
+const QString kDefinitions = QStringLiteral("VARIABLES.TXT");
+const QStringList kDefaultHeads{"Calcul_TTC[Base;Taux]", "FonctionA[x]", "FonctionB[y]"};
+const QStringList kDefaultNames{"TxTVA_TN", "TxTVA_TR"};
+const QStringList kOneRun{"args: VARIABLES.TXT", "present: VARIABLES.TXT", "done"};
+
+} // namespace
+
+class DefinitionsTest : public WindowTestCase {
+    Q_OBJECT
+
+private slots:
+    void init() { make_workspace(); }
+    void cleanup() { drop_workspace(); }
+
+    void editing_creates_the_default_file();
+    void editing_leaves_an_existing_file_data();
+    void editing_leaves_an_existing_file();
+    void editing_waits_for_the_editor_data();
+    void editing_waits_for_the_editor();
+    void choice_inserts_at_the_cursor();
+    void choice_after_a_result_keeps_copy_and_stores();
+    void lists_keep_their_shown_text_when_the_file_loses_its_entries();
+    void evaluation_reads_the_file_but_leaves_the_lists();
+    void invalid_utf8_gives_empty_lists_and_an_error();
+};
+
+void DefinitionsTest::editing_creates_the_default_file() {
+    Window& w = open();
+    QCOMPARE(w.list("function_combobox")->count(), 0);
+    w.button("edit_button")->click();
+
+    const QByteArray created = files->read(kDefinitions);
+    QCOMPARE(created.size(), 164);
+    QCOMPARE(created, default_definitions());
+    QCOMPARE(files->editor_log(), kOneRun);
+    QCOMPARE(w.entries("function_combobox"), kDefaultHeads);
+    QCOMPARE(w.list("function_combobox")->currentText(), kDefaultHeads[0]);
+    QCOMPARE(w.entries("variable_combobox"), kDefaultNames);
+    QCOMPARE(w.list("variable_combobox")->currentText(), kDefaultNames[0]);
+}
+
+void DefinitionsTest::editing_leaves_an_existing_file_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("empty") << QByteArray() << QStringList{};
+    QTest::newRow("own definitions") << QByteArray("B=2\r\nA = 1,5\n") << QStringList{"B", "A"};
+}
+
+void DefinitionsTest::editing_leaves_an_existing_file() {
+    QFETCH(QByteArray, content);
+    files->write(kDefinitions, content);
+    Window& w = open();
+    w.button("edit_button")->click();
+    QCOMPARE(files->read(kDefinitions), content);
+    QCOMPARE(files->editor_log(), kOneRun);
+    QTEST(w.entries("variable_combobox"), "names");
+    QCOMPARE(w.entries("function_combobox"), QStringList{});
+}
+
+void DefinitionsTest::editing_waits_for_the_editor_data() {
+    QTest::addColumn<bool>("stay_on_top");
+    QTest::newRow("kept above") << true;
+    QTest::newRow("not kept above") << false;
+}
+
+// The stand-in editor adds a variable only after a pause: the lists hold it as soon as the
+// click returns, so the command waited for the editor to end before reading the file.
+void DefinitionsTest::editing_waits_for_the_editor() {
+    QFETCH(bool, stay_on_top);
+    files->write(kDefinitions, default_definitions());
+    files->editor_appends("Nouvelle=3\n");
+    Window& w = open();
+    if (!stay_on_top) {
+        QTest::mouseClick(w.box("topmost_checkbutton"), Qt::LeftButton);
+    }
+    QCOMPARE(w.keeps_above(), stay_on_top);
+
+    const EditorMoment moment(w, *files);
+    w.button("edit_button")->click();
+
+    QCOMPARE(files->editor_log(), kOneRun);
+    QCOMPARE(w.entries("variable_combobox"), kDefaultNames + QStringList{"Nouvelle"});
+    QCOMPARE(w.entries("function_combobox"), kDefaultHeads);
+    QCOMPARE(w.keeps_above(), stay_on_top);
+    QVERIFY2(moment.seen, "no event ran between taking keep-above off and starting the editor");
+    QVERIFY(!moment.editor_had_run);
+    QVERIFY(!moment.keeps_above);
+}
+
+void DefinitionsTest::choice_inserts_at_the_cursor() {
+    files->write(kDefinitions, default_definitions());
+    Window& w = open();
+    w.type(QStringLiteral("2*"));
+    w.choose("function_combobox", 1);
+    QCOMPARE(w.field_text(), QStringLiteral("2*FonctionA[x]"));
+    QCOMPARE(w.cursor_position(), w.field_text().size());
+    QCOMPARE(w.list("function_combobox")->currentText(), QStringLiteral("FonctionA[x]"));
+
+    w.choose("variable_combobox", 0);
+    QCOMPARE(w.field_text(), QStringLiteral("2*FonctionA[x]TxTVA_TN"));
+
+    // The entry already shown is inserted once more.
+    w.choose("variable_combobox", 0);
+    QCOMPARE(w.field_text(), QStringLiteral("2*FonctionA[x]TxTVA_TNTxTVA_TN"));
+
+    // Wherever the user left the cursor.
+    QTest::keyClick(w.field(), Qt::Key_Home);
+    w.choose("variable_combobox", 1);
+    QCOMPARE(w.field_text(), QStringLiteral("TxTVA_TR2*FonctionA[x]TxTVA_TNTxTVA_TN"));
+    QCOMPARE(w.cursor_position(), 8);
+    QCOMPARE(w.label_text(), QString());
+}
+
+void DefinitionsTest::choice_after_a_result_keeps_copy_and_stores() {
+    files->write(kDefinitions, default_definitions());
+    Window& w = open();
+    w.evaluate(QStringLiteral("2+3"));
+    w.choose("function_combobox", 2);
+    QCOMPARE(w.field_text(), QStringLiteral("2+3FonctionB[y]"));
+    QCOMPARE(w.label_text(), QString());
+    QCOMPARE(w.label_colour(), kBlack);
+    QVERIFY(w.enabled("copy_button"));
+    QCOMPARE(w.stores(), Window::Stores::enabled);
+    // The store buttons still store that result.
+    QTest::mouseClick(w.memo(3), Qt::LeftButton);
+    QCOMPARE(files->read(QStringLiteral("MEMOIRE.TXT")), QByteArray("\n\n5\n\n\n"));
+}
+
+void DefinitionsTest::lists_keep_their_shown_text_when_the_file_loses_its_entries() {
+    files->write(kDefinitions, default_definitions());
+    files->editor_writes("' plus rien\n");
+    Window& w = open();
+    w.choose("function_combobox", 2);
+    w.click("raz_button");
+    w.button("edit_button")->click();
+
+    QCOMPARE(files->editor_log(), kOneRun);
+    for (const char* name : {"function_combobox", "variable_combobox"}) {
+        QCOMPARE(w.list(name)->count(), 0);
+        // With no entry, a read-only list paints its placeholder: the text it showed.
+        QCOMPARE(w.list(name)->currentIndex(), -1);
+    }
+    QCOMPARE(w.list("function_combobox")->placeholderText(), QStringLiteral("FonctionB[y]"));
+    QCOMPARE(w.list("variable_combobox")->placeholderText(), QStringLiteral("TxTVA_TN"));
+
+    // Nothing can be chosen from it.
+    QComboBox* list = w.list("function_combobox");
+    list->showPopup();
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    list->hidePopup();
+    QCOMPARE(w.field_text(), QString());
+}
+
+void DefinitionsTest::evaluation_reads_the_file_but_leaves_the_lists() {
+    files->write(kDefinitions, "A=2\n");
+    Window& w = open();
+    QCOMPARE(w.entries("variable_combobox"), QStringList{"A"});
+    files->write(kDefinitions, "B=3\n");
+    w.evaluate(QStringLiteral("B+1"));
+    QCOMPARE(w.label_text(), QStringLiteral("Résultat : 4.0"));
+    QCOMPARE(w.entries("variable_combobox"), QStringList{"A"});
+    QCOMPARE(w.list("variable_combobox")->currentText(), QStringLiteral("A"));
+}
+
+void DefinitionsTest::invalid_utf8_gives_empty_lists_and_an_error() {
+    files->write(kDefinitions, "A=1\nF[x]=x\n\xff\xfe=2\n");
+    Window& w = open();
+    QCOMPARE(w.list("function_combobox")->count(), 0);
+    QCOMPARE(w.list("variable_combobox")->count(), 0);
+    w.evaluate(QStringLiteral("1+1"));
+    QVERIFY2(w.label_text().startsWith(QStringLiteral("Erreur : ")), qPrintable(w.label_text()));
+    QVERIFY(w.label_text().size() > QStringLiteral("Erreur : ").size());
+    QCOMPARE(w.label_colour(), kRed);
+    QVERIFY(!w.enabled("copy_button"));
+    // The window goes on: an edit run refreshes the lists from the same file.
+    w.button("edit_button")->click();
+    QCOMPARE(w.list("variable_combobox")->count(), 0);
+    QCOMPARE(files->read(kDefinitions), QByteArray("A=1\nF[x]=x\n\xff\xfe=2\n"));
+}
+
+NORVIQUE_WINDOW_TEST_MAIN(DefinitionsTest)
+#include "definitions_test.moc"
