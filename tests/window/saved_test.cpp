@@ -1,6 +1,7 @@
 // Saved results: the journal and its two buttons, and the five memory slots.
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,7 +39,8 @@ private slots:
     void store_rewrites_the_file();
     void recall_reads_the_file_now_data();
     void recall_reads_the_file_now();
-    void memory_file_that_is_a_folder();
+    void memory_file_that_cannot_be_used_data();
+    void memory_file_that_cannot_be_used();
 };
 
 void SavedTest::journal_entry_data() {
@@ -235,20 +237,47 @@ void SavedTest::recall_reads_the_file_now() {
     QCOMPARE(files->read(kMemory), at_recall);
 }
 
-void SavedTest::memory_file_that_is_a_folder() {
-    files->make_folder(kMemory);
+void SavedTest::memory_file_that_cannot_be_used_data() {
+    QTest::addColumn<bool>("folder_at_start");
+    QTest::addColumn<bool>("folder_later"); // else removed after start-up
+    QTest::newRow("folder at start-up") << true << false;
+    QTest::newRow("folder made after start-up") << false << true;
+    QTest::newRow("removed after start-up") << false << false;
+}
+
+// A store needs the file as it is: one that is a folder or has gone is left alone.
+void SavedTest::memory_file_that_cannot_be_used() {
+    QFETCH(bool, folder_at_start);
+    QFETCH(bool, folder_later);
+    if (folder_at_start) {
+        files->make_folder(kMemory);
+    } else {
+        files->write(kMemory, "12\n");
+    }
     Window& w = open();
+    if (!folder_at_start) {
+        QVERIFY(QFile::remove(files->path(kMemory)));
+        if (folder_later) {
+            files->make_folder(kMemory);
+        }
+    }
+    const QString first = folder_at_start ? QStringLiteral("(Vide)") : QStringLiteral("12");
     w.evaluate(QStringLiteral("2+3"));
     QCOMPARE(w.label_text(), QStringLiteral("Résultat : 5.0"));
     for (int slot = 1; slot <= 5; ++slot) {
         QTest::mouseClick(w.memo(slot), Qt::LeftButton);
-        QCOMPARE(w.slot_label(slot)->text(), QStringLiteral("(Vide)"));
-        QVERIFY(!w.recall(slot)->isEnabled());
+        QCOMPARE(w.slot_label(slot)->text(), slot == 1 ? first : QStringLiteral("(Vide)"));
+        QCOMPARE(w.recall(slot)->isEnabled(), slot == 1 && !folder_at_start);
     }
-    w.click("raz_memory_button");
-    QVERIFY(files->is_folder(kMemory));
+    QCOMPARE(files->exists(kMemory), folder_at_start || folder_later);
+    QCOMPARE(files->is_folder(kMemory), folder_at_start || folder_later);
     QCOMPARE(w.label_text(), QStringLiteral("Résultat : 5.0"));
     QCOMPARE(w.field_text(), QStringLiteral("2+3"));
+    if (files->is_folder(kMemory)) {
+        w.click("raz_memory_button");
+        QVERIFY(files->is_folder(kMemory));
+        QCOMPARE(w.slot_label(1)->text(), first);
+    }
 }
 
 NORVIQUE_WINDOW_TEST_MAIN(SavedTest)
