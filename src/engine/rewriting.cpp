@@ -167,9 +167,14 @@ std::vector<LocatedCall> locate_function_calls(std::string_view text) {
         const auto begin = static_cast<std::size_t>(head[0].data() - text.data());
         const std::size_t open = begin + head[0].size() - 1;
         const std::size_t close = text.find_first_of("]\n", open + 1);
-        if (close == std::string_view::npos || text[close] == '\n') {
-            // No match can start in this name: every start in it meets the same "[".
-            pos = open + 1;
+        if (close == std::string_view::npos) {
+            // No "]" left: no later start can match either.
+            break;
+        }
+        if (text[close] == '\n') {
+            // Every start before this line feed meets it before any "]"; going on from
+            // the next "[" instead would make "a[a[a[..." quadratic.
+            pos = close + 1;
             continue;
         }
         LocatedCall located;
