@@ -38,7 +38,10 @@ private slots:
     void choice_after_a_result_keeps_copy_and_stores();
     void lists_keep_their_shown_text_when_the_file_loses_its_entries();
     void evaluation_reads_the_file_but_leaves_the_lists();
-    void invalid_utf8_gives_empty_lists_and_an_error();
+    void unreadable_file_gives_empty_lists_and_an_error_data();
+    void unreadable_file_gives_empty_lists_and_an_error();
+    void editor_that_does_not_run_data();
+    void editor_that_does_not_run();
 };
 
 void DefinitionsTest::editing_creates_the_default_file() {
@@ -179,8 +182,21 @@ void DefinitionsTest::evaluation_reads_the_file_but_leaves_the_lists() {
     QCOMPARE(w.list("variable_combobox")->currentText(), QStringLiteral("A"));
 }
 
-void DefinitionsTest::invalid_utf8_gives_empty_lists_and_an_error() {
-    files->write(kDefinitions, "A=1\nF[x]=x\n\xff\xfe=2\n");
+void DefinitionsTest::unreadable_file_gives_empty_lists_and_an_error_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("invalid UTF-8") << false << QByteArray("A=1\nF[x]=x\n\xff\xfe=2\n");
+    QTest::newRow("a folder") << true << QByteArray();
+}
+
+void DefinitionsTest::unreadable_file_gives_empty_lists_and_an_error() {
+    QFETCH(bool, folder);
+    QFETCH(QByteArray, content);
+    if (folder) {
+        files->make_folder(kDefinitions);
+    } else {
+        files->write(kDefinitions, content);
+    }
     Window& w = open();
     QCOMPARE(w.list("function_combobox")->count(), 0);
     QCOMPARE(w.list("variable_combobox")->count(), 0);
@@ -189,10 +205,34 @@ void DefinitionsTest::invalid_utf8_gives_empty_lists_and_an_error() {
     QVERIFY(w.label_text().size() > QStringLiteral("Erreur : ").size());
     QCOMPARE(w.label_colour(), kRed);
     QVERIFY(!w.enabled("copy_button"));
-    // The window goes on: an edit run refreshes the lists from the same file.
+    // The window goes on: an edit run leaves the file and refreshes the lists from it.
     w.button("edit_button")->click();
     QCOMPARE(w.list("variable_combobox")->count(), 0);
-    QCOMPARE(files->read(kDefinitions), QByteArray("A=1\nF[x]=x\n\xff\xfe=2\n"));
+    QCOMPARE(files->is_folder(kDefinitions), folder);
+    QCOMPARE(files->read(kDefinitions), content);
+}
+
+void DefinitionsTest::editor_that_does_not_run_data() {
+    QTest::addColumn<QByteArray>("editor");
+    QTest::newRow("none on PATH") << QByteArray();
+    QTest::newRow("cannot start") << QByteArray("#!/nonexistent/interpreter\n");
+    QTest::newRow("fails") << QByteArray("#!/bin/sh\nexit 3\n");
+}
+
+// Nothing is reported; the file is created, the lists refreshed, keep-above given back.
+void DefinitionsTest::editor_that_does_not_run() {
+    QFETCH(QByteArray, editor);
+    files->replace_editor(editor);
+    Window& w = open();
+    w.button("edit_button")->click();
+    QCOMPARE(files->read(kDefinitions), default_definitions());
+    QCOMPARE(w.entries("function_combobox"), kDefaultHeads);
+    QCOMPARE(w.entries("variable_combobox"), kDefaultNames);
+    QVERIFY(w.keeps_above());
+    QCOMPARE(w.label_text(), QString());
+    w.button("view_log_button")->click();
+    QVERIFY(w.keeps_above());
+    QVERIFY(!files->exists(QStringLiteral("JOURNALISATION.TXT")));
 }
 
 NORVIQUE_WINDOW_TEST_MAIN(DefinitionsTest)

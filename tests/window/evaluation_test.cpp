@@ -172,8 +172,12 @@ void EvaluationTest::result_whose_display_text_fails() {
     QCOMPARE(w.label_text(), QStringLiteral("Résultat : inf"));
     QTest::mouseClick(w.box("thousand_separator_radio"), Qt::LeftButton);
     QVERIFY(w.label_text().startsWith(QStringLiteral("Résultat : 135829852904")));
-    QCOMPARE(w.label_text().size(), QStringLiteral("Résultat : ").size() + 332);
+    const QString digits = w.label_text();
+    QCOMPARE(digits.size(), QStringLiteral("Résultat : ").size() + 332);
     QCOMPARE(w.label_colour(), kRed);
+    // Two decimals again: the display text fails, and the label keeps what it showed.
+    QTest::mouseClick(w.box("two_decimals_radio"), Qt::LeftButton);
+    QCOMPARE(w.label_text(), digits);
 }
 
 void EvaluationTest::result_whose_journal_entry_fails() {

@@ -63,12 +63,15 @@ void SavedTest::journal_entry_data() {
         << "Résultat : 1.5e+20" << QByteArray("1.5*10^20 = 1,5e+20\n");
     QTest::newRow("two lines") << "(1+\n2)"
                                << "Résultat : 3.0" << QByteArray("(1+\n2) = 3\n");
+    QTest::newRow("accented name") << "é*2"
+                                   << "Résultat : 4.0" << QByteArray("é*2 = 4\n");
 }
 
 void SavedTest::journal_entry() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, entry);
     files->write(kJournal, "1+1 = 2\n");
+    files->write(QStringLiteral("VARIABLES.TXT"), "é=2\n");
     Window& w = open();
     w.evaluate(typed);
     QTEST(w.label_text(), "label");

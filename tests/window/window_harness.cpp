@@ -138,6 +138,20 @@ void Workspace::editor_writes(const QByteArray& bytes) const {
     write_bytes(QDir(root_.path()).filePath(kBin + QStringLiteral("/write")), bytes);
 }
 
+void Workspace::replace_editor(const QByteArray& script) {
+    const QString folder = QDir(root_.path()).filePath(kBin);
+    const QString editor = folder + QStringLiteral("/notepad");
+    QFile::remove(editor);
+    if (script.isEmpty()) {
+        qputenv("PATH", folder.toLocal8Bit());
+        return;
+    }
+    if (!write_bytes(editor, script) ||
+        !QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        qFatal("cannot replace the editor");
+    }
+}
+
 QStringList Workspace::editor_log() const {
     QFile file(QDir(root_.path()).filePath(kBin + QStringLiteral("/editor.log")));
     if (!file.open(QIODevice::ReadOnly)) {

@@ -53,6 +53,9 @@ public:
     // What the stand-in editor does on its next runs to the file it is given.
     void editor_appends(const QByteArray& bytes) const;
     void editor_writes(const QByteArray& bytes) const;
+    // Replaces the stand-in editor by another script; an empty one removes it, and then
+    // PATH holds only its folder, so that no editor is found at all.
+    void replace_editor(const QByteArray& script);
     // One line per event: "args: ...", "present: NAME" or "absent: NAME", "done".
     QStringList editor_log() const;
 
