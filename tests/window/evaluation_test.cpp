@@ -41,6 +41,7 @@ private slots:
     void key_press_empties_the_result();
     void commands_are_no_key_press_data();
     void commands_are_no_key_press();
+    void enter_starts_a_new_line_and_evaluates_nothing_data();
     void enter_starts_a_new_line_and_evaluates_nothing();
 };
 
@@ -325,9 +326,20 @@ void EvaluationTest::commands_are_no_key_press() {
     QVERIFY(w.enabled("insert_result_button"));
 }
 
+// Shift+Return makes a soft line break (U+2028) in a Qt text field: it looks like the line
+// break of Return and must mean the same to the formula.
+void EvaluationTest::enter_starts_a_new_line_and_evaluates_nothing_data() {
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("return") << int(Qt::NoModifier);
+    QTest::newRow("shift+return") << int(Qt::ShiftModifier);
+}
+
 void EvaluationTest::enter_starts_a_new_line_and_evaluates_nothing() {
+    QFETCH(int, modifiers);
     Window& w = open();
-    w.type(QStringLiteral("(1+\n2)"));
+    w.type(QStringLiteral("(1+"));
+    QTest::keyClick(w.field(), Qt::Key_Return, static_cast<Qt::KeyboardModifiers>(modifiers));
+    w.type(QStringLiteral("2)"));
     QCOMPARE(w.field_text(), QStringLiteral("(1+\n2)"));
     QCOMPARE(w.label_text(), QString());
     QVERIFY(!files->exists(kJournal));
