@@ -37,6 +37,8 @@ QSize FormulaEdit::minimumSizeHint() const {
 std::string FormulaEdit::formula_text() const {
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // Shift+Return puts a soft line break (U+2028): it shows as a line break, so it is one.
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text.toStdString();
 }
 
