@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,39 +44,20 @@ Functions functions_of(const Definitions& definitions) {
 }
 
 // Each test works in a folder of its own, holding the files it writes byte for byte.
-class DefinitionsFile : public ::testing::Test {
+class DefinitionsFile : public TempFolderTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "norvique-definitions-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ / "VARIABLES.TXT";
+        TempFolderTest::SetUp();
+        path_ = file("VARIABLES.TXT");
     }
     void TearDown() override {
         std::error_code ec;
         fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
+        TempFolderTest::TearDown();
     }
 
-    void write(const std::string& bytes) { write_at(path_, bytes); }
-    static void write_at(const fs::path& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        ASSERT_TRUE(out.good());
-    }
-    static std::string read_at(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::vector<fs::path> folder_entries() const {
-        std::vector<fs::path> entries;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            entries.push_back(entry.path().filename());
-        }
-        return entries;
-    }
+    void write(const std::string& bytes) { TempFolderTest::write(path_, bytes); }
 
-    fs::path dir_;
     fs::path path_;
 };
 
@@ -87,7 +70,7 @@ TEST_F(DefinitionsFile, AbsentFileGivesNothingAndCreatesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.dangling_link) {
-            fs::create_symlink(dir_ / "nowhere", path_);
+            fs::create_symlink(folder_ / "nowhere", path_);
         }
         const auto loaded = load_variables_and_functions(path_);
         ASSERT_TRUE(loaded.ok()) << loaded.error();
@@ -96,7 +79,7 @@ TEST_F(DefinitionsFile, AbsentFileGivesNothingAndCreatesNothing) {
         EXPECT_TRUE(load_functions_from_file(path_).empty());
         EXPECT_TRUE(load_variables_from_file(path_).empty());
         EXPECT_FALSE(fs::exists(path_));
-        EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+        EXPECT_FALSE(fs::exists(folder_ / "nowhere"));
     }
 }
 
@@ -344,8 +327,8 @@ TEST_F(DefinitionsFile, FailsOnTheFirstBadLineAndStillListsIt) {
 }
 
 TEST_F(DefinitionsFile, DescriptionsNameTheFileGiven) {
-    const fs::path other = dir_ / "AUTRE.TXT";
-    write_at(other, "A=1=2");
+    const fs::path other = folder_ / "AUTRE.TXT";
+    TempFolderTest::write(other, "A=1=2");
     const auto loaded = load_variables_and_functions(other);
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), "AUTRE.TXT, ligne 1 : plus d'un signe « = »");
@@ -438,16 +421,16 @@ TEST(DefaultDefinitions, SixLinesEachEndedByTheLineEnd) {
 
 TEST_F(DefinitionsFile, CreatesTheDefaultFileOnlyWhenNothingIsThere) {
     EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::created);
-    EXPECT_EQ(read_at(path_), default_definitions_content());
-    EXPECT_EQ(folder_entries(), std::vector<fs::path>{"VARIABLES.TXT"});
+    EXPECT_EQ(content(path_), default_definitions_content());
+    EXPECT_EQ(entry_count(), 1u);
 
     write("A=1");
     EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
-    EXPECT_EQ(read_at(path_), "A=1");
+    EXPECT_EQ(content(path_), "A=1");
 
     write("");
     EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
-    EXPECT_EQ(read_at(path_), "");
+    EXPECT_EQ(content(path_), "");
 
     fs::remove(path_);
     fs::create_directory(path_);
@@ -456,9 +439,9 @@ TEST_F(DefinitionsFile, CreatesTheDefaultFileOnlyWhenNothingIsThere) {
 }
 
 TEST_F(DefinitionsFile, CreationInAMissingFolderFails) {
-    const fs::path missing = dir_ / "absent" / "VARIABLES.TXT";
+    const fs::path missing = folder_ / "absent" / "VARIABLES.TXT";
     EXPECT_EQ(create_default_definitions_file(missing), DefaultFileOutcome::failed);
-    EXPECT_EQ(folder_entries(), std::vector<fs::path>{});
+    EXPECT_EQ(entry_count(), 0u);
 }
 
 } // namespace
