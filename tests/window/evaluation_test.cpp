@@ -1,9 +1,11 @@
 // "Evaluer" and what each outcome does to the window, and the reaction to key presses.
 
 #include <QCheckBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "main_window.h"
 #include "number.h"
@@ -39,6 +41,7 @@ private slots:
     void marks_stay_through_other_outcomes();
     void key_press_empties_the_result_data();
     void key_press_empties_the_result();
+    void composed_text_counts_as_a_key_press();
     void commands_are_no_key_press_data();
     void commands_are_no_key_press();
     void enter_starts_a_new_line_and_evaluates_nothing_data();
@@ -262,12 +265,23 @@ void EvaluationTest::key_press_empties_the_result() {
     QVERIFY(w.enabled("copy_button"));
     QCOMPARE(w.stores(), Window::Stores::enabled);
 
+    // The label as it was when the key changed the text, if it did.
+    std::optional<QString> label_at_change;
+    const auto watch = connect(w.field()->document(), &QTextDocument::contentsChanged, this, [&] {
+        if (!label_at_change) {
+            label_at_change = w.label_text();
+        }
+    });
     const auto k = static_cast<Qt::Key>(key);
     const auto m = static_cast<Qt::KeyboardModifiers>(modifiers);
     if (text.isEmpty()) {
         QTest::keyClick(w.field(), k, m);
     } else {
         w.press_key(k, m, text);
+    }
+    disconnect(watch);
+    if (label_at_change) {
+        QCOMPARE(*label_at_change, QString()); // emptied before the key took effect
     }
 
     QCOMPARE(w.label_text(), QString());
@@ -280,6 +294,20 @@ void EvaluationTest::key_press_empties_the_result() {
     QTest::mouseClick(w.box("two_decimals_radio"), Qt::LeftButton);
     QCOMPARE(w.label_text(), QStringLiteral("Résultat : 1.0"));
     QCOMPARE(remembered(w.root().state().last_valid_result), QStringLiteral("1.0"));
+}
+
+// Text composed through an input method (dead keys, compose) is typed text too.
+void EvaluationTest::composed_text_counts_as_a_key_press() {
+    Window& w = open();
+    w.evaluate(QStringLiteral("2+3"));
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("ê"));
+    QApplication::sendEvent(w.field(), &composed);
+    QCOMPARE(w.field_text(), QStringLiteral("2+3ê"));
+    QCOMPARE(w.label_text(), QString());
+    QVERIFY(!w.enabled("copy_button"));
+    QCOMPARE(w.stores(), Window::Stores::disabled);
+    QVERIFY(w.enabled("insert_result_button"));
 }
 
 void EvaluationTest::commands_are_no_key_press_data() {

@@ -1,6 +1,9 @@
 // The error marks of the formula field: where they land, what removes them, and that text
 // entering next to them stays unmarked.
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -112,21 +115,41 @@ void MarksTest::a_new_error_replaces_the_marks() {
 void MarksTest::text_entering_next_to_a_mark_is_not_marked_data() {
     QTest::addColumn<int>("rights"); // arrow presses from the start before the text enters
     QTest::addColumn<QString>("entering");
-    QTest::addColumn<bool>("by_recall"); // "RM1" instead of key presses
+    QTest::addColumn<QString>("way"); // keys, recall, paste or input method
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("marks");
-    QTest::newRow("typed right after") << 1 << "5" << false << "(51+2" << QList<int>{0};
-    QTest::newRow("typed right before") << 0 << "5" << false << "5(1+2" << QList<int>{1};
-    QTest::newRow("accented letter after") << 1 << "é" << false << "(é1+2" << QList<int>{0};
-    QTest::newRow("line break after") << 1 << "\n" << false << "(\n1+2" << QList<int>{0};
-    QTest::newRow("recalled right after") << 1 << "7" << true << "(71+2" << QList<int>{0};
+    QTest::newRow("typed right after") << 1 << "5"
+                                       << "keys"
+                                       << "(51+2" << QList<int>{0};
+    QTest::newRow("typed right before") << 0 << "5"
+                                        << "keys"
+                                        << "5(1+2" << QList<int>{1};
+    QTest::newRow("accented letter after") << 1 << "é"
+                                           << "keys"
+                                           << "(é1+2" << QList<int>{0};
+    QTest::newRow("line break after") << 1 << "\n"
+                                      << "keys"
+                                      << "(\n1+2" << QList<int>{0};
+    QTest::newRow("recalled right after") << 1 << "7"
+                                          << "recall"
+                                          << "(71+2" << QList<int>{0};
+    QTest::newRow("pasted right after") << 1 << "7"
+                                        << "paste"
+                                        << "(71+2" << QList<int>{0};
+    QTest::newRow("composed right after") << 1 << "ê"
+                                          << "input method"
+                                          << "(ê1+2" << QList<int>{0};
+    QTest::newRow("composed at the end of the line") << 4 << "ê"
+                                                     << "input method"
+                                                     << "(1+2ê" << QList<int>{0};
 }
 
 void MarksTest::text_entering_next_to_a_mark_is_not_marked() {
     QFETCH(int, rights);
     QFETCH(QString, entering);
-    QFETCH(bool, by_recall);
+    QFETCH(QString, way);
     files->write(QStringLiteral("MEMOIRE.TXT"), entering.toUtf8() + '\n');
+    QGuiApplication::clipboard()->setText(entering);
     Window& w = open();
     w.type(QStringLiteral("(1+2"));
     w.click("eval_button");
@@ -136,8 +159,14 @@ void MarksTest::text_entering_next_to_a_mark_is_not_marked() {
     for (int i = 0; i < rights; ++i) {
         QTest::keyClick(w.field(), Qt::Key_Right);
     }
-    if (by_recall) {
+    if (way == QStringLiteral("recall")) {
         QTest::mouseClick(w.recall(1), Qt::LeftButton);
+    } else if (way == QStringLiteral("paste")) {
+        QTest::keyClick(w.field(), Qt::Key_V, Qt::ControlModifier);
+    } else if (way == QStringLiteral("input method")) {
+        QInputMethodEvent composed;
+        composed.setCommitString(entering);
+        QApplication::sendEvent(w.field(), &composed);
     } else {
         w.type(entering);
     }
