@@ -17,7 +17,7 @@ struct WorkBudget {
     std::uint64_t integer_bits = 400'000'000;
     // Bytes of text that substitutions (variables, parameters, call results) may still
     // produce, in all.
-    std::uint64_t substituted_bytes = 64u << 20;
+    std::uint64_t substituted_bytes = 16u << 20;
     // Function calls that the evaluation may still evaluate, nested ones included.
     std::uint64_t calls = 100'000;
 };
