@@ -182,6 +182,7 @@ public:
 
     void flush() {
         out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        out_.flush();
         buffer_.clear();
     }
 
@@ -196,7 +197,9 @@ private:
 };
 
 // Records end at the separator; the last one needs none. Lines also lose the carriage
-// return of a CRLF line end.
+// return of a CRLF line end. Whatever input is at hand is taken, up to a block at a
+// time, and the lines so far are written out before waiting for more: a batch goes in
+// big blocks, and a person typing at a terminal sees each answer at once.
 void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
     std::string pending;
     std::string block(kInputBlock, '\0');
@@ -206,9 +209,16 @@ void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
         }
         writer.evaluate(record);
     };
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const std::string_view chunk(block.data(), static_cast<std::size_t>(in.gcount()));
+    while (true) {
+        if (in.rdbuf()->in_avail() <= 0) {
+            writer.flush();
+        }
+        if (in.peek() == std::istream::traits_type::eof()) {
+            break;
+        }
+        const std::streamsize got =
+            in.readsome(block.data(), static_cast<std::streamsize>(block.size()));
+        const std::string_view chunk(block.data(), static_cast<std::size_t>(got));
         std::size_t start = 0;
         for (std::size_t end = chunk.find(separator); end != std::string_view::npos;
              end = chunk.find(separator, start)) {

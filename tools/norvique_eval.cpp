@@ -10,7 +10,8 @@
 #include "eval_cli.h"
 
 int main(int argc, char** argv) {
-    // Big blocks in and out; the streams are not shared with stdio.
+    // The streams are not shared with stdio: input comes in the stream's own blocks (a
+    // few hundred reads for 100,000 formulas) and output in the evaluator's big blocks.
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
