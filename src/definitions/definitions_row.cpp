@@ -1,6 +1,7 @@
 #include "definitions_row.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,11 +13,22 @@ namespace norvique {
 
 namespace {
 
+// A wheel turn over a read-only combo box steps its entry and reports it as a choice: a
+// user scrolling past the lists would insert names into the formula without meaning to.
+class WheelGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Wheel; }
+};
+
 QComboBox* make_list(const char* name, const QString& description, int characters,
                      QWidget* parent) {
     auto* list = new QComboBox(parent);
     list->setObjectName(QLatin1String(name));
     list->setEditable(false);
+    list->installEventFilter(new WheelGuard(list));
     list->setAccessibleDescription(description);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(characters);

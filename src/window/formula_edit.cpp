@@ -94,7 +94,15 @@ void FormulaEdit::inputMethodEvent(QInputMethodEvent* event) {
     if (!event->commitString().isEmpty()) {
         emit keyPressed();
     }
-    without_spreading([&] { QPlainTextEdit::inputMethodEvent(event); });
+    // Qt reports an input-method commit as a change of the whole block, so the recorded
+    // ranges would unmark the whole line: unmark the committed characters alone, which end
+    // at the cursor once the event is handled.
+    const int committed = static_cast<int>(event->commitString().size());
+    QPlainTextEdit::inputMethodEvent(event);
+    if (committed > 0) {
+        const int end = textCursor().position();
+        ErrorMarks::unmark(*document(), end - committed, end);
+    }
 }
 
 void FormulaEdit::insertFromMimeData(const QMimeData* source) {

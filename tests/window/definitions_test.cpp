@@ -2,11 +2,13 @@
 // their refresh and the insertion of a chosen entry.
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include "main_window.h"
 #include "window_harness.h"
@@ -35,6 +37,7 @@ private slots:
     void editing_waits_for_the_editor_data();
     void editing_waits_for_the_editor();
     void choice_inserts_at_the_cursor();
+    void wheel_over_a_list_chooses_nothing();
     void choice_after_a_result_keeps_copy_and_stores();
     void lists_keep_their_shown_text_when_the_file_loses_its_entries();
     void evaluation_reads_the_file_but_leaves_the_lists();
@@ -129,6 +132,19 @@ void DefinitionsTest::choice_inserts_at_the_cursor() {
     QCOMPARE(w.field_text(), QStringLiteral("TxTVA_TR2*FonctionA[x]TxTVA_TNTxTVA_TN"));
     QCOMPARE(w.cursor_position(), 8);
     QCOMPARE(w.label_text(), QString());
+}
+
+void DefinitionsTest::wheel_over_a_list_chooses_nothing() {
+    files->write(kDefinitions, default_definitions());
+    Window& w = open();
+    w.type(QStringLiteral("2*"));
+    QComboBox* list = w.list("function_combobox");
+    const QPoint centre = list->rect().center();
+    QWheelEvent wheel(centre, list->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+    QCOMPARE(w.field_text(), QStringLiteral("2*"));
+    QCOMPARE(list->currentText(), kDefaultHeads[0]);
 }
 
 void DefinitionsTest::choice_after_a_result_keeps_copy_and_stores() {
