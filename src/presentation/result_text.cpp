@@ -3,9 +3,12 @@
 #include "result_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "evaluator.h"
@@ -21,15 +24,97 @@ std::string special_text(double value) {
     return value < 0 ? "-inf" : "inf";
 }
 
-// Fixed notation with two decimals, rounded from the exact binary value (ties to even).
-Expected<std::string> two_decimals_text(const Number& value) {
-    const Expected<double> real = to_real(value);
-    if (!real) {
-        return real.error();
+// Below this magnitude the two-decimal rounding is done on the integer significand. Its
+// hundredths then stay below 10^15, and a decimal of at most 15 significant digits is the
+// shortest text of the double nearest to it: no other text of as few digits reads back
+// to that double. So the grouped display of such a value needs no text round trip.
+constexpr double kShortPathLimit = 1e13;
+constexpr std::uint64_t kHundredthsLimit = 1'000'000'000'000'000;
+
+// The exact value of |d| (finite, below kShortPathLimit) rounded to hundredths, ties to
+// even, as an integer count of hundredths.
+std::uint64_t rounded_hundredths(double magnitude) {
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const auto biased_exponent = static_cast<int>(bits >> 52);
+    std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074; // the value is significand * 2^exponent
+    if (biased_exponent != 0) {
+        significand |= std::uint64_t{1} << 52;
+        exponent = biased_exponent - 1075;
     }
-    const double d = real.value();
+    if (exponent >= 0) {
+        return (significand << exponent) * 100; // an integer below 10^13
+    }
+    const std::uint64_t scaled = significand * 100; // below 2^60
+    const int shift = -exponent;
+    if (shift >= 61) {
+        return 0; // below half a hundredth
+    }
+    const std::uint64_t whole = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+}
+
+// A finite value as a sign and a count of hundredths, when it is small enough for the
+// integer rounding above.
+struct Hundredths {
+    bool negative;
+    std::uint64_t count;
+};
+
+std::optional<Hundredths> short_hundredths(double d) {
+    const double magnitude = std::fabs(d);
+    if (!(magnitude < kShortPathLimit)) {
+        return std::nullopt;
+    }
+    const std::uint64_t count = rounded_hundredths(magnitude);
+    if (count >= kHundredthsLimit) {
+        return std::nullopt;
+    }
+    return Hundredths{std::signbit(d), count};
+}
+
+// "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
+// decimals dropped down to one).
+std::string hundredths_text(const Hundredths& h, bool grouped) {
+    char buffer[40];
+    char* const end = buffer + sizeof buffer;
+    char* begin = end;
+    const auto cents = static_cast<unsigned>(h.count % 100);
+    if (grouped) {
+        if (cents % 10 != 0) {
+            *--begin = static_cast<char>('0' + cents % 10);
+        }
+        *--begin = static_cast<char>('0' + cents / 10);
+    } else {
+        *--begin = static_cast<char>('0' + cents % 10);
+        *--begin = static_cast<char>('0' + cents / 10);
+    }
+    *--begin = '.';
+    std::uint64_t whole = h.count / 100;
+    int written = 0;
+    do {
+        if (grouped && written > 0 && written % 3 == 0) {
+            *--begin = ' ';
+        }
+        *--begin = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+        ++written;
+    } while (whole != 0);
+    if (h.negative) {
+        *--begin = '-';
+    }
+    return std::string(begin, end);
+}
+
+// Fixed notation with two decimals, rounded from the exact binary value (ties to even).
+std::string two_decimals_of(double d) {
     if (!std::isfinite(d)) {
         return special_text(d);
+    }
+    if (const auto h = short_hundredths(d)) {
+        return hundredths_text(*h, false);
     }
     // The largest double has 309 integer digits.
     char buffer[400];
@@ -71,6 +156,7 @@ std::string grouped(std::string_view text) {
     }
     const std::size_t point = std::min(text.find('.'), text.size());
     const std::size_t digit_count = point - digits_start;
+    out.reserve(text.size() + digit_count / 3);
     for (std::size_t i = 0; i < digit_count; ++i) {
         if (i > 0 && (digit_count - i) % 3 == 0) {
             out += ' ';
@@ -81,8 +167,8 @@ std::string grouped(std::string_view text) {
     return out;
 }
 
-std::string separated_text(std::string_view base_text) {
-    const double d = read_back(base_text);
+// The canonical text of a real with its whole digits grouped.
+std::string grouped_real(double d) {
     if (!std::isfinite(d)) {
         return special_text(d);
     }
@@ -93,26 +179,56 @@ std::string separated_text(std::string_view base_text) {
     return grouped(canonical);
 }
 
+// Both options: the two-decimal text read back and shown as a grouped real.
+Expected<std::string> two_decimals_grouped(const Number& value) {
+    const Expected<double> real = to_real(value);
+    if (!real) {
+        return real.error();
+    }
+    const double d = real.value();
+    if (std::isfinite(d)) {
+        if (const auto h = short_hundredths(d)) {
+            return hundredths_text(*h, true);
+        }
+    }
+    return grouped_real(read_back(two_decimals_of(d)));
+}
+
+// The separator alone: the canonical text read back and shown as a grouped real. A real's
+// canonical text reads back to the real itself, and a long integer's to the double
+// nearest to it, which the hardware conversion gives (ties to even).
+std::string separated_canonical(const Number& value) {
+    if (value.is_real()) {
+        return grouped_real(value.as_real());
+    }
+    const mpz_class& integer = value.as_integer();
+    if (integer.fits_slong_p()) {
+        return grouped_real(static_cast<double>(integer.get_si()));
+    }
+    return grouped_real(read_back(integer.get_str(10)));
+}
+
 } // namespace
 
 Expected<std::string> format_result(const Number& value, bool use_two_decimals,
                                     bool use_thousand_separator) {
-    std::string base_text;
+    if (use_two_decimals && use_thousand_separator) {
+        return two_decimals_grouped(value);
+    }
     if (use_two_decimals) {
-        Expected<std::string> text = two_decimals_text(value);
-        if (!text) {
-            return text.error();
+        const Expected<double> real = to_real(value);
+        if (!real) {
+            return real.error();
         }
-        base_text = std::move(text).value();
-    } else if (value.is_real() && std::isnan(value.as_real())) {
-        base_text = "nan";
-    } else {
-        base_text = to_canonical_text(value);
+        return two_decimals_of(real.value());
     }
-    if (!use_thousand_separator) {
-        return base_text;
+    if (use_thousand_separator) {
+        return separated_canonical(value);
     }
-    return separated_text(base_text);
+    if (value.is_real() && std::isnan(value.as_real())) {
+        return std::string("nan");
+    }
+    return to_canonical_text(value);
 }
 
 std::string result_label_text(std::string_view display_text) {

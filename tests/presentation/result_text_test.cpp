@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace norvique {
 namespace {
@@ -119,6 +122,94 @@ TEST(FormatResult, TwoDecimalsRoundTheExactValueOfTheDouble) {
         const auto text = format_result(Number::real(c.value), true, false);
         ASSERT_TRUE(text.ok());
         EXPECT_EQ(text.value(), c.expected);
+    }
+}
+
+// The display built the slow way, from the standard conversions the rules name: the fixed
+// two-decimal text, read back, its shortest text laid out canonically, the whole digits
+// grouped. Everyday magnitudes take a shorter road; both must agree everywhere.
+std::string two_decimals_by_conversions(double d) {
+    char buffer[400];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 2);
+    return std::string(buffer, end.ptr);
+}
+
+std::string both_options_by_conversions(double d) {
+    const std::string base = two_decimals_by_conversions(d);
+    double back = 0;
+    std::from_chars(base.data(), base.data() + base.size(), back);
+    const std::string canonical = real_canonical_text(back);
+    if (canonical.find('e') != std::string::npos) {
+        return canonical;
+    }
+    const std::size_t sign = canonical[0] == '-' ? 1 : 0;
+    const std::size_t point = canonical.find('.');
+    std::string out = canonical.substr(0, sign);
+    for (std::size_t i = sign; i < point; ++i) {
+        if (i > sign && (point - i) % 3 == 0) {
+            out += ' ';
+        }
+        out += canonical[i];
+    }
+    return out + canonical.substr(point);
+}
+
+TEST(FormatResult, TwoDecimalsAgreeWithTheStandardConversions) {
+    std::vector<double> values = {
+        0.125,
+        0.375,
+        2.675,
+        1.005,
+        0.995,
+        0.015,
+        0.005,
+        0.045,
+        1e-05,
+        4.9406564584124654e-324,
+        2.2250738585072014e-308,
+        0.0049999999999999999,
+        0.0050000000000000001,
+        999.995,
+        999.999,
+        1234.565,
+        123456789.125,
+        9999999999999.99,
+        9999999999999.995,
+        9999999999999.994,
+        std::nextafter(1e13, 0.0),
+        1e13,
+        std::nextafter(1e13, 2e13),
+        4503599627370495.5,
+        9007199254740993.0,
+        1e15,
+        999999999999999.9,
+        0.30000000000000004,
+        2.0 / 3.0,
+        std::ldexp(1.0, -60),
+        std::ldexp(1.0, -7),
+        std::ldexp(3.0, -9),
+        0.0,
+    };
+    // Every multiple of a thousandth up to 20 (all the ties of a third decimal), and
+    // three-decimal texts at growing magnitudes.
+    for (int k = 0; k <= 20000; ++k) {
+        values.push_back(k / 1000.0);
+    }
+    for (double scale = 1; scale < 1e17; scale *= 10) {
+        for (int k = 0; k < 1000; k += 7) {
+            values.push_back(scale + k / 1000.0);
+            values.push_back(scale * (1 + k / 997.0));
+        }
+    }
+    for (const double magnitude : values) {
+        for (const double d : {magnitude, -magnitude}) {
+            SCOPED_TRACE(::testing::Message() << std::setprecision(17) << d);
+            const auto two = format_result(Number::real(d), true, false);
+            const auto both = format_result(Number::real(d), true, true);
+            ASSERT_TRUE(two.ok() && both.ok());
+            ASSERT_EQ(two.value(), two_decimals_by_conversions(d));
+            ASSERT_EQ(both.value(), both_options_by_conversions(d));
+        }
     }
 }
 
