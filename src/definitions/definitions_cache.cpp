@@ -1,0 +1,27 @@
+#include "definitions_cache.h"
+
+#include <utility>
+
+#include "change_watch.h"
+
+namespace norvique {
+
+DefinitionsCache::DefinitionsCache(std::filesystem::path path)
+    : path_(std::move(path)), watch_(std::make_unique<ChangeWatch>(path_)) {}
+
+DefinitionsCache::~DefinitionsCache() = default;
+
+const Expected<Definitions, std::string>& DefinitionsCache::current() {
+    // The events are taken first: whatever happens to the file after this point shows at
+    // the next call, even when it happens during the read below.
+    if (watch_->unchanged() && kept_) {
+        return *kept_;
+    }
+    watch_->before_read();
+    kept_.reset();
+    kept_.emplace(load_variables_and_functions(path_));
+    ++reads_;
+    return *kept_;
+}
+
+} // namespace norvique

@@ -1,0 +1,220 @@
+#include "change_watch.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#endif
+
+// What the watch sees: every change made through the file system calls, whichever name or
+// link the writer used, since the file's own inode is watched as well as its folder. What
+// it cannot see: a write through a shared memory mapping of the file, which the kernel
+// learns of only as page faults and reports to no one. A definitions file is a small text
+// file saved by a text editor, which writes it with write() (most through a new file
+// renamed over the old one); nothing maps it for writing, so this is not a way it changes.
+// A file system mounted onto the name while the program runs is not seen either; that needs
+// the administrator, and the name then no longer names a file of the folder at all.
+
+namespace norvique {
+
+#ifdef __linux__
+
+namespace {
+
+// The name coming to point elsewhere (created, deleted, renamed to or from), its content
+// or readability changing (written, attributes), the folder itself going away or moving.
+constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
+                                      IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                      IN_MOVE_SELF | IN_ONLYDIR;
+// The file itself, also when written or made unreadable through another hard link, which
+// its folder never hears of.
+constexpr std::uint32_t kFileMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DONT_FOLLOW;
+
+// File systems whose files other machines (or the kernel itself) change without any event
+// here: network and cluster file systems, FUSE (sshfs, virtiofs shares, ...), and the
+// kernel's own pseudo files.
+constexpr std::array<std::uint32_t, 19> kUnwatchableFileSystems = {
+    0x6969,     // NFS
+    0x517B,     // SMB
+    0xFF534D42, // CIFS
+    0xFE534D42, // SMB2
+    0x65735546, // FUSE
+    0x01021997, // 9P
+    0x00C36400, // Ceph
+    0x5346414F, // AFS
+    0x6B414653, // kAFS
+    0x73757245, // Coda
+    0x7461636F, // OCFS2
+    0x01161970, // GFS2
+    0x0BD00BD0, // Lustre
+    0x47504653, // GPFS
+    0x786F4256, // VirtualBox shared folders
+    0x564C,     // NCP
+    0x13661366, // OrangeFS
+    0x9FA0,     // proc
+    0x62656572, // sysfs
+};
+
+bool changed_by_others_unseen(const std::filesystem::path& folder) {
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0) {
+        return true;
+    }
+    const auto type = static_cast<std::uint32_t>(info.f_type);
+    for (const std::uint32_t unwatchable : kUnwatchableFileSystems) {
+        if (type == unwatchable) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A symbolic link's target can change without a word to this folder, and a mount onto the
+// name puts another file system's file there: neither is watched here.
+bool is_plain_entry(const std::filesystem::path& path) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &info) != 0) {
+        return false;
+    }
+    const bool mount_root = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                            (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return !S_ISLNK(info.stx_mode) && !mount_root;
+}
+
+} // namespace
+
+ChangeWatch::ChangeWatch(std::filesystem::path path)
+    : path_(std::move(path)), name_(path_.filename().string()) {
+    const std::filesystem::path folder =
+        path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+    // "." and ".." name a folder, not a file in it.
+    if (name_.empty() || name_ == "." || name_ == ".." || changed_by_others_unseen(folder)) {
+        return;
+    }
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) {
+        return;
+    }
+    folder_wd_ = ::inotify_add_watch(fd_, folder.c_str(), kFolderMask);
+    if (folder_wd_ < 0) {
+        stop_watching(); // out of watches, or the folder cannot be read
+    }
+}
+
+ChangeWatch::~ChangeWatch() {
+    stop_watching();
+}
+
+void ChangeWatch::stop_watching() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = -1;
+    folder_wd_ = -1;
+    file_wd_ = -1;
+    file_seen_whole_ = false;
+}
+
+bool ChangeWatch::unchanged() {
+    if (fd_ < 0) {
+        return false;
+    }
+    const bool quiet = drain_events();
+    return quiet && file_seen_whole_;
+}
+
+// Takes every event queued so far; false when one of them may concern the file. Events for
+// the folder's other files (the output of a redirection, say) are taken and dropped.
+bool ChangeWatch::drain_events() {
+    constexpr std::size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
+    alignas(inotify_event) std::array<char, 16 * kLargestEvent> buffer;
+    bool quiet = true;
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN) {
+                stop_watching();
+                return false;
+            }
+            return quiet;
+        }
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            inotify_event event{};
+            std::memcpy(&event, buffer.data() + at, sizeof event);
+            const char* name = buffer.data() + at + sizeof event;
+            at += sizeof event + event.len;
+            if ((event.mask & IN_Q_OVERFLOW) != 0) {
+                quiet = false; // events were lost: anything may have happened
+            } else if (event.wd == folder_wd_) {
+                if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
+                    stop_watching(); // the folder went, moved or lost its watch
+                    return false;
+                }
+                // No name: the folder's own attributes, hence whether its files can be reached.
+                if (event.len == 0 || std::string_view(name, ::strnlen(name, event.len)) == name_) {
+                    quiet = false;
+                }
+            } else if (event.wd == file_wd_) {
+                if ((event.mask & IN_IGNORED) != 0) {
+                    file_wd_ = -1;
+                }
+                quiet = false;
+            }
+            // Any other watch was on a file that the name no longer holds.
+        }
+        // Room left for one more event of any size: the queue was empty.
+        if (static_cast<std::size_t>(got) + kLargestEvent <= buffer.size()) {
+            return quiet;
+        }
+    }
+}
+
+void ChangeWatch::before_read() {
+    if (fd_ < 0) {
+        return;
+    }
+    const int wd = ::inotify_add_watch(fd_, path_.c_str(), kFileMask);
+    const int watch_error = errno;
+    if (file_wd_ >= 0 && file_wd_ != wd) {
+        ::inotify_rm_watch(fd_, file_wd_);
+    }
+    file_wd_ = wd < 0 ? -1 : wd;
+    if (wd < 0) {
+        // Nothing by that name: the folder reports its coming. Any other failure (refused,
+        // out of watches) leaves the file unwatched.
+        file_seen_whole_ = watch_error == ENOENT;
+        return;
+    }
+    file_seen_whole_ = is_plain_entry(path_);
+}
+
+#else
+
+// Elsewhere nothing is watched: every call says "may have changed".
+ChangeWatch::ChangeWatch(std::filesystem::path path) : path_(std::move(path)) {}
+ChangeWatch::~ChangeWatch() = default;
+void ChangeWatch::stop_watching() {}
+bool ChangeWatch::unchanged() {
+    return false;
+}
+bool ChangeWatch::drain_events() {
+    return false;
+}
+void ChangeWatch::before_read() {}
+
+#endif
+
+} // namespace norvique

@@ -1,0 +1,47 @@
+#pragma once
+// Knowing, without opening it, that the file under a name has not changed since it was last
+// read: a Linux inotify watch on its folder and on the file itself. Wherever such a watch
+// cannot see every change, it answers "may have changed" at every call, and the caller
+// reads the file anew each time.
+
+#include <filesystem>
+#include <string>
+
+namespace norvique {
+
+class ChangeWatch {
+public:
+    // Watches the name path.filename() in its folder (the working directory for a bare
+    // name). The folder is taken once, as the working directory is: a path with folders in
+    // it stays exact while those folders stay where they are.
+    explicit ChangeWatch(std::filesystem::path path);
+    ~ChangeWatch();
+    ChangeWatch(const ChangeWatch&) = delete;
+    ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+    // True when nothing that a read of the file could show has changed since the last
+    // before_read(); false when something may have, when before_read() has never been
+    // called, or when changes cannot be seen here.
+    bool unchanged();
+
+    // To be called right before each read of the file: watches the file now under the name,
+    // so that any change made after this call is seen by unchanged().
+    void before_read();
+
+    // Whether changes can be seen at all: Linux, inotify available, a folder whose files
+    // only this machine changes, and the folder still in place.
+    bool watching() const { return fd_ >= 0; }
+
+private:
+    void stop_watching();
+    bool drain_events();
+
+    std::filesystem::path path_;
+    std::string name_;
+    int fd_ = -1;
+    int folder_wd_ = -1;
+    int file_wd_ = -1;
+    bool file_seen_whole_ = false; // every change of the file read last is reported
+};
+
+} // namespace norvique
