@@ -1,12 +1,11 @@
 // norvique-eval: evaluates formulas from the command line or standard input, with the
 // definitions file of the working directory, as the window's "Evaluer" would.
 
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "definitions_file.h"
+#include "definitions_cache.h"
 #include "eval_cli.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +14,9 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // The relative default name, read anew by every evaluation; built once, since a
-    // path costs a parse of its own.
-    const std::filesystem::path definitions_file(norvique::kDefinitionsFileName);
-    const norvique::DefinitionsLoader loader = [&definitions_file] {
-        return norvique::load_variables_and_functions(definitions_file);
-    };
+    // The file of the working directory as it is at each evaluation; the cache opens it
+    // again only when it may have changed.
+    norvique::DefinitionsCache definitions(norvique::kDefinitionsFileName);
+    const norvique::DefinitionsLoader loader = [&definitions] { return definitions.load(); };
     return norvique::run_eval_cli(args, std::cin, std::cout, std::cerr, loader);
 }
