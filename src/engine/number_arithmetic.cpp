@@ -296,7 +296,46 @@ Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
     return Status::ok;
 }
 
+namespace {
+
+// Digits with at most one point and no exponent, whose digits make an integer m of at most
+// 53 bits and whose decimals number f <= 22: m and 10^f are then both exact doubles, and
+// one IEEE division gives the double nearest to m / 10^f. Most numbers typed are such; at
+// most 19 characters keep m within 64 bits while it is read.
+bool parse_short_decimal(std::string_view text, double& out) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                              1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                              1e14, 1e15, 1e16, 1e17, 1e18};
+    if (text.empty() || text.size() > 19) {
+        return false;
+    }
+    std::uint64_t digits = 0;
+    std::size_t point = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        } else if (c == '.' && point == text.size()) {
+            point = i;
+        } else {
+            return false;
+        }
+    }
+    const bool has_point = point != text.size();
+    if ((has_point && text.size() == 1) || digits > (std::uint64_t{1} << 53)) {
+        return false; // "." alone, or m too wide for a double
+    }
+    const std::size_t decimals = has_point ? text.size() - point - 1 : 0;
+    out = static_cast<double>(digits) / kPowersOfTen[decimals];
+    return true;
+}
+
+} // namespace
+
 bool parse_real(std::string_view text, double& out) {
+    if (parse_short_decimal(text, out)) {
+        return true;
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     if (end != text.data() + text.size()) {
         return false;

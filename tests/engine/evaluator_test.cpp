@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "evaluator.h"
@@ -203,6 +206,67 @@ TEST(Evaluator, RealArithmeticReachesInfinityAndNan) {
 
 // Integer to real conversions round to nearest with ties to even, also for huge values
 // and quotients in the subnormal range; beyond the largest double they fail.
+// Short decimals are read by one division instead of the library reader; both must give
+// the nearest double, on either side of where the short reading stops applying.
+TEST(Evaluator, DecimalTextsReadAsTheNearestDouble) {
+    std::vector<std::string> texts = {
+        "0.1",
+        "0.2",
+        "0.3",
+        "1.",
+        ".5",
+        "12.",
+        "000.5",
+        "2.675",
+        "1.005",
+        "396.569",
+        "0.0",
+        "9007199254740992.0", // 2^53 digits: still exact
+        "9007199254740993.0", // one more: the reader decides
+        "900719925474099.3",
+        "90071992547409.93",
+        "0.9007199254740993",
+        "0.1234567890123456",
+        "0.12345678901234567",
+        "123456789012345678.9",
+        "1234567890123456789",
+        "0.000000000000000001",
+        "0.0000000000000000001",
+        "4503599627370496.5",
+        "4503599627370497.5",
+        "8.25",
+        "99.99",
+    };
+    // Texts of every length from 1 to 20 characters with the point at every place.
+    std::uint64_t seed = 12345;
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t point = 0; point <= length; ++point) {
+            for (int k = 0; k < 20; ++k) {
+                std::string text;
+                for (std::size_t i = 0; i <= length; ++i) {
+                    if (i == point) {
+                        text.push_back('.');
+                    }
+                    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+                    if (i < length) {
+                        text.push_back(static_cast<char>('0' + (seed >> 33) % 10));
+                    }
+                }
+                texts.push_back(text);
+            }
+        }
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        double expected = 0;
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(read.ec, std::errc());
+        const Expected<Number> result = evaluate_arithmetic(joined({text, "*1.0"}));
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result.value(), Number::real(expected));
+    }
+}
+
 TEST(Evaluator, CorrectlyRoundedConversions) {
     const std::string max_double = "(2**1024-2**971)";
     check_all({
