@@ -129,8 +129,11 @@ bool ChangeWatch::unchanged() {
     if (fd_ < 0) {
         return false;
     }
-    const bool quiet = drain_events();
-    return quiet && file_seen_whole_;
+    // A change stays reported until the file is read again.
+    if (!drain_events()) {
+        file_seen_whole_ = false;
+    }
+    return file_seen_whole_;
 }
 
 // Takes every event queued so far; false when one of them may concern the file. Events for
