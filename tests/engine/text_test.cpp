@@ -71,6 +71,37 @@ TEST(Utf8, RejectsMalformedSequences) {
     }
 }
 
+// ASCII is checked a word at a time: a sequence keeps its verdict at every place in a
+// longer ASCII text, across and after the word boundaries.
+TEST(Utf8, VerdictDoesNotDependOnThePlaceInTheText) {
+    const struct {
+        std::string sequence;
+        bool valid;
+    } cases[] = {
+        {"é", true},
+        {"€", true},
+        {"𝄞", true},
+        {"\x7f", true},
+        {"\xff", false},
+        {"\xc3", false},
+        {"\xc0\xaf", false},
+        {"\xed\xa0\x80", false},
+        {"\xf4\x90\x80\x80", false},
+        {"\x80", false},
+        {"\xf0\x9d\x84", false},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (std::size_t after : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
+                const std::string text =
+                    std::string(before, 'a') + c.sequence + std::string(after, '1');
+                SCOPED_TRACE(::testing::Message() << before << " before, " << after << " after");
+                EXPECT_EQ(is_valid_utf8(text), c.valid) << c.sequence;
+            }
+        }
+    }
+}
+
 TEST(Utf8, DecodesEncodesAndCountsCharacters) {
     const std::u32string characters = {U'a',  U'é',  U'€',   U'𝄞',    0x7F,    0x80,
                                        0x7FF, 0x800, 0xFFFF, 0x10000, 0x10FFFF};
