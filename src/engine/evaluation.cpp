@@ -164,6 +164,9 @@ std::optional<CallFailure> substitute_calls(EditableText& text, CallContext& con
 // call text met again reuses its value: the same call always gives the same value.
 std::optional<CallFailure> evaluate_calls(EditableText& text, CallContext& context, int depth,
                                           std::vector<std::string>& values) {
+    if (text.str().find('[') == std::string_view::npos) {
+        return std::nullopt; // no call
+    }
     std::unordered_map<std::string, std::size_t> seen;
     return substitute_calls(
         text, context,
@@ -252,7 +255,7 @@ Expected<Number, CallFailure> call_function(std::string_view func_name,
     if (!charge_substitution(context.budget, function->formula.size())) {
         return limit_reached(kTooMuchText);
     }
-    PlainText text(function->formula);
+    PlainText text(PlainText::Borrowed{}, function->formula);
     if (auto failure = substitute_parameters(text, *function, args, context)) {
         return std::move(*failure);
     }
@@ -276,7 +279,7 @@ Expected<ResolvedVariables> resolve_into(const OrderedTable<std::string>& variab
     ResolvedVariables resolved;
     resolved.reserve(variables.size());
     for (const auto& [name, value_text] : variables) {
-        PlainText text(value_text);
+        PlainText text(PlainText::Borrowed{}, value_text);
         std::optional<FormulaError> error;
         if (auto failure = rewrite_definition_text(text, index, index.size(), budget)) {
             error = std::move(failure->error);
@@ -359,7 +362,7 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
     if (auto resolved = resolve_into(definitions.variables, budget, variables); !resolved.ok()) {
         return failure_outcome(std::move(formula), resolved.error());
     }
-    PlainText text(formula);
+    PlainText text(PlainText::Borrowed{}, formula);
     if (!rewrite_formula(text, variables, budget)) {
         return failure_outcome(std::move(formula), definition_error(kTooMuchText));
     }

@@ -91,11 +91,37 @@ TextEdits backslash_edits(std::string_view text) {
 
 std::string replace_decimal_commas(std::string_view text) {
     std::string out(text);
-    std::replace(out.begin(), out.end(), ',', '.');
+    for (char& c : out) {
+        c = c == ',' ? '.' : c; // without a branch, so that it is done in vector steps
+    }
     return out;
 }
 
+namespace {
+
+// True when every ")" closes an earlier "(" and every "(" is closed: the usual case, told
+// without keeping any offset.
+bool parentheses_balance(std::string_view text) {
+    std::size_t depth = 0;
+    for (const char c : text) {
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (depth == 0) {
+                return false;
+            }
+            --depth;
+        }
+    }
+    return depth == 0;
+}
+
+} // namespace
+
 std::vector<std::size_t> parenthesis_check(std::string_view text) {
+    if (parentheses_balance(text)) {
+        return {};
+    }
     std::vector<std::size_t> unmatched;
     std::vector<std::size_t> open;
     std::size_t offset = 0;
@@ -149,7 +175,7 @@ std::string replace_variables(std::string_view text, const ResolvedVariables& va
     }
     constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
     WorkBudget budget{unlimited, unlimited, unlimited};
-    PlainText out{std::string(text)};
+    PlainText out(PlainText::Borrowed{}, text);
     index.replace(out, index.size(), budget);
     return out.take();
 }

@@ -40,8 +40,16 @@ std::string apply_edits(std::string_view text, const TextEdits& edits) {
 
 void PlainText::apply(const TextEdits& edits) {
     if (!edits.empty()) {
-        text_ = apply_edits(text_, edits);
+        owned_ = apply_edits(view_, edits);
+        view_ = owned_;
     }
+}
+
+std::string PlainText::take() {
+    std::string text = view_.data() == owned_.data() ? std::move(owned_) : std::string(view_);
+    owned_.clear();
+    view_ = owned_;
+    return text;
 }
 
 TrackedText::TrackedText(std::string_view original) : text_(original) {

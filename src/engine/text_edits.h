@@ -36,19 +36,29 @@ std::size_t edited_size(std::size_t text_size, const TextEdits& edits);
 class EditableText {
 public:
     virtual ~EditableText() = default;
-    virtual const std::string& str() const = 0;
+    virtual std::string_view str() const = 0;
     virtual void apply(const TextEdits& edits) = 0;
 };
 
+// Most texts go through every rewrite unchanged: a borrowed text is read where it lies and
+// copied only by its first edit.
 class PlainText final : public EditableText {
 public:
-    explicit PlainText(std::string text) : text_(std::move(text)) {}
-    const std::string& str() const override { return text_; }
+    struct Borrowed {};
+
+    explicit PlainText(std::string text) : owned_(std::move(text)), view_(owned_) {}
+    // `text` must outlive the object or its first edit.
+    PlainText(Borrowed, std::string_view text) : view_(text) {}
+    PlainText(const PlainText&) = delete;
+    PlainText& operator=(const PlainText&) = delete;
+
+    std::string_view str() const override { return view_; }
     void apply(const TextEdits& edits) override;
-    std::string take() { return std::move(text_); }
+    std::string take();
 
 private:
-    std::string text_;
+    std::string owned_;
+    std::string_view view_; // owned_, or the borrowed text before the first edit
 };
 
 // Characters [begin, end) of the original text.
@@ -63,7 +73,7 @@ struct OriginSpan {
 class TrackedText final : public EditableText {
 public:
     explicit TrackedText(std::string_view original);
-    const std::string& str() const override { return text_; }
+    std::string_view str() const override { return text_; }
     void apply(const TextEdits& edits) override;
     // One span per character (code point) of the current text.
     std::vector<OriginSpan> character_origin() const;
