@@ -100,19 +100,31 @@ ParsedArguments parse_eval_arguments(const std::vector<std::string>& args) {
 }
 
 // One output line per formula, whatever the texts hold: line ends (and, in columns,
-// tabs) inside a text become blanks.
+// tabs) inside a text become blanks. Copied whole, then mended in place.
 void append_one_line(std::string& out, std::string_view text, bool tabs_too) {
-    for (const char c : text) {
-        const bool breaks =
-            c == '\n' || c == '\r' || c == '\v' || c == '\f' || (tabs_too && c == '\t');
-        out.push_back(breaks ? ' ' : c);
+    const std::size_t start = out.size();
+    out.append(text);
+    const char tab = tabs_too ? '\t' : '\n';
+    for (auto it = out.begin() + static_cast<std::ptrdiff_t>(start); it != out.end(); ++it) {
+        const char c = *it;
+        const bool breaks = c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == tab;
+        *it = breaks ? ' ' : c;
     }
 }
 
+// "Résultat : ", the start of every result label, taken from the label itself.
+std::string_view result_label_prefix() {
+    static const std::string prefix = result_label_text("");
+    return prefix;
+}
+
+// The label is `label_prefix` followed by `label`: a result's display text is short and
+// needs no text of its own for the label.
 struct LineParts {
     std::string_view kind;
     std::string_view error_kind = "-";
     std::string canonical = "-";
+    std::string_view label_prefix;
     std::string label;
     bool is_result = false;
 };
@@ -144,7 +156,8 @@ LineParts evaluate_line(std::string_view formula, const EvalOptions& options,
         return parts;
     }
     parts.is_result = true;
-    parts.label = result_label_text(shown.value());
+    parts.label_prefix = result_label_prefix();
+    parts.label = std::move(shown).value();
     if (options.tsv) {
         parts.canonical = to_canonical_text(*outcome.value);
     }
@@ -173,6 +186,7 @@ public:
             buffer_.append(parts.canonical);
             buffer_.push_back('\t');
         }
+        append_one_line(buffer_, parts.label_prefix, options_.tsv);
         append_one_line(buffer_, parts.label, options_.tsv);
         buffer_.push_back('\n');
         if (buffer_.size() >= kOutputBlock) {
