@@ -105,10 +105,11 @@ void append_one_line(std::string& out, std::string_view text, bool tabs_too) {
     const std::size_t start = out.size();
     out.append(text);
     const char tab = tabs_too ? '\t' : '\n';
-    for (auto it = out.begin() + static_cast<std::ptrdiff_t>(start); it != out.end(); ++it) {
-        const char c = *it;
+    char* const end = out.data() + out.size();
+    for (char* p = out.data() + start; p != end; ++p) {
+        const char c = *p;
         const bool breaks = c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == tab;
-        *it = breaks ? ' ' : c;
+        *p = breaks ? ' ' : c;
     }
 }
 
