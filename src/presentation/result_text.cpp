@@ -30,6 +30,8 @@ std::string special_text(double value) {
 // to that double. So the grouped display of such a value needs no text round trip.
 constexpr double kShortPathLimit = 1e13;
 constexpr std::uint64_t kHundredthsLimit = 1'000'000'000'000'000;
+// From 2^53 up, every double is a whole number.
+constexpr double kWholeDoubles = 9007199254740992.0;
 
 // The exact value of |d| (finite, below kShortPathLimit) rounded to hundredths, ties to
 // even, as an integer count of hundredths.
@@ -189,6 +191,10 @@ Expected<std::string> two_decimals_grouped(const Number& value) {
     if (std::isfinite(d)) {
         if (const auto h = short_hundredths(d)) {
             return hundredths_text(*h, true);
+        }
+        if (std::fabs(d) >= kWholeDoubles) {
+            // A whole number: its two-decimal text is its exact value and reads back to it.
+            return grouped_real(d);
         }
     }
     return grouped_real(read_back(two_decimals_of(d)));

@@ -195,7 +195,7 @@ TEST(FormatResult, TwoDecimalsAgreeWithTheStandardConversions) {
     for (int k = 0; k <= 20000; ++k) {
         values.push_back(k / 1000.0);
     }
-    for (double scale = 1; scale < 1e17; scale *= 10) {
+    for (double scale = 1; scale < 1e30; scale *= 10) {
         for (int k = 0; k < 1000; k += 7) {
             values.push_back(scale + k / 1000.0);
             values.push_back(scale * (1 + k / 997.0));
