@@ -351,8 +351,8 @@ std::vector<SourceSpan> evaluated_origin(const std::string& formula,
 }
 
 EvaluationOutcome evaluate_checked_formula(std::string formula,
-                                           const DefinitionsLoader& load_definitions) {
-    auto loaded = load_definitions();
+                                           const DefinitionsSource& definitions_source) {
+    const LoadedDefinitions& loaded = definitions_source();
     if (!loaded.ok()) {
         return failure_outcome(std::move(formula), definition_error(loaded.error()));
     }
@@ -390,7 +390,7 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
 }
 
 EvaluationOutcome evaluate_unguarded(std::string_view field_text,
-                                     const DefinitionsLoader& load_definitions) {
+                                     const DefinitionsSource& definitions) {
     EvaluationOutcome outcome;
     if (!is_valid_utf8(field_text)) {
         return failure_outcome("", {ErrorKind::syntax_error,
@@ -414,15 +414,24 @@ EvaluationOutcome evaluate_unguarded(std::string_view field_text,
             "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : " + *found;
         return outcome;
     }
-    return evaluate_checked_formula(std::move(outcome.formula), load_definitions);
+    return evaluate_checked_formula(std::move(outcome.formula), definitions);
 }
 
 } // namespace
 
 EvaluationOutcome evaluate_formula(std::string_view field_text,
                                    const DefinitionsLoader& load_definitions) {
+    // The loaded value lives here, for as long as the evaluation needs it.
+    std::optional<LoadedDefinitions> loaded;
+    const DefinitionsSource source(
+        [&]() -> const LoadedDefinitions& { return loaded.emplace(load_definitions()); });
+    return evaluate_formula(field_text, source);
+}
+
+EvaluationOutcome evaluate_formula(std::string_view field_text,
+                                   const DefinitionsSource& definitions) {
     try {
-        return evaluate_unguarded(field_text, load_definitions);
+        return evaluate_unguarded(field_text, definitions);
     } catch (const std::bad_alloc&) {
         return failure_outcome(std::string(trim(field_text)),
                                definition_error("Mémoire insuffisante pour ce calcul"));

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "expected.h"
@@ -28,8 +30,26 @@ struct Definitions {
     OrderedTable<FunctionDefinition> functions;
 };
 
+// The definitions, or the French description of why they do not load.
+using LoadedDefinitions = Expected<Definitions, std::string>;
+
 // Loads the definitions, or gives the French description of why they do not load.
-using DefinitionsLoader = std::function<Expected<Definitions, std::string>()>;
+using DefinitionsLoader = std::function<LoadedDefinitions()>;
+
+// Gives the definitions in place, without a copy: the reference must stay valid until the
+// evaluation ends. Only callables that give a reference are taken, so that none can hand
+// out a temporary; explicit, so that a call with a lambda is never ambiguous.
+class DefinitionsSource {
+public:
+    template <class Give>
+    requires std::is_same_v < std::invoke_result_t<const Give&>,
+    const LoadedDefinitions& > explicit DefinitionsSource(Give give) : give_(std::move(give)) {}
+
+    const LoadedDefinitions& operator()() const { return give_(); }
+
+private:
+    std::function<const LoadedDefinitions&()> give_;
+};
 
 enum class OutcomeKind {
     empty_formula,
@@ -50,11 +70,11 @@ struct SourceSpan {
 
 struct EvaluationOutcome {
     OutcomeKind kind = OutcomeKind::empty_formula;
-    std::string message;           // the result label's text, for every kind but result
-    std::optional<Number> value;   // result
-    std::string formula;           // the field's text trimmed, "," turned into "."
+    std::string message;                    // the result label's text, for every kind but result
+    std::optional<Number> value;            // result
+    std::string formula;                    // the field's text trimmed, "," turned into "."
     std::vector<std::size_t> error_offsets; // parenthesis_error
-    std::string evaluated_text;    // division_by_zero
+    std::string evaluated_text;             // division_by_zero
     // division_by_zero: for each character of evaluated_text, the characters of `formula`
     // that produced it (a variable's value maps to the variable's name, a call's result
     // to the call, "**" to the "^" it came from).
@@ -62,15 +82,17 @@ struct EvaluationOutcome {
     std::optional<ErrorKind> error_kind; // failure: the FormulaError behind it
 };
 
-// Never fails and never throws.
+// Never fails and never throws. The definitions are asked for once, and only when the
+// formula gets as far as needing them.
 EvaluationOutcome evaluate_formula(std::string_view field_text,
                                    const DefinitionsLoader& load_definitions);
+EvaluationOutcome evaluate_formula(std::string_view field_text,
+                                   const DefinitionsSource& definitions);
 
 Expected<ResolvedVariables> resolve_variables(const OrderedTable<std::string>& variables,
                                               WorkBudget& budget);
 
-Expected<Number> evaluate_function(std::string_view func_name,
-                                   const std::vector<std::string>& args,
+Expected<Number> evaluate_function(std::string_view func_name, const std::vector<std::string>& args,
                                    const OrderedTable<FunctionDefinition>& functions,
                                    const ResolvedVariables& resolved, WorkBudget& budget,
                                    int depth = 0);
