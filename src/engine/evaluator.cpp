@@ -20,7 +20,9 @@ using tokens::TokenKind;
 
 // One step of the compiled formula, in postfix order.
 enum class Code : std::uint8_t {
-    integer,
+    small_integer, // read while tokenizing: at most 18 digits
+    short_real,    // read while tokenizing: see read_short_real
+    integer,       // read when reached: may overflow or cost budget
     real,
     word,
     add,
@@ -37,24 +39,27 @@ struct Item {
     std::uint32_t begin;
     std::uint32_t length;
     Code code;
+    union {
+        long integer;
+        double real;
+    } value;
 };
 
+Item operation(Code code) {
+    return {0, 0, code, {0}};
+}
+
 int precedence(Code code) {
-    switch (code) {
-    case Code::add:
-    case Code::subtract:
-        return 1;
-    case Code::multiply:
-    case Code::divide:
-    case Code::remainder:
-        return 2;
-    case Code::negate:
-        return 3;
-    case Code::power:
-        return 4;
-    default:
-        return 0;
-    }
+    static constexpr int kPrecedence[] = {
+        0, 0, 0, 0, 0, // operands
+        1, 1,          // add, subtract
+        2, 2, 2,       // multiply, divide, remainder
+        4,             // power
+        3,             // negate
+        0,             // open
+    };
+    static_assert(sizeof kPrecedence / sizeof kPrecedence[0] == static_cast<int>(Code::open) + 1);
+    return kPrecedence[static_cast<int>(code)];
 }
 
 Code binary_code(TokenKind kind) {
@@ -74,15 +79,46 @@ Code binary_code(TokenKind kind) {
     }
 }
 
-Code operand_code(TokenKind kind) {
-    switch (kind) {
-    case TokenKind::integer:
-        return Code::integer;
-    case TokenKind::real:
-        return Code::real;
-    default:
-        return Code::word;
+constexpr std::uint64_t kShortRealDigitsLimit = std::uint64_t{1} << 53;
+
+// The same test and result as the short-decimal reading of arithmetic::parse_real, on the
+// digits the tokenizer has already read: at most 19 characters, no exponent, digits of at
+// most 53 bits, so that one IEEE division by an exact power of ten rounds correctly.
+bool read_short_real(const Token& token, double& out) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                              1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                              1e14, 1e15, 1e16, 1e17, 1e18};
+    if (token.exponent || token.end - token.begin > 19 || token.digit_count == 0 ||
+        token.digits > kShortRealDigitsLimit) {
+        return false;
     }
+    out = static_cast<double>(token.digits) / kPowersOfTen[token.decimals];
+    return true;
+}
+
+// An operand as a program step; the everyday numbers already read.
+Item operand_item(const Token& token) {
+    Item item{static_cast<std::uint32_t>(token.begin),
+              static_cast<std::uint32_t>(token.end - token.begin),
+              Code::word,
+              {0}};
+    switch (token.kind) {
+    case TokenKind::integer:
+        // 18 digits keep below 10^18 < 2^63, as arithmetic::parse_integer's small path.
+        if (token.digit_count != 0 && token.digit_count <= 18) {
+            item.code = Code::small_integer;
+            item.value.integer = static_cast<long>(token.digits);
+        } else {
+            item.code = Code::integer;
+        }
+        break;
+    case TokenKind::real:
+        item.code = read_short_real(token, item.value.real) ? Code::short_real : Code::real;
+        break;
+    default:
+        break;
+    }
+    return item;
 }
 
 // Buffers kept between evaluations of a thread so that short formulas allocate nothing;
@@ -118,7 +154,7 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
         if (q < p || (q == p && code == Code::power)) {
             break;
         }
-        program.push_back({0, 0, operators.back()});
+        program.push_back(operation(operators.back()));
         operators.pop_back();
     }
 }
@@ -148,9 +184,7 @@ std::optional<FormulaError> compile(std::string_view text, Scratch& scratch) {
             if (!expect_operand) {
                 return messages::operator_missing(text, previous, token);
             }
-            program.push_back({static_cast<std::uint32_t>(token.begin),
-                               static_cast<std::uint32_t>(token.end - token.begin),
-                               operand_code(token.kind)});
+            program.push_back(operand_item(token));
             expect_operand = false;
             break;
         case TokenKind::open:
@@ -169,7 +203,7 @@ std::optional<FormulaError> compile(std::string_view text, Scratch& scratch) {
                                                         : messages::operand_missing(text, previous);
             }
             while (operators.back() != Code::open) {
-                program.push_back({0, 0, operators.back()});
+                program.push_back(operation(operators.back()));
                 operators.pop_back();
             }
             operators.pop_back();
@@ -213,7 +247,7 @@ std::optional<FormulaError> compile(std::string_view text, Scratch& scratch) {
                 return messages::opening_without_closing();
             }
             while (!operators.empty()) {
-                program.push_back({0, 0, operators.back()});
+                program.push_back(operation(operators.back()));
                 operators.pop_back();
             }
             return std::nullopt;
@@ -246,12 +280,72 @@ Status apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
     }
 }
 
+// The everyday cases of + - * / done in place, with the results the general operations
+// give: two integers of a long without overflow (+ - *), two reals (+ - *, and / by a
+// non-zero). False when the general operation must decide.
+bool apply_small(Code code, Value& a, Value& b) {
+    if (a.index() == 0 && b.index() == 0) {
+        long& x = *std::get_if<0>(&a);
+        const long y = *std::get_if<0>(&b);
+        long r; // x stays as it is on overflow, for the general operation
+        bool overflow;
+        switch (code) {
+        case Code::add:
+            overflow = __builtin_add_overflow(x, y, &r);
+            break;
+        case Code::subtract:
+            overflow = __builtin_sub_overflow(x, y, &r);
+            break;
+        case Code::multiply:
+            overflow = __builtin_mul_overflow(x, y, &r);
+            break;
+        default:
+            return false;
+        }
+        if (overflow) {
+            return false;
+        }
+        x = r;
+        return true;
+    }
+    if (a.index() == 2 && b.index() == 2) {
+        double& x = *std::get_if<2>(&a);
+        const double y = *std::get_if<2>(&b);
+        switch (code) {
+        case Code::add:
+            x += y;
+            return true;
+        case Code::subtract:
+            x -= y;
+            return true;
+        case Code::multiply:
+            x *= y;
+            return true;
+        case Code::divide:
+            if (y == 0) {
+                return false;
+            }
+            x /= y;
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 // Runs the postfix program on a value stack: operands before their operator, the left
 // one first, so the first failure met is the one a left-to-right reading meets.
 Expected<Number> run(std::string_view text, Scratch& scratch, WorkBudget& budget) {
     std::vector<Value>& values = scratch.values;
     for (const Item& item : scratch.program) {
         switch (item.code) {
+        case Code::small_integer:
+            values.emplace_back(std::in_place_index<0>, item.value.integer);
+            break;
+        case Code::short_real:
+            values.emplace_back(std::in_place_index<2>, item.value.real);
+            break;
         case Code::integer: {
             values.emplace_back();
             const Status s = arithmetic::parse_integer(text.substr(item.begin, item.length),
@@ -278,6 +372,10 @@ Expected<Number> run(std::string_view text, Scratch& scratch, WorkBudget& budget
         default: {
             Value& b = values.back();
             Value& a = values[values.size() - 2];
+            if (apply_small(item.code, a, b)) {
+                values.pop_back();
+                break;
+            }
             const Status s = apply_binary(item.code, a, b, budget);
             values.pop_back();
             if (s != Status::ok) {

@@ -6,9 +6,7 @@ namespace norvique::tokens {
 
 namespace {
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
+using detail::is_digit;
 
 bool is_ascii_word_start(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -49,65 +47,6 @@ std::size_t letter_length(std::string_view text, std::size_t pos) {
 std::size_t word_chars_length(std::string_view text, std::size_t pos) {
     static const RE2 word_chars("[\\pL\\pN_]+");
     return anchored_match(word_chars, text, pos);
-}
-
-std::size_t skip_digits(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && is_digit(text[pos])) {
-        ++pos;
-    }
-    return pos;
-}
-
-// number: digits [ "." digits? ] exponent? | "." digits exponent?
-Token read_number(std::string_view text, std::size_t& pos) {
-    const std::size_t begin = pos;
-    std::size_t i = skip_digits(text, pos);
-    bool real = false;
-    if (i < text.size() && text[i] == '.') {
-        if (i == begin && (i + 1 >= text.size() || !is_digit(text[i + 1]))) {
-            pos = begin + 1;
-            return {TokenKind::bad_character, begin, begin + 1};
-        }
-        i = skip_digits(text, i + 1);
-        real = true;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            ++j;
-        }
-        if (j < text.size() && is_digit(text[j])) {
-            i = skip_digits(text, j);
-            real = true;
-        }
-    }
-    pos = i;
-    if (real) {
-        return {TokenKind::real, begin, i};
-    }
-    if (i - begin >= 2 && text[begin] == '0' &&
-        text.substr(begin, i - begin).find_first_not_of('0') != std::string_view::npos) {
-        return {TokenKind::bad_number, begin, i};
-    }
-    return {TokenKind::integer, begin, i};
-}
-
-// word: (letter | "_") (letter | digit | "_")*
-std::size_t word_end(std::string_view text, std::size_t pos) {
-    while (pos < text.size()) {
-        if (is_ascii_word_char(text[pos])) {
-            ++pos;
-        } else if (is_non_ascii(text[pos])) {
-            const std::size_t length = word_chars_length(text, pos);
-            if (length == 0) {
-                break;
-            }
-            pos += length;
-        } else {
-            break;
-        }
-    }
-    return pos;
 }
 
 // Length in bytes of the (possibly invalid) character at `pos`, for error reports.
@@ -177,7 +116,25 @@ TokenKind operator_kind(std::string_view text, std::size_t& pos) {
 
 } // namespace
 
-Token next_token(std::string_view text, std::size_t& pos, bool skip_line_breaks) {
+// word: (letter | "_") (letter | digit | "_")*
+std::size_t word_end(std::string_view text, std::size_t pos) {
+    while (pos < text.size()) {
+        if (is_ascii_word_char(text[pos])) {
+            ++pos;
+        } else if (is_non_ascii(text[pos])) {
+            const std::size_t length = word_chars_length(text, pos);
+            if (length == 0) {
+                break;
+            }
+            pos += length;
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+Token next_token_general(std::string_view text, std::size_t& pos, bool skip_line_breaks) {
     if (!skip_blanks(text, pos, skip_line_breaks)) {
         const std::size_t at = pos;
         pos += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
@@ -189,7 +146,7 @@ Token next_token(std::string_view text, std::size_t& pos, bool skip_line_breaks)
     }
     const char c = text[pos];
     if (is_digit(c) || c == '.') {
-        return read_number(text, pos);
+        return detail::read_number(text, pos);
     }
     if (is_ascii_word_start(c) || (is_non_ascii(c) && letter_length(text, pos) != 0)) {
         pos = word_end(text, pos);

@@ -2,8 +2,14 @@
 // The tokens of arithmetic texts: numbers, words, operators and parentheses, read by
 // longest match. Blanks are skipped here; whether a line break may be skipped is the
 // reader's decision (only inside parentheses, or at either end of the text).
+//
+// The everyday tokens (ASCII numbers, words and operators between plain blanks) are read
+// inline through a character table; everything else (line breaks, other characters,
+// letters beyond ASCII) goes through the general reader, which decides every case.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace norvique::tokens {
@@ -31,9 +37,204 @@ struct Token {
     TokenKind kind;
     std::size_t begin;
     std::size_t end;
+    // Numbers only, filled by the inline reader: the digits read as one integer (modulo
+    // 2^64), how many there are, how many follow the point, and whether an exponent
+    // follows. `digit_count` 0 means "not filled": the number must be read from its text.
+    std::uint64_t digits = 0;
+    std::uint32_t digit_count = 0;
+    std::uint32_t decimals = 0;
+    bool exponent = false;
 };
 
-// Reads the token at `pos` (after blanks) and moves `pos` past it.
-Token next_token(std::string_view text, std::size_t& pos, bool skip_line_breaks);
+// Reads the token at `pos` (after blanks) and moves `pos` past it. Decides every case.
+Token next_token_general(std::string_view text, std::size_t& pos, bool skip_line_breaks);
+
+// The end of a word whose first character has been seen at `pos`.
+std::size_t word_end(std::string_view text, std::size_t pos);
+
+namespace detail {
+
+enum class CharClass : std::uint8_t {
+    other, // decided by the general reader
+    blank,
+    digit,
+    point,
+    word_start, // ASCII letter or "_"
+    plus,
+    minus,
+    star,
+    slash,
+    percent,
+    open,
+    close,
+};
+
+constexpr std::array<CharClass, 256> make_char_classes() {
+    std::array<CharClass, 256> classes{};
+    classes[' '] = classes['\t'] = classes['\f'] = CharClass::blank;
+    for (int c = '0'; c <= '9'; ++c) {
+        classes[c] = CharClass::digit;
+    }
+    for (int c = 'a'; c <= 'z'; ++c) {
+        classes[c] = CharClass::word_start;
+        classes[c - 'a' + 'A'] = CharClass::word_start;
+    }
+    classes['_'] = CharClass::word_start;
+    classes['.'] = CharClass::point;
+    classes['+'] = CharClass::plus;
+    classes['-'] = CharClass::minus;
+    classes['*'] = CharClass::star;
+    classes['/'] = CharClass::slash;
+    classes['%'] = CharClass::percent;
+    classes['('] = CharClass::open;
+    classes[')'] = CharClass::close;
+    return classes;
+}
+
+inline constexpr std::array<CharClass, 256> kCharClasses = make_char_classes();
+
+inline CharClass char_class(char c) {
+    return kCharClasses[static_cast<unsigned char>(c)];
+}
+
+inline bool is_digit(char c) {
+    return static_cast<unsigned char>(c - '0') <= 9;
+}
+
+inline bool is_ascii_word_char(char c) {
+    const CharClass k = char_class(c);
+    return k == CharClass::word_start || k == CharClass::digit;
+}
+
+// Digits from `i`, added to `token.digits`; returns the position after them.
+inline std::size_t read_digits(const char* s, std::size_t n, std::size_t i, Token& token) {
+    std::uint64_t digits = token.digits;
+    const std::size_t first = i;
+    while (i < n && is_digit(s[i])) {
+        digits = digits * 10 + static_cast<std::uint64_t>(s[i] - '0');
+        ++i;
+    }
+    token.digits = digits;
+    token.digit_count += static_cast<std::uint32_t>(i - first);
+    return i;
+}
+
+// number: digits [ "." digits? ] exponent? | "." digits exponent?
+inline Token read_number(std::string_view text, std::size_t& pos) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    const std::size_t begin = pos;
+    Token token{TokenKind::integer, begin, begin};
+    std::size_t i = read_digits(s, n, pos, token);
+    bool real = false;
+    if (i < n && s[i] == '.') {
+        if (i == begin && (i + 1 >= n || !is_digit(s[i + 1]))) {
+            pos = begin + 1;
+            return {TokenKind::bad_character, begin, begin + 1};
+        }
+        const std::size_t after_point = i + 1;
+        i = read_digits(s, n, after_point, token);
+        token.decimals = static_cast<std::uint32_t>(i - after_point);
+        real = true;
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < n && (s[j] == '+' || s[j] == '-')) {
+            ++j;
+        }
+        if (j < n && is_digit(s[j])) {
+            while (j < n && is_digit(s[j])) {
+                ++j;
+            }
+            i = j;
+            real = true;
+            token.exponent = true;
+        }
+    }
+    pos = i;
+    token.end = i;
+    if (real) {
+        token.kind = TokenKind::real;
+        return token;
+    }
+    if (i - begin >= 2 && s[begin] == '0') {
+        // Wrapped digits may read 0: past 19 digits, look at them.
+        const bool all_zeros =
+            i - begin <= 19
+                ? token.digits == 0
+                : text.substr(begin, i - begin).find_first_not_of('0') == std::string_view::npos;
+        if (!all_zeros) {
+            return {TokenKind::bad_number, begin, i};
+        }
+    }
+    return token;
+}
+
+} // namespace detail
+
+// Reads the token at `pos` (after blanks) and moves `pos` past it; the same tokens as
+// next_token_general.
+inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_breaks) {
+    using detail::CharClass;
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = pos;
+    while (i < n && detail::char_class(s[i]) == CharClass::blank) {
+        ++i;
+    }
+    if (i == n) {
+        pos = i;
+        return {TokenKind::end, i, i};
+    }
+    TokenKind kind;
+    switch (detail::char_class(s[i])) {
+    case CharClass::digit:
+    case CharClass::point:
+        pos = i;
+        return detail::read_number(text, pos);
+    case CharClass::word_start: {
+        const std::size_t begin = i;
+        ++i;
+        while (i < n && detail::is_ascii_word_char(s[i])) {
+            ++i;
+        }
+        if (i < n && (static_cast<unsigned char>(s[i]) & 0x80) != 0) {
+            i = word_end(text, i);
+        }
+        pos = i;
+        return {TokenKind::word, begin, i};
+    }
+    case CharClass::plus:
+        kind = TokenKind::plus;
+        break;
+    case CharClass::minus:
+        kind = TokenKind::minus;
+        break;
+    case CharClass::star:
+        if (i + 1 < n && s[i + 1] == '*') {
+            pos = i + 2;
+            return {TokenKind::power, i, i + 2};
+        }
+        kind = TokenKind::times;
+        break;
+    case CharClass::slash:
+        kind = TokenKind::divide;
+        break;
+    case CharClass::percent:
+        kind = TokenKind::remainder;
+        break;
+    case CharClass::open:
+        kind = TokenKind::open;
+        break;
+    case CharClass::close:
+        kind = TokenKind::close;
+        break;
+    default:
+        pos = i;
+        return next_token_general(text, pos, skip_line_breaks);
+    }
+    pos = i + 1;
+    return {kind, i, i + 1};
+}
 
 } // namespace norvique::tokens
