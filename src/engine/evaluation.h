@@ -1,12 +1,12 @@
 #pragma once
 // The evaluation of a formula with the user's variables and functions into an outcome.
 
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -36,14 +36,18 @@ using LoadedDefinitions = Expected<Definitions, std::string>;
 // Loads the definitions, or gives the French description of why they do not load.
 using DefinitionsLoader = std::function<LoadedDefinitions()>;
 
+// A callable that gives the definitions by reference, never a temporary.
+template <class Give>
+concept GivesDefinitionsInPlace = requires(const Give& give) {
+    { give() } -> std::same_as<const LoadedDefinitions&>;
+};
+
 // Gives the definitions in place, without a copy: the reference must stay valid until the
-// evaluation ends. Only callables that give a reference are taken, so that none can hand
-// out a temporary; explicit, so that a call with a lambda is never ambiguous.
+// evaluation ends. Explicit, so that a call with a lambda is never ambiguous.
 class DefinitionsSource {
 public:
-    template <class Give>
-    requires std::is_same_v < std::invoke_result_t<const Give&>,
-    const LoadedDefinitions& > explicit DefinitionsSource(Give give) : give_(std::move(give)) {}
+    template <GivesDefinitionsInPlace Give>
+    explicit DefinitionsSource(Give give) : give_(std::move(give)) {}
 
     const LoadedDefinitions& operator()() const { return give_(); }
 
