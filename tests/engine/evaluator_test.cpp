@@ -1,6 +1,7 @@
 // The arithmetic evaluator: values with their kind (through the canonical text), error
 // kinds, descriptions, and texts large or deep enough to break a naive reader.
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -10,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "evaluator.h"
@@ -294,6 +296,64 @@ TEST(Evaluator, CorrectlyRoundedConversions) {
         {"2**-1075*1.0", "0.0"},
         {"(2**1024)**-1", "overflow"}, // the base becomes a real first
         {"2**1024+0.5", "overflow"},
+    });
+}
+
+// Integer texts on both sides of 18 digits (read while tokenizing up to there) and + - *
+// at the edges of a machine word (done in place until they overflow) give the exact
+// integer; two reals give the IEEE result.
+TEST(Evaluator, InPlaceOperationsAgreeWithExactArithmetic) {
+    const std::vector<std::string> integers = {
+        "0",
+        "7",
+        "3037000500",
+        "4294967296",
+        "999999999999999999",
+        "1000000000000000000",
+        "9223372036854775807",
+        "9223372036854775808",
+        "18446744073709551616",
+        "12345678901234567890123",
+    };
+    for (const std::string& a : integers) {
+        for (const std::string& b : integers) {
+            const mpz_class x(a, 10);
+            const mpz_class y(b, 10);
+            const std::vector<std::pair<std::string, mpz_class>> cases = {
+                {joined({a, "+", b}), x + y},       {joined({a, "-", b}), x - y},
+                {joined({a, "*", b}), x * y},       {joined({"-", a, "-", b}), -x - y},
+                {joined({"-", a, "*", b}), -x * y},
+            };
+            for (const auto& [text, exact] : cases) {
+                SCOPED_TRACE(text);
+                EXPECT_EQ(outcome(text), to_canonical_text(Number::integer(exact)));
+            }
+        }
+    }
+    const std::vector<std::string> reals = {"0.1", "2.5", "0.0", "1e308", "4503599627370497.5"};
+    for (const std::string& a : reals) {
+        for (const std::string& b : reals) {
+            double x = 0;
+            double y = 0;
+            std::from_chars(a.data(), a.data() + a.size(), x);
+            std::from_chars(b.data(), b.data() + b.size(), y);
+            const std::vector<std::pair<std::string, std::string>> cases = {
+                {joined({a, "+", b}), to_canonical_text(Number::real(x + y))},
+                {joined({a, "-", b}), to_canonical_text(Number::real(x - y))},
+                {joined({"-", a, "*", b}), to_canonical_text(Number::real(-x * y))},
+                {joined({a, "/", b}),
+                 y == 0 ? "division_by_zero" : to_canonical_text(Number::real(x / y))},
+            };
+            for (const auto& [text, expected] : cases) {
+                SCOPED_TRACE(text);
+                EXPECT_EQ(outcome(text), expected);
+            }
+        }
+    }
+    check_all({
+        {"00000000000000000000", "0"},
+        {"018446744073709551616", "syntax_error"}, // its digits modulo 2^64 are 0
+        {"0000000000000000001", "syntax_error"},
     });
 }
 
