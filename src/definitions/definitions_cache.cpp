@@ -6,12 +6,16 @@
 
 namespace norvique {
 
-DefinitionsCache::DefinitionsCache(std::filesystem::path path)
-    : path_(std::move(path)), watch_(std::make_unique<ChangeWatch>(path_)) {}
+DefinitionsCache::DefinitionsCache(std::filesystem::path path, CacheChecks checks)
+    : path_(std::move(path)), watch_(std::make_unique<ChangeWatch>(path_)), checks_(checks) {}
 
 DefinitionsCache::~DefinitionsCache() = default;
 
 const Expected<Definitions, std::string>& DefinitionsCache::current() {
+    if (kept_ && !check_due_) {
+        return *kept_;
+    }
+    check_due_ = checks_ == CacheChecks::every_load;
     // The events are taken first: whatever happens to the file after this point shows at
     // the next call, even when it happens during the read below.
     if (watch_->unchanged() && kept_) {

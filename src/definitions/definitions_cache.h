@@ -1,7 +1,8 @@
 #pragma once
 // The definitions of one file, kept from one evaluation to the next and read again only
 // when the file may have changed: every load gives what reading the file at that moment
-// would give, without opening it when nothing has changed. No Qt.
+// (or, see CacheChecks, at a moment no one can tell from it) would give, without opening
+// it when nothing has changed. No Qt.
 
 #include <cstddef>
 #include <filesystem>
@@ -17,9 +18,20 @@ namespace norvique {
 
 class ChangeWatch;
 
+// When a load looks whether the file may have changed.
+//
+// after_outside_io: only at the first load after the program read its input or wrote its
+// output, the only ways the world outside can place a change of the file before or after
+// an evaluation. Between two such moments nobody can tell when an evaluation ran (a
+// program reading the file each time could have been held up by the scheduler just as
+// long), and a change made before the text of a formula reached the program is seen by
+// that formula. The program says when such I/O happened, through note_outside_io().
+enum class CacheChecks { every_load, after_outside_io };
+
 class DefinitionsCache {
 public:
-    explicit DefinitionsCache(std::filesystem::path path = kDefinitionsFileName);
+    explicit DefinitionsCache(std::filesystem::path path = kDefinitionsFileName,
+                              CacheChecks checks = CacheChecks::every_load);
     ~DefinitionsCache();
     DefinitionsCache(const DefinitionsCache&) = delete;
     DefinitionsCache& operator=(const DefinitionsCache&) = delete;
@@ -31,6 +43,10 @@ public:
     // The same, as the engine's loader gives it.
     Expected<Definitions, std::string> load() { return current(); }
 
+    // The program read from its input or wrote to its output (CacheChecks::after_outside_io):
+    // the next load looks whether the file changed.
+    void note_outside_io() { check_due_ = true; }
+
     // How many times the file has been read so far.
     std::size_t reads() const { return reads_; }
 
@@ -39,6 +55,8 @@ private:
     std::unique_ptr<ChangeWatch> watch_;
     std::optional<Expected<Definitions, std::string>> kept_;
     std::size_t reads_ = 0;
+    CacheChecks checks_;
+    bool check_due_ = true;
 };
 
 } // namespace norvique

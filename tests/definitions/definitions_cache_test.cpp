@@ -201,5 +201,44 @@ TEST_F(DefinitionsCacheTest, FailuresAreKeptLikeResults) {
     EXPECT_EQ(cache.reads(), 1U);
 }
 
+TEST_F(DefinitionsCacheTest, AfterOutsideIoLooksOnlyWhenIoWasNoted) {
+    // A watched file, and a link, which the watch cannot follow and is otherwise read at
+    // every load.
+    struct NotedCase {
+        const char* name;
+        fs::path loaded;  // the name the cache loads
+        fs::path written; // the file that changes
+        bool link;
+    };
+    const NotedCase cases[] = {
+        {"plain file", definitions(), definitions(), false},
+        {"symbolic link", folder() / "LINK.TXT", elsewhere() / "target.txt", true},
+    };
+    fs::create_symlink(elsewhere() / "target.txt", folder() / "LINK.TXT");
+    for (const NotedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.written, "A=1\n");
+        DefinitionsCache cache(c.loaded, CacheChecks::after_outside_io);
+        EXPECT_EQ(described(cache.current()), "A=1\n");
+
+        write(c.written, "A=2\n");
+        EXPECT_EQ(described(cache.current()), "A=1\n") << "no I/O since the last look";
+        EXPECT_EQ(cache.reads(), 1U);
+
+        cache.note_outside_io();
+        EXPECT_EQ(described(cache.current()), "A=2\n");
+        EXPECT_EQ(cache.reads(), 2U);
+
+        cache.note_outside_io();
+        EXPECT_EQ(described(cache.current()), "A=2\n");
+        EXPECT_EQ(cache.reads(), c.link ? 3U : 2U) << "a noted look still reads only on change";
+
+        write(c.written, "A=3\n");
+        EXPECT_EQ(described(cache.current()), "A=2\n") << "one look per note";
+        cache.note_outside_io();
+        EXPECT_EQ(described(cache.current()), "A=3\n");
+    }
+}
+
 } // namespace
 } // namespace norvique
