@@ -75,9 +75,35 @@ std::size_t leading_white_space_count(std::string_view text) {
     return count;
 }
 
+namespace {
+
+// One pass over the whole text, eight bytes at a time, the last word overlapping.
+bool is_ascii(const unsigned char* s, std::size_t n) {
+    std::uint64_t bits = 0;
+    if (n < sizeof bits) {
+        for (std::size_t i = 0; i < n; ++i) {
+            bits |= s[i];
+        }
+        return (bits & 0x80) == 0;
+    }
+    std::uint64_t word;
+    for (std::size_t i = 0; i + sizeof word <= n; i += sizeof word) {
+        std::memcpy(&word, s + i, sizeof word);
+        bits |= word;
+    }
+    std::memcpy(&word, s + n - sizeof word, sizeof word);
+    bits |= word;
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
 bool is_valid_utf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
+    if (is_ascii(s, n)) {
+        return true; // the usual text
+    }
     std::size_t i = 0;
     while (i < n) {
         // ASCII, the usual text, goes eight bytes at a time.

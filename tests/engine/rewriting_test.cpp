@@ -38,6 +38,37 @@ TEST(ParenthesisCheck, GivesUnmatchedClosingThenOpeningOffsets) {
     }
 }
 
+// Texts without any parenthesis are told apart eight bytes at a time: a parenthesis is
+// found at every place of a text, among the neighbouring byte values "'", "*" and "+".
+TEST(ParenthesisCheck, FindsAParenthesisAtEveryPlace) {
+    const struct {
+        std::string inserted;
+        std::vector<std::size_t> offsets; // from the place of the insertion
+    } cases[] = {
+        {"(", {0}},
+        {")", {0}},
+        {")(", {0, 1}},
+        {"()", {}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t length = 0; length <= 20; ++length) {
+            for (std::size_t place = 0; place <= length; ++place) {
+                std::string text;
+                for (std::size_t i = 0; i < length; ++i) {
+                    text.push_back("'*+1"[i % 4]);
+                }
+                text.insert(place, c.inserted);
+                SCOPED_TRACE(text);
+                std::vector<std::size_t> expected;
+                for (const std::size_t offset : c.offsets) {
+                    expected.push_back(place + offset);
+                }
+                EXPECT_EQ(parenthesis_check(text), expected);
+            }
+        }
+    }
+}
+
 TEST(PercentCheck, FindsTheFirstDigitAfterAPercentSign) {
     struct Case {
         const char* text;
