@@ -267,6 +267,38 @@ bool digits_exceed_bits(std::size_t significant_digits) {
            kMaxIntegerBits;
 }
 
+std::uint64_t digits_value(std::string_view digits) {
+    std::uint64_t v = 0;
+    for (const char c : digits) {
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return v;
+}
+
+// An integer of a few dozen digits, nineteen at a time in machine words, without the
+// NUL-terminated copy that mpz_set_str needs; long texts go to mpz_set_str, which is
+// faster than quadratic on them.
+void set_from_digits(mpz_class& z, std::string_view digits) {
+    constexpr std::size_t kWordDigits = 19; // 10^19 < 2^64
+    constexpr std::size_t kChunkedDigits = 5 * kWordDigits;
+    constexpr unsigned long kWordScale = 10'000'000'000'000'000'000UL;
+    if (digits.size() > kChunkedDigits) {
+        mpz_set_str(z.get_mpz_t(), std::string(digits).c_str(), 10);
+        return;
+    }
+    // One allocation: room for 10^size, which has at most size * log2(10) + 1 bits.
+    mpz_realloc2(z.get_mpz_t(), digits.size() * 3322 / 1000 + 1 + 64);
+    std::size_t first = digits.size() % kWordDigits;
+    if (first == 0) {
+        first = kWordDigits;
+    }
+    mpz_set_ui(z.get_mpz_t(), digits_value(digits.substr(0, first)));
+    for (std::size_t i = first; i < digits.size(); i += kWordDigits) {
+        mpz_mul_ui(z.get_mpz_t(), z.get_mpz_t(), kWordScale);
+        mpz_add_ui(z.get_mpz_t(), z.get_mpz_t(), digits_value(digits.substr(i, kWordDigits)));
+    }
+}
+
 } // namespace
 
 Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
@@ -287,7 +319,7 @@ Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
         return s;
     }
     mpz_class z;
-    mpz_set_str(z.get_mpz_t(), std::string(digits).c_str(), 10);
+    set_from_digits(z, digits);
     spend(budget, bit_length(z));
     if (const Status s = check_integer_size(z); s != Status::ok) {
         return s;

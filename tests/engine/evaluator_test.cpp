@@ -350,6 +350,13 @@ TEST(Evaluator, InPlaceOperationsAgreeWithExactArithmetic) {
             }
         }
     }
+    // Long integer texts are read nineteen digits at a time up to 95 digits.
+    std::string digits;
+    for (std::size_t length = 1; length <= 120; ++length) {
+        digits.push_back(static_cast<char>('1' + length * 7 % 9));
+        SCOPED_TRACE(digits);
+        EXPECT_EQ(outcome(joined({digits, "-0"})), mpz_class(digits, 10).get_str());
+    }
     check_all({
         {"00000000000000000000", "0"},
         {"018446744073709551616", "syntax_error"}, // its digits modulo 2^64 are 0
