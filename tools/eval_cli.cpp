@@ -2,6 +2,7 @@
 
 #include <array>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -131,7 +132,7 @@ struct LineParts {
 };
 
 LineParts evaluate_line(std::string_view formula, const EvalOptions& options,
-                        const DefinitionsLoader& load_definitions) {
+                        const DefinitionsSource& definitions) {
     LineParts parts;
     if (!is_valid_utf8(formula)) {
         // The engine only ever sees UTF-8, as it does behind the window.
@@ -139,7 +140,7 @@ LineParts evaluate_line(std::string_view formula, const EvalOptions& options,
         parts.label = kNotUtf8Label;
         return parts;
     }
-    EvaluationOutcome outcome = evaluate_formula(formula, load_definitions);
+    EvaluationOutcome outcome = evaluate_formula(formula, definitions);
     parts.kind = outcome_kind_name(outcome.kind);
     if (outcome.error_kind) {
         parts.error_kind = error_kind_name(*outcome.error_kind);
@@ -165,17 +166,20 @@ LineParts evaluate_line(std::string_view formula, const EvalOptions& options,
     return parts;
 }
 
-// Evaluates formulas one after the other and gathers their lines.
+// Evaluates formulas one after the other and gathers their lines. Each write to `out`
+// and each time more input was taken is told to the observer: the definitions may have
+// changed in answer to what was written, or before what was read was sent, and the next
+// formula must see such a change.
 class LineWriter {
 public:
-    LineWriter(std::ostream& out, const EvalOptions& options,
-               const DefinitionsLoader& load_definitions)
-        : out_(out), options_(options), load_definitions_(load_definitions) {
+    LineWriter(std::ostream& out, const EvalOptions& options, const DefinitionsSource& definitions,
+               const OutsideIoObserver& outside_io)
+        : out_(out), options_(options), definitions_(definitions), outside_io_(outside_io) {
         buffer_.reserve(kOutputBlock + 4096);
     }
 
     void evaluate(std::string_view formula) {
-        const LineParts parts = evaluate_line(formula, options_, load_definitions_);
+        const LineParts parts = evaluate_line(formula, options_, definitions_);
         if (!parts.is_result) {
             some_message_ = true;
         }
@@ -196,17 +200,31 @@ public:
     }
 
     void flush() {
+        if (buffer_.empty()) {
+            return;
+        }
         out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         out_.flush();
         buffer_.clear();
+        tell_outside_io();
     }
+
+    // More of the input was asked for (read, or found at its end).
+    void input_taken() { tell_outside_io(); }
 
     bool some_message() const { return some_message_; }
 
 private:
+    void tell_outside_io() {
+        if (outside_io_) {
+            outside_io_();
+        }
+    }
+
     std::ostream& out_;
     const EvalOptions& options_;
-    const DefinitionsLoader& load_definitions_;
+    const DefinitionsSource& definitions_;
+    const OutsideIoObserver& outside_io_;
     std::string buffer_;
     bool some_message_ = false;
 };
@@ -228,11 +246,13 @@ void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
         if (in.rdbuf()->in_avail() <= 0) {
             writer.flush();
         }
-        if (in.peek() == std::istream::traits_type::eof()) {
+        const bool at_end = in.peek() == std::istream::traits_type::eof();
+        const std::streamsize got =
+            at_end ? 0 : in.readsome(block.data(), static_cast<std::streamsize>(block.size()));
+        writer.input_taken();
+        if (at_end) {
             break;
         }
-        const std::streamsize got =
-            in.readsome(block.data(), static_cast<std::streamsize>(block.size()));
         const std::string_view chunk(block.data(), static_cast<std::size_t>(got));
         std::size_t start = 0;
         for (std::size_t end = chunk.find(separator); end != std::string_view::npos;
@@ -256,7 +276,8 @@ void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
 } // namespace
 
 int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                 std::ostream& err, const DefinitionsLoader& load_definitions) {
+                 std::ostream& err, const DefinitionsSource& definitions,
+                 const OutsideIoObserver& outside_io) {
     const ParsedArguments parsed = parse_eval_arguments(args);
     if (!parsed.usage_error.empty()) {
         err << kProgramPrefix << parsed.usage_error << '\n' << kUsage;
@@ -269,7 +290,7 @@ int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::os
         return out ? kEvalExitAllResults : kEvalExitUsageError;
     }
 
-    LineWriter writer(out, options, load_definitions);
+    LineWriter writer(out, options, definitions, outside_io);
     if (!options.formulas.empty()) {
         for (const std::string& formula : options.formulas) {
             writer.evaluate(formula);
@@ -289,6 +310,14 @@ int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::os
         return kEvalExitUsageError;
     }
     return writer.some_message() ? kEvalExitSomeMessage : kEvalExitAllResults;
+}
+
+int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                 std::ostream& err, const DefinitionsLoader& load_definitions) {
+    std::optional<LoadedDefinitions> loaded;
+    const DefinitionsSource definitions(
+        [&]() -> const LoadedDefinitions& { return loaded.emplace(load_definitions()); });
+    return run_eval_cli(args, in, out, err, definitions);
 }
 
 } // namespace norvique

@@ -14,9 +14,13 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // The file of the working directory as it is at each evaluation; the cache opens it
-    // again only when it may have changed.
-    norvique::DefinitionsCache definitions(norvique::kDefinitionsFileName);
-    const norvique::DefinitionsLoader loader = [&definitions] { return definitions.load(); };
-    return norvique::run_eval_cli(args, std::cin, std::cout, std::cerr, loader);
+    // The file of the working directory as it is at each evaluation, as far as anyone
+    // outside can tell: the cache looks for changes after each read of the input and each
+    // write of the output, and opens the file again only when it did change.
+    norvique::DefinitionsCache cache(norvique::kDefinitionsFileName,
+                                     norvique::CacheChecks::after_outside_io);
+    const norvique::DefinitionsSource definitions(
+        [&cache]() -> const norvique::LoadedDefinitions& { return cache.current(); });
+    return norvique::run_eval_cli(args, std::cin, std::cout, std::cerr, definitions,
+                                  [&cache] { cache.note_outside_io(); });
 }
