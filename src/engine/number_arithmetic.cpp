@@ -428,61 +428,50 @@ Status integer_to_real(const mpz_class& integer, double& out) {
     return Status::ok;
 }
 
-Status add(Value& a, Value& b, WorkBudget& budget) {
+namespace {
+
+// +, - and *: a machine-word result when it fits, else the exact big integer, else doubles.
+template <class WordOp, class RealOp>
+Status ring_op(Value& a, Value& b, WorkBudget& budget, BigOp big, WordOp word_op, RealOp real_op) {
     if (a.index() == 0 && b.index() == 0) {
         long r;
-        if (!__builtin_add_overflow(std::get<0>(a), std::get<0>(b), &r)) {
+        if (!word_op(std::get<0>(a), std::get<0>(b), &r)) {
             a = r;
             return Status::ok;
         }
     }
     if (is_integer(a) && is_integer(b)) {
-        return big_integer_op(BigOp::add, a, b, budget);
+        return big_integer_op(big, a, b, budget);
     }
     double x, y;
     if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
         return s;
     }
-    a = x + y;
+    a = real_op(x, y);
     return Status::ok;
+}
+
+} // namespace
+
+Status add(Value& a, Value& b, WorkBudget& budget) {
+    return ring_op(
+        a, b, budget, BigOp::add,
+        [](long x, long y, long* r) { return __builtin_add_overflow(x, y, r); },
+        [](double x, double y) { return x + y; });
 }
 
 Status subtract(Value& a, Value& b, WorkBudget& budget) {
-    if (a.index() == 0 && b.index() == 0) {
-        long r;
-        if (!__builtin_sub_overflow(std::get<0>(a), std::get<0>(b), &r)) {
-            a = r;
-            return Status::ok;
-        }
-    }
-    if (is_integer(a) && is_integer(b)) {
-        return big_integer_op(BigOp::subtract, a, b, budget);
-    }
-    double x, y;
-    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
-        return s;
-    }
-    a = x - y;
-    return Status::ok;
+    return ring_op(
+        a, b, budget, BigOp::subtract,
+        [](long x, long y, long* r) { return __builtin_sub_overflow(x, y, r); },
+        [](double x, double y) { return x - y; });
 }
 
 Status multiply(Value& a, Value& b, WorkBudget& budget) {
-    if (a.index() == 0 && b.index() == 0) {
-        long r;
-        if (!__builtin_mul_overflow(std::get<0>(a), std::get<0>(b), &r)) {
-            a = r;
-            return Status::ok;
-        }
-    }
-    if (is_integer(a) && is_integer(b)) {
-        return big_integer_op(BigOp::multiply, a, b, budget);
-    }
-    double x, y;
-    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
-        return s;
-    }
-    a = x * y;
-    return Status::ok;
+    return ring_op(
+        a, b, budget, BigOp::multiply,
+        [](long x, long y, long* r) { return __builtin_mul_overflow(x, y, r); },
+        [](double x, double y) { return x * y; });
 }
 
 Status divide(Value& a, Value& b) {
