@@ -1,9 +1,41 @@
 #include "info_link.h"
 
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QMouseEvent>
 
 namespace norvique {
+
+namespace {
+
+// Screen readers and voice control see the label as a link they can press, as a mouse
+// user presses it.
+class InfoLinkAccessible : public QAccessibleWidget {
+public:
+    explicit InfoLinkAccessible(InfoLink* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            return static_cast<const InfoLink*>(widget())->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            static_cast<InfoLink*>(widget())->open_link();
+        }
+    }
+};
+
+QAccessibleInterface* accessible_for(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String(InfoLink::staticMetaObject.className())) {
+        return new InfoLinkAccessible(static_cast<InfoLink*>(object));
+    }
+    return nullptr;
+}
+
+} // namespace
 
 QUrl information_address(const QString& host) {
     return QUrl(QStringLiteral("https://") + host + QStringLiteral("/?page_id=12574"));
@@ -19,6 +51,8 @@ InfoLink::InfoLink(const QString& host, QWidget* parent)
     setPalette(shades);
     setCursor(Qt::PointingHandCursor);
     setAccessibleDescription(QStringLiteral("Ouvre la page d'informations dans le navigateur"));
+    static const bool factory_installed = (QAccessible::installFactory(accessible_for), true);
+    (void)factory_installed;
 }
 
 void InfoLink::mousePressEvent(QMouseEvent* event) {

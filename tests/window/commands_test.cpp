@@ -1,6 +1,7 @@
 // The small commands: the formula field's three buttons, the display options and copy,
 // keeping the window above the others, and the information link.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -72,6 +73,7 @@ private slots:
     void keep_above_follows_the_box();
 
     void left_press_on_the_link_opens_the_page();
+    void pressing_the_link_through_accessibility_opens_the_page();
     void other_presses_on_the_link_open_nothing_data();
     void other_presses_on_the_link_open_nothing();
 };
@@ -345,6 +347,23 @@ void CommandsTest::left_press_on_the_link_opens_the_page() {
     QCOMPARE(w.label_text(), QStringLiteral("Résultat : 5.0"));
     QVERIFY(w.enabled("copy_button"));
     QCOMPARE(w.stores(), Window::Stores::enabled);
+}
+
+void CommandsTest::pressing_the_link_through_accessibility_opens_the_page() {
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    Window& w = open();
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(w.link());
+    QVERIFY(link != nullptr);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), w.link()->text());
+    QAccessibleActionInterface* actions = link->actionInterface();
+    QVERIFY(actions != nullptr);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://" NORVIQUE_TEST_INFO_HOST
+                                                             "/?page_id=12574"))});
 }
 
 void CommandsTest::other_presses_on_the_link_open_nothing_data() {
