@@ -2,6 +2,7 @@
 
 #include <array>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -235,7 +236,9 @@ private:
 // big blocks, and a person typing at a terminal sees each answer at once.
 void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
     std::string pending;
-    std::string block(kInputBlock, '\0');
+    // Only the bytes read are ever looked at: zeroing a megabyte first would cost more
+    // than a short batch takes.
+    const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kInputBlock);
     const auto emit = [&](std::string_view record) {
         if (separator == '\n' && !record.empty() && record.back() == '\r') {
             record.remove_suffix(1);
@@ -248,12 +251,12 @@ void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
         }
         const bool at_end = in.peek() == std::istream::traits_type::eof();
         const std::streamsize got =
-            at_end ? 0 : in.readsome(block.data(), static_cast<std::streamsize>(block.size()));
+            at_end ? 0 : in.readsome(block.get(), static_cast<std::streamsize>(kInputBlock));
         writer.input_taken();
         if (at_end) {
             break;
         }
-        const std::string_view chunk(block.data(), static_cast<std::size_t>(got));
+        const std::string_view chunk(block.get(), static_cast<std::size_t>(got));
         std::size_t start = 0;
         for (std::size_t end = chunk.find(separator); end != std::string_view::npos;
              end = chunk.find(separator, start)) {
