@@ -1,6 +1,8 @@
 #include "evaluation.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <new>
@@ -198,9 +200,12 @@ std::optional<CallFailure> rewrite_definition_text(EditableText& text,
     return std::nullopt;
 }
 
-// "\" becomes the evaluator's remainder sign only now, once percentages are read.
-Expected<Number> compute(PlainText& text, WorkBudget& budget) {
-    text.apply(backslash_edits(text.str()));
+// "\" becomes the evaluator's remainder sign only now, once percentages are read. A text
+// known to hold no "\" needs no look for one.
+Expected<Number> compute(PlainText& text, WorkBudget& budget, bool may_hold_backslash = true) {
+    if (may_hold_backslash) {
+        text.apply(backslash_edits(text.str()));
+    }
     return evaluate_arithmetic(text.str(), budget);
 }
 
@@ -312,11 +317,65 @@ EvaluationOutcome failure_outcome(std::string formula, const FormulaError& error
     return outcome;
 }
 
+// The characters that start a rewrite, as found in a formula by one pass over it. Most
+// formulas hold none of them, and each rewrite would otherwise look for its own.
+struct FormulaTriggers {
+    bool percent = true;
+    bool caret = true;
+    bool backslash = true;
+    bool bracket = true;
+};
+
+// Per byte of the word, its high bit set where the byte is `c` (exact as to whether there
+// is any).
+std::uint64_t bytes_equal(std::uint64_t word, char c) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & kHighs;
+}
+
+// Eight bytes at a time, the last word overlapping the one before it.
+FormulaTriggers triggers_of(std::string_view formula) {
+    std::uint64_t percent = 0;
+    std::uint64_t caret = 0;
+    std::uint64_t backslash = 0;
+    std::uint64_t bracket = 0;
+    const auto look_at = [&](std::uint64_t word) {
+        percent |= bytes_equal(word, '%');
+        caret |= bytes_equal(word, '^');
+        backslash |= bytes_equal(word, '\\');
+        bracket |= bytes_equal(word, '[');
+    };
+    const char* s = formula.data();
+    const std::size_t n = formula.size();
+    std::uint64_t word = 0;
+    if (n < sizeof word) {
+        for (std::size_t i = 0; i < n; ++i) {
+            word = word << 8 | static_cast<unsigned char>(s[i]); // zero bytes match none
+        }
+        look_at(word);
+    } else {
+        for (std::size_t i = 0; i + sizeof word <= n; i += sizeof word) {
+            std::memcpy(&word, s + i, sizeof word);
+            look_at(word);
+        }
+        std::memcpy(&word, s + n - sizeof word, sizeof word);
+        look_at(word);
+    }
+    return {percent != 0, caret != 0, backslash != 0, bracket != 0};
+}
+
 // The top-level rewrites before the calls, shared by the evaluation and by the map of
 // where the evaluated text came from.
-bool rewrite_formula(EditableText& text, const VariableIndex& variables, WorkBudget& budget) {
-    text.apply(percentage_edits(text.str()));
-    text.apply(power_operator_edits(text.str()));
+bool rewrite_formula(EditableText& text, const VariableIndex& variables, WorkBudget& budget,
+                     const FormulaTriggers& triggers = {}) {
+    if (triggers.percent) {
+        text.apply(percentage_edits(text.str()));
+    }
+    if (triggers.caret) {
+        text.apply(power_operator_edits(text.str()));
+    }
     return variables.replace(text, variables.size(), budget);
 }
 
@@ -351,7 +410,8 @@ std::vector<SourceSpan> evaluated_origin(const std::string& formula,
 }
 
 EvaluationOutcome evaluate_checked_formula(std::string formula,
-                                           const DefinitionsSource& definitions_source) {
+                                           const DefinitionsSource& definitions_source,
+                                           const FormulaTriggers& triggers) {
     const LoadedDefinitions& loaded = definitions_source();
     if (!loaded.ok()) {
         return failure_outcome(std::move(formula), definition_error(loaded.error()));
@@ -363,15 +423,19 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
         return failure_outcome(std::move(formula), resolved.error());
     }
     PlainText text(PlainText::Borrowed{}, formula);
-    if (!rewrite_formula(text, variables, budget)) {
+    if (!rewrite_formula(text, variables, budget, triggers)) {
         return failure_outcome(std::move(formula), definition_error(kTooMuchText));
     }
+    // A text no rewrite touched is still the formula, and its triggers still hold.
+    const bool untouched = text.str().data() == formula.data();
     CallContext context{definitions.functions, variables, budget};
     std::vector<std::string> call_values;
-    if (auto failure = evaluate_calls(text, context, 0, call_values)) {
-        return failure_outcome(std::move(formula), failure->error);
+    if (!untouched || triggers.bracket) {
+        if (auto failure = evaluate_calls(text, context, 0, call_values)) {
+            return failure_outcome(std::move(formula), failure->error);
+        }
     }
-    auto value = compute(text, budget);
+    auto value = compute(text, budget, !untouched || triggers.backslash);
     EvaluationOutcome outcome;
     if (value.ok()) {
         outcome.kind = OutcomeKind::result;
@@ -408,13 +472,15 @@ EvaluationOutcome evaluate_unguarded(std::string_view field_text,
         outcome.message = "Erreur : Problème de parenthèses ou syntaxe";
         return outcome;
     }
-    if (auto found = check_invalid_percent_usage(outcome.formula)) {
+    const FormulaTriggers triggers = triggers_of(outcome.formula);
+    if (auto found =
+            triggers.percent ? check_invalid_percent_usage(outcome.formula) : std::nullopt) {
         outcome.kind = OutcomeKind::percent_misuse;
         outcome.message =
             "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : " + *found;
         return outcome;
     }
-    return evaluate_checked_formula(std::move(outcome.formula), definitions);
+    return evaluate_checked_formula(std::move(outcome.formula), definitions, triggers);
 }
 
 } // namespace
