@@ -20,10 +20,15 @@ def journey(session):
 
     # The stand-in editor sleeps before it appends its line: the lists can only offer the
     # new name if the window waited for the editor before refreshing them.
+    # The press can be over before the command is: the window lets pending window-system
+    # requests (and accessibility queries) through just before it starts the editor, so
+    # what the command did is waited for, not taken from the button's state.
     program.press("push button", "Éditer les variables et fonctions personnalisées")
+    wait_until(lambda: program.desktop.log("editor.log"), "the editor to start")
     assert [line.endswith("VARIABLES.TXT") for line in program.desktop.log("editor.log")] \
         == [True], program.desktop.log("editor.log")
-    assert program.file("VARIABLES.TXT") == DEFAULT_CONTENT + b"Nouvelle=5\n"
+    wait_until(lambda: program.file("VARIABLES.TXT") == DEFAULT_CONTENT + b"Nouvelle=5\n",
+               "the editor's line in the file")
     wait_until(lambda: program.list_entries(variables) == ["TxTVA_TN", "TxTVA_TR", "Nouvelle"],
                "the variable list to offer the new name")
     assert program.list_entries(functions) == ["Calcul_TTC[Base;Taux]", "FonctionA[x]",
@@ -48,8 +53,9 @@ def journey(session):
 
     # An existing file is opened as it is.
     program.press("push button", "Éditer les variables")
-    assert len(program.desktop.log("editor.log")) == 2
-    assert program.file("VARIABLES.TXT") == DEFAULT_CONTENT + b"Nouvelle=5\n" * 2
+    wait_until(lambda: len(program.desktop.log("editor.log")) == 2, "the editor's second run")
+    wait_until(lambda: program.file("VARIABLES.TXT") == DEFAULT_CONTENT + b"Nouvelle=5\n" * 2,
+               "the second line in the file")
     assert program.quit() == 0
 
 
