@@ -451,6 +451,19 @@ Status ring_op(Value& a, Value& b, WorkBudget& budget, BigOp big, WordOp word_op
     return Status::ok;
 }
 
+// / and % once an operand is real: a zero divisor of either sign is a division by zero.
+template <class RealOp> Status real_division_op(Value& a, const Value& b, RealOp real_op) {
+    double x, y;
+    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
+        return s;
+    }
+    if (y == 0) {
+        return Status::division_by_zero;
+    }
+    a = real_op(x, y);
+    return Status::ok;
+}
+
 } // namespace
 
 Status add(Value& a, Value& b, WorkBudget& budget) {
@@ -498,15 +511,7 @@ Status divide(Value& a, Value& b) {
         a = q;
         return Status::ok;
     }
-    double x, y;
-    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
-        return s;
-    }
-    if (y == 0) {
-        return Status::division_by_zero;
-    }
-    a = x / y;
-    return Status::ok;
+    return real_division_op(a, b, [](double x, double y) { return x / y; });
 }
 
 Status remainder(Value& a, Value& b) {
@@ -536,15 +541,7 @@ Status remainder(Value& a, Value& b) {
         store_integer(a, std::move(r));
         return Status::ok;
     }
-    double x, y;
-    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
-        return s;
-    }
-    if (y == 0) {
-        return Status::division_by_zero;
-    }
-    a = real_remainder(x, y);
-    return Status::ok;
+    return real_division_op(a, b, real_remainder);
 }
 
 Status power(Value& a, Value& b, WorkBudget& budget) {
