@@ -29,7 +29,7 @@ void check_canonical_text(const Number& value) {
         text.size() > 10'000) {
         return;
     }
-    const Expected<Number> again = evaluate_arithmetic(text);
+    const Expected<Number, FormulaError> again = evaluate_arithmetic(text);
     require(again.ok(), "canonical text does not read back", text);
     require(again.value() == value, "canonical text reads back to another number", text);
 }
@@ -37,7 +37,7 @@ void check_canonical_text(const Number& value) {
 void check_display_texts(const Number& value) {
     for (const bool two_decimals : {false, true}) {
         for (const bool separator : {false, true}) {
-            const Expected<std::string> shown = format_result(value, two_decimals, separator);
+            const Expected<std::string, FormulaError> shown = format_result(value, two_decimals, separator);
             if (shown.ok()) {
                 require(!shown.value().empty(), "empty display text");
                 require(clipboard_text(result_label_text(shown.value())).has_value(),

@@ -150,7 +150,7 @@ LineParts evaluate_line(std::string_view formula, const EvalOptions& options,
         parts.label = std::move(outcome.message);
         return parts;
     }
-    Expected<std::string> shown =
+    Expected<std::string, FormulaError> shown =
         format_result(*outcome.value, options.use_two_decimals, options.use_thousand_separator);
     if (!shown) {
         parts.kind = outcome_kind_name(OutcomeKind::failure);

@@ -202,7 +202,7 @@ std::optional<CallFailure> rewrite_definition_text(EditableText& text,
 
 // "\" becomes the evaluator's remainder sign only now, once percentages are read. A text
 // known to hold no "\" needs no look for one.
-Expected<Number> compute(PlainText& text, WorkBudget& budget, bool may_hold_backslash = true) {
+Expected<Number, FormulaError> compute(PlainText& text, WorkBudget& budget, bool may_hold_backslash = true) {
     if (may_hold_backslash) {
         text.apply(backslash_edits(text.str()));
     }
@@ -279,7 +279,7 @@ Expected<Number, CallFailure> call_function(std::string_view func_name,
     return std::move(value).value();
 }
 
-Expected<ResolvedVariables> resolve_into(const OrderedTable<std::string>& variables,
+Expected<ResolvedVariables, FormulaError> resolve_into(const OrderedTable<std::string>& variables,
                                          WorkBudget& budget, VariableIndex& index) {
     ResolvedVariables resolved;
     resolved.reserve(variables.size());
@@ -506,13 +506,13 @@ EvaluationOutcome evaluate_formula(std::string_view field_text,
     }
 }
 
-Expected<ResolvedVariables> resolve_variables(const OrderedTable<std::string>& variables,
+Expected<ResolvedVariables, FormulaError> resolve_variables(const OrderedTable<std::string>& variables,
                                               WorkBudget& budget) {
     VariableIndex index;
     return resolve_into(variables, budget, index);
 }
 
-Expected<Number> evaluate_function(std::string_view func_name, const std::vector<std::string>& args,
+Expected<Number, FormulaError> evaluate_function(std::string_view func_name, const std::vector<std::string>& args,
                                    const OrderedTable<FunctionDefinition>& functions,
                                    const ResolvedVariables& resolved, WorkBudget& budget,
                                    int depth) {

@@ -93,10 +93,10 @@ EvaluationOutcome evaluate_formula(std::string_view field_text,
 EvaluationOutcome evaluate_formula(std::string_view field_text,
                                    const DefinitionsSource& definitions);
 
-Expected<ResolvedVariables> resolve_variables(const OrderedTable<std::string>& variables,
+Expected<ResolvedVariables, FormulaError> resolve_variables(const OrderedTable<std::string>& variables,
                                               WorkBudget& budget);
 
-Expected<Number> evaluate_function(std::string_view func_name, const std::vector<std::string>& args,
+Expected<Number, FormulaError> evaluate_function(std::string_view func_name, const std::vector<std::string>& args,
                                    const OrderedTable<FunctionDefinition>& functions,
                                    const ResolvedVariables& resolved, WorkBudget& budget,
                                    int depth = 0);

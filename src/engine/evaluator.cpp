@@ -336,7 +336,7 @@ bool apply_small(Code code, Value& a, Value& b) {
 
 // Runs the postfix program on a value stack: operands before their operator, the left
 // one first, so the first failure met is the one a left-to-right reading meets.
-Expected<Number> run(std::string_view text, Scratch& scratch, WorkBudget& budget) {
+Expected<Number, FormulaError> run(std::string_view text, Scratch& scratch, WorkBudget& budget) {
     std::vector<Value>& values = scratch.values;
     for (const Item& item : scratch.program) {
         switch (item.code) {
@@ -390,12 +390,12 @@ Expected<Number> run(std::string_view text, Scratch& scratch, WorkBudget& budget
 
 } // namespace
 
-Expected<Number> evaluate_arithmetic(std::string_view text) {
+Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text) {
     WorkBudget budget;
     return evaluate_arithmetic(text, budget);
 }
 
-Expected<Number> evaluate_arithmetic(std::string_view text, WorkBudget& budget) {
+Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBudget& budget) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         return messages::text_too_long();
     }
@@ -406,12 +406,12 @@ Expected<Number> evaluate_arithmetic(std::string_view text, WorkBudget& budget) 
         scratch.clear();
         return std::move(*error);
     }
-    Expected<Number> result = run(text, scratch, budget);
+    Expected<Number, FormulaError> result = run(text, scratch, budget);
     scratch.clear();
     return result;
 }
 
-Expected<double> to_real(const Number& number) {
+Expected<double, FormulaError> to_real(const Number& number) {
     if (number.is_real()) {
         return number.as_real();
     }

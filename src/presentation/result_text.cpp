@@ -182,8 +182,8 @@ std::string grouped_real(double d) {
 }
 
 // Both options: the two-decimal text read back and shown as a grouped real.
-Expected<std::string> two_decimals_grouped(const Number& value) {
-    const Expected<double> real = to_real(value);
+Expected<std::string, FormulaError> two_decimals_grouped(const Number& value) {
+    const Expected<double, FormulaError> real = to_real(value);
     if (!real) {
         return real.error();
     }
@@ -216,13 +216,13 @@ std::string separated_canonical(const Number& value) {
 
 } // namespace
 
-Expected<std::string> format_result(const Number& value, bool use_two_decimals,
+Expected<std::string, FormulaError> format_result(const Number& value, bool use_two_decimals,
                                     bool use_thousand_separator) {
     if (use_two_decimals && use_thousand_separator) {
         return two_decimals_grouped(value);
     }
     if (use_two_decimals) {
-        const Expected<double> real = to_real(value);
+        const Expected<double, FormulaError> real = to_real(value);
         if (!real) {
             return real.error();
         }

@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "expected.h"
+#include "formula_error.h"
 #include "number.h"
 
 namespace norvique {
 
 // "1 234.5", "0.67", "1e+16", ... Fails with overflow for an integer beyond the range of
 // doubles when two decimals are asked for.
-Expected<std::string> format_result(const Number& value, bool use_two_decimals,
+Expected<std::string, FormulaError> format_result(const Number& value, bool use_two_decimals,
                                     bool use_thousand_separator);
 
 // "Résultat : " followed by the display text.

@@ -30,7 +30,7 @@ std::string shown(std::string text) {
 
 // The canonical text of the result, or the name of the error kind.
 std::string outcome(std::string_view text) {
-    const Expected<Number> result = evaluate_arithmetic(text);
+    const Expected<Number, FormulaError> result = evaluate_arithmetic(text);
     if (!result) {
         return std::string(error_kind_name(result.error().kind));
     }
@@ -263,7 +263,7 @@ TEST(Evaluator, DecimalTextsReadAsTheNearestDouble) {
         double expected = 0;
         const auto read = std::from_chars(text.data(), text.data() + text.size(), expected);
         ASSERT_EQ(read.ec, std::errc());
-        const Expected<Number> result = evaluate_arithmetic(joined({text, "*1.0"}));
+        const Expected<Number, FormulaError> result = evaluate_arithmetic(joined({text, "*1.0"}));
         ASSERT_TRUE(result.ok());
         EXPECT_EQ(result.value(), Number::real(expected));
     }
@@ -468,7 +468,7 @@ TEST(Evaluator, ReadsCanonicalTextsBack) {
     for (const Number& n : numbers) {
         const std::string text = to_canonical_text(n);
         SCOPED_TRACE(text);
-        const Expected<Number> back = evaluate_arithmetic(text);
+        const Expected<Number, FormulaError> back = evaluate_arithmetic(text);
         ASSERT_TRUE(back.ok());
         EXPECT_EQ(back.value(), n);
     }
@@ -499,7 +499,7 @@ TEST(Evaluator, DescriptionsNameThePlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const Expected<Number> result = evaluate_arithmetic(c.text);
+        const Expected<Number, FormulaError> result = evaluate_arithmetic(c.text);
         ASSERT_FALSE(result.ok());
         const std::string& description = result.error().description;
         EXPECT_NE(description.find(c.part), std::string::npos) << description;
@@ -510,7 +510,7 @@ TEST(Evaluator, DescriptionsNameThePlace) {
 TEST(Evaluator, LongTokensAreCutInDescriptions) {
     const std::string word(1'000'000, 'w');
     for (const std::string& text : {word, joined({"1+", word, "("}), joined({"2 ", word})}) {
-        const Expected<Number> result = evaluate_arithmetic(text);
+        const Expected<Number, FormulaError> result = evaluate_arithmetic(text);
         ASSERT_FALSE(result.ok());
         EXPECT_LT(result.error().description.size(), 200u);
         EXPECT_NE(result.error().description.find("…"), std::string::npos);
@@ -536,7 +536,7 @@ TEST(Evaluator, DeepAndLongTextsNeedNoDeepStack) {
 }
 
 TEST(Evaluator, IntegersAreExactUpToTheirBound) {
-    const Expected<Number> largest = evaluate_arithmetic("2**3999999");
+    const Expected<Number, FormulaError> largest = evaluate_arithmetic("2**3999999");
     ASSERT_TRUE(largest.ok());
     ASSERT_TRUE(largest.value().is_integer());
     EXPECT_EQ(mpz_sizeinbase(largest.value().as_integer().get_mpz_t(), 2), kMaxIntegerBits);
@@ -563,7 +563,7 @@ TEST(Evaluator, BudgetBoundsBigIntegerWork) {
     EXPECT_EQ(budget.integer_bits, 1000u);
     ASSERT_TRUE(evaluate_arithmetic("2**500", budget).ok());
     EXPECT_LT(budget.integer_bits, 1000u);
-    const Expected<Number> spent = evaluate_arithmetic("2**500*2**500", budget);
+    const Expected<Number, FormulaError> spent = evaluate_arithmetic("2**500*2**500", budget);
     ASSERT_FALSE(spent.ok());
     EXPECT_EQ(spent.error().kind, ErrorKind::overflow);
 }
@@ -580,7 +580,7 @@ TEST(ToReal, RoundsToNearestEven) {
         {mpz_class("1152921504606847105"), 1152921504606847232.0},
     };
     for (const auto& c : cases) {
-        const Expected<double> real = to_real(Number::integer(c.integer));
+        const Expected<double, FormulaError> real = to_real(Number::integer(c.integer));
         ASSERT_TRUE(real.ok());
         EXPECT_EQ(real.value(), c.expected) << c.integer.get_str();
     }

@@ -6,11 +6,9 @@
 #include <utility>
 #include <variant>
 
-#include "formula_error.h"
-
 namespace norvique {
 
-template <class T, class E = FormulaError> class Expected {
+template <class T, class E> class Expected {
 public:
     Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     // Not offered when the value and the error have the same type (a text or the
