@@ -7,10 +7,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "formula_error.h"
+#include "evaluation_pipeline.h"
 #include "number.h"
-#include "result_text.h"
-#include "text.h"
 
 namespace norvique {
 
@@ -39,7 +37,6 @@ constexpr std::string_view kUsage =
     "Code de sortie : 0 quand chaque formule donne un résultat, 1 quand l'une d'elles\n"
     "donne un message, 2 pour une erreur d'utilisation.\n";
 
-constexpr std::string_view kNotUtf8Label = "Erreur : Formule non UTF-8";
 constexpr std::string_view kProgramPrefix = "norvique-eval : ";
 
 // Output is gathered and written in blocks of about this size: a flush per line would
@@ -115,54 +112,21 @@ void append_one_line(std::string& out, std::string_view text, bool tabs_too) {
     }
 }
 
-// "Résultat : ", the start of every result label, taken from the label itself.
-std::string_view result_label_prefix() {
-    static const std::string prefix = result_label_text("");
-    return prefix;
-}
-
-// The label is `label_prefix` followed by `label`: a result's display text is short and
-// needs no text of its own for the label.
+// The first three columns of a --tsv line; the fourth is the label.
 struct LineParts {
     std::string_view kind;
     std::string_view error_kind = "-";
     std::string canonical = "-";
-    std::string_view label_prefix;
-    std::string label;
-    bool is_result = false;
 };
 
-LineParts evaluate_line(std::string_view formula, const EvalOptions& options,
-                        const DefinitionsSource& definitions) {
+LineParts tsv_columns(const PresentedOutcome& presented) {
     LineParts parts;
-    if (!is_valid_utf8(formula)) {
-        // The engine only ever sees UTF-8, as it does behind the window.
-        parts.kind = outcome_kind_name(OutcomeKind::failure);
-        parts.label = kNotUtf8Label;
-        return parts;
+    parts.kind = outcome_kind_name(presented.shown_kind);
+    if (presented.error_kind) {
+        parts.error_kind = error_kind_name(*presented.error_kind);
     }
-    EvaluationOutcome outcome = evaluate_formula(formula, definitions);
-    parts.kind = outcome_kind_name(outcome.kind);
-    if (outcome.error_kind) {
-        parts.error_kind = error_kind_name(*outcome.error_kind);
-    }
-    if (outcome.kind != OutcomeKind::result || !outcome.value) {
-        parts.label = std::move(outcome.message);
-        return parts;
-    }
-    Expected<std::string, FormulaError> shown =
-        format_result(*outcome.value, options.use_two_decimals, options.use_thousand_separator);
-    if (!shown) {
-        parts.kind = outcome_kind_name(OutcomeKind::failure);
-        parts.error_kind = error_kind_name(shown.error().kind);
-        parts.label = "Erreur : " + shown.error().description;
-        return parts;
-    }
-    parts.is_result = true;
-    parts.label_prefix = result_label_prefix();
-    parts.label = std::move(shown).value();
-    if (options.tsv) {
-        parts.canonical = to_canonical_text(*outcome.value);
+    if (presented.is_result()) {
+        parts.canonical = to_canonical_text(*presented.outcome.value);
     }
     return parts;
 }
@@ -180,11 +144,13 @@ public:
     }
 
     void evaluate(std::string_view formula) {
-        const LineParts parts = evaluate_line(formula, options_, definitions_);
-        if (!parts.is_result) {
+        const PresentedOutcome presented = present_evaluation(
+            formula, definitions_, {options_.use_two_decimals, options_.use_thousand_separator});
+        if (!presented.is_result()) {
             some_message_ = true;
         }
         if (options_.tsv) {
+            const LineParts parts = tsv_columns(presented);
             buffer_.append(parts.kind);
             buffer_.push_back('\t');
             buffer_.append(parts.error_kind);
@@ -192,8 +158,8 @@ public:
             buffer_.append(parts.canonical);
             buffer_.push_back('\t');
         }
-        append_one_line(buffer_, parts.label_prefix, options_.tsv);
-        append_one_line(buffer_, parts.label, options_.tsv);
+        append_one_line(buffer_, presented.label_prefix, options_.tsv);
+        append_one_line(buffer_, presented.label_body(), options_.tsv);
         buffer_.push_back('\n');
         if (buffer_.size() >= kOutputBlock) {
             flush();

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "journal_buttons.h"
 #include "push_button.h"
 
 namespace norvique {
@@ -40,16 +39,21 @@ FormulaButtonRow::FormulaButtonRow(QWidget* parent) : QWidget(parent) {
     }
 }
 
-ResultButtonRow::ResultButtonRow(KeepAboveSwitch keep_above, QWidget* parent) : QWidget(parent) {
+ResultButtonRow::ResultButtonRow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("buttons_frame2"));
     copy_button = make_button(QStringLiteral("Copier le résultat"), "copy_button", this, QString(),
                               QStringLiteral("Copier le résultat affiché dans le presse-papiers"));
     copy_button->setEnabled(false);
-    journal = new JournalButtons(std::move(keep_above), 0, this);
+    clear_log_button =
+        make_button(QStringLiteral("Effacer le journal"), "clear_log_button", this, QString(),
+                    QStringLiteral("Vider le fichier JOURNALISATION.TXT"));
+    view_log_button =
+        make_button(QStringLiteral("Afficher le journal"), "view_log_button", this, QString(),
+                    QStringLiteral("Ouvrir JOURNALISATION.TXT dans l'éditeur de texte"));
     QHBoxLayout* layout = row_layout(this);
-    layout->addWidget(copy_button);
-    layout->addWidget(journal);
-    journal->layout()->setSpacing(2 * kButtonSpacing);
+    for (QPushButton* button : {copy_button, clear_log_button, view_log_button}) {
+        layout->addWidget(button);
+    }
 }
 
 } // namespace norvique

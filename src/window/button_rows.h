@@ -1,15 +1,12 @@
 #pragma once
 // The two rows of push buttons: the formula commands, and the result and journal commands.
+// The rows hold the buttons; the window wires them to the session.
 
 #include <QWidget>
-
-#include "editor_process.h"
 
 class QPushButton;
 
 namespace norvique {
-
-class JournalButtons;
 
 // Free space around each button of both rows, and above and below each row.
 inline constexpr int kButtonSpacing = 5;
@@ -30,10 +27,11 @@ class ResultButtonRow : public QWidget {
     Q_OBJECT
 
 public:
-    ResultButtonRow(KeepAboveSwitch keep_above, QWidget* parent = nullptr);
+    explicit ResultButtonRow(QWidget* parent = nullptr);
 
     QPushButton* copy_button;
-    JournalButtons* journal;
+    QPushButton* clear_log_button;
+    QPushButton* view_log_button;
 };
 
 } // namespace norvique

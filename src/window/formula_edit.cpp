@@ -117,11 +117,42 @@ void FormulaEdit::insertFromMimeData(const QMimeData* source) {
     ensureCursorVisible();
 }
 
-void FormulaEdit::insert_at_cursor(const QString& text) {
-    QTextCursor cursor = textCursor();
-    cursor.clearSelection();
-    cursor.insertText(text, QTextCharFormat());
-    setTextCursor(cursor);
+FieldState FormulaEdit::field_state() const {
+    FieldState field{formula_text(), 0};
+    const QString text = document()->toRawText();
+    const int position = textCursor().position();
+    std::size_t characters = 0;
+    for (int i = 0; i < position && i < text.size(); ++i) {
+        if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())) {
+            ++characters;
+        }
+    }
+    field.cursor = characters;
+    return field;
+}
+
+void FormulaEdit::apply_edit(const FieldEdit& edit) {
+    const QString inserted = QString::fromStdString(edit.text);
+    const std::vector<int> places = code_point_to_utf16_positions(document()->toRawText());
+    const int length = document()->characterCount() - 1;
+    const auto place = [&](std::size_t index) {
+        return index < places.size() ? places[index] : length;
+    };
+    if (edit.from == 0 && place(edit.to) >= length) {
+        replace_all(inserted);
+    } else if (edit.from == edit.to) {
+        QTextCursor cursor = textCursor();
+        cursor.clearSelection();
+        cursor.setPosition(place(edit.from));
+        cursor.insertText(inserted, QTextCharFormat());
+        setTextCursor(cursor);
+    } else {
+        QTextCursor cursor(document());
+        cursor.setPosition(place(edit.from));
+        cursor.setPosition(place(edit.to), QTextCursor::KeepAnchor);
+        cursor.insertText(inserted, QTextCharFormat());
+        setTextCursor(cursor);
+    }
 }
 
 void FormulaEdit::replace_all(const QString& text) {

@@ -7,6 +7,8 @@
 
 #include <QPlainTextEdit>
 
+#include "session_view.h"
+
 namespace norvique {
 
 class FormulaEdit : public QPlainTextEdit {
@@ -18,12 +20,12 @@ public:
     // The whole text as UTF-8, line breaks as "\n".
     std::string formula_text() const;
 
-    // Inserts at the insertion cursor, replacing nothing (a selection is left in place and
-    // the text goes where the cursor stands); the cursor ends after the text. Not a key press.
-    void insert_at_cursor(const QString& text);
+    // The text and the insertion cursor, in characters (code points).
+    FieldState field_state() const;
 
-    // Replaces the whole content, its marks with it; the cursor ends after the new text.
-    void replace_all(const QString& text);
+    // Makes the session's edit: an insertion at the cursor leaves a selection in place; a
+    // replacement of the whole text takes its marks with it. Not a key press.
+    void apply_edit(const FieldEdit& edit);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -39,6 +41,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // Replaces the whole content, its marks with it; the cursor ends after the new text.
+    void replace_all(const QString& text);
     template <class Edit> void without_spreading(Edit edit);
     void record_insertion(int position, int removed, int added);
 

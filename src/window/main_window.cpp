@@ -1,7 +1,9 @@
 #include "main_window.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,8 +13,6 @@
 #include "definitions_row.h"
 #include "formula_edit.h"
 #include "info_link.h"
-#include "journal_buttons.h"
-#include "keep_above.h"
 #include "memory_column.h"
 #include "option_row.h"
 #include "push_button.h"
@@ -37,19 +37,17 @@ QString window_title() {
     return application + QLatin1Char(' ') + version;
 }
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), session_(desktop_) {
     setObjectName(QStringLiteral("root"));
     setWindowTitle(window_title());
     resize(kStartWidth, kStartHeight);
     build_rows();
+    // The lists from the definitions file, the slots from the memory file.
+    apply(session_.start());
     wire_commands();
     set_focus_order();
     // The mark style exists from construction (marks_); the window starts above the others.
-    toggle_topmost();
-}
-
-KeepAboveSwitch MainWindow::keep_above_switch() {
-    return KeepAboveSwitch{[this] { set_keep_above(*this, false); }, [this] { toggle_topmost(); }};
+    session_.toggle_topmost();
 }
 
 void MainWindow::build_rows() {
@@ -66,7 +64,6 @@ void MainWindow::build_rows() {
     text_input_->setAccessibleName(QStringLiteral("Formule de calcul"));
     text_input_label_->setBuddy(text_input_);
     rows->addWidget(text_input_, 0, Qt::AlignHCenter);
-    connect(text_input_, &FormulaEdit::keyPressed, this, &MainWindow::clear_result_on_change);
 
     options_ = new OptionRow(this);
     rows->addWidget(options_, 0, Qt::AlignHCenter);
@@ -78,7 +75,7 @@ void MainWindow::build_rows() {
     result_label_->setObjectName(QStringLiteral("result_label"));
     rows->addWidget(result_label_, 0, Qt::AlignHCenter);
 
-    result_buttons_ = new ResultButtonRow(keep_above_switch(), this);
+    result_buttons_ = new ResultButtonRow(this);
     rows->addWidget(result_buttons_, 0, Qt::AlignHCenter);
 
     edit_button_ = make_button(QStringLiteral("Éditer les variables et fonctions personnalisées"),
@@ -86,10 +83,8 @@ void MainWindow::build_rows() {
                                QStringLiteral("Ouvrir VARIABLES.TXT dans l'éditeur de texte"));
     rows->addWidget(edit_button_, 0, Qt::AlignHCenter);
 
-    definitions_ = new DefinitionsRow(keep_above_switch(), this);
+    definitions_ = new DefinitionsRow(this);
     rows->addWidget(definitions_, 0, Qt::AlignHCenter);
-    definitions_->update_function_list();
-    definitions_->update_variable_list();
 
     // The memory area and the link share what is left below the lists: the memory items
     // from the left, centred in that height; the link in the bottom right corner.
@@ -97,7 +92,6 @@ void MainWindow::build_rows() {
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
     memory_ = new MemoryColumn(this);
-    memory_->initialize_memory_buttons();
     bottom->addWidget(memory_, 0, Qt::AlignLeft | Qt::AlignVCenter);
     bottom->addStretch(1);
     link_label_ = new InfoLink(QStringLiteral(NORVIQUE_INFO_HOST), this);
@@ -105,42 +99,96 @@ void MainWindow::build_rows() {
     rows->addLayout(bottom, 1);
 }
 
+// Every event goes to the session; what it changed is shown once the command returns.
 void MainWindow::wire_commands() {
-    connect(options_->two_decimals_radio, &QCheckBox::toggled, this, [this](bool on) {
-        state_.use_two_decimals = on;
-        update_display();
+    CalculatorSession& session = session_;
+    FormulaEdit* field = text_input_;
+
+    connect(field, &FormulaEdit::keyPressed, this, [this, &session] {
+        session.clear_result_on_change();
+        render();
     });
-    connect(options_->thousand_separator_radio, &QCheckBox::toggled, this, [this](bool on) {
-        state_.use_thousand_separator = on;
-        update_display();
+
+    connect(options_->two_decimals_radio, &QCheckBox::toggled, this, [this, &session](bool on) {
+        session.set_two_decimals(on);
+        render();
     });
-    connect(options_->topmost_checkbutton, &QCheckBox::toggled, this, [this](bool on) {
-        state_.stay_on_top = on;
-        toggle_topmost();
-    });
+    connect(options_->thousand_separator_radio, &QCheckBox::toggled, this,
+            [this, &session](bool on) {
+                session.set_thousand_separator(on);
+                render();
+            });
+    connect(options_->topmost_checkbutton, &QCheckBox::toggled, this,
+            [&session](bool on) { session.set_stay_on_top(on); });
     connect(options_->log_checkbutton, &QCheckBox::toggled, this,
-            [this](bool on) { state_.enable_logging = on; });
+            [&session](bool on) { session.set_logging(on); });
 
-    connect(formula_buttons_->eval_button, &QPushButton::clicked, this,
-            &MainWindow::evaluate_expression);
-    connect(formula_buttons_->reuse_button, &QPushButton::clicked, this, &MainWindow::reuse_result);
-    connect(formula_buttons_->insert_result_button, &QPushButton::clicked, this,
-            &MainWindow::insert_last_result);
-    connect(formula_buttons_->raz_button, &QPushButton::clicked, this, &MainWindow::clear_formula);
-    connect(result_buttons_->copy_button, &QPushButton::clicked, this,
-            &MainWindow::copy_to_clipboard);
-    connect(edit_button_, &QPushButton::clicked, definitions_, &DefinitionsRow::edit_variables);
-
-    // A choice in a list: the label's text alone is emptied, then the entry is inserted.
-    connect(definitions_, &DefinitionsRow::entryChosen, this, [this](const QString& text) {
-        result_label_->clear_text();
-        text_input_->insert_at_cursor(text);
+    connect(formula_buttons_->eval_button, &QPushButton::clicked, this, [this, &session, field] {
+        apply(session.evaluate_expression(field->formula_text()));
     });
+    connect(formula_buttons_->reuse_button, &QPushButton::clicked, this,
+            [this, &session, field] { apply(session.reuse_result(field->field_state())); });
+    connect(formula_buttons_->insert_result_button, &QPushButton::clicked, this,
+            [this, &session, field] { apply(session.insert_last_result(field->field_state())); });
+    connect(formula_buttons_->raz_button, &QPushButton::clicked, this,
+            [this, &session, field] { apply(session.clear_formula(field->field_state())); });
 
-    connect(memory_, &MemoryColumn::storeRequested, this,
-            [this](int slot) { memory_->save_to_memory(slot, state_.result_stored); });
-    connect(memory_, &MemoryColumn::recallStarted, result_label_, &ResultLabel::clear_text);
-    connect(memory_, &MemoryColumn::recalled, text_input_, &FormulaEdit::insert_at_cursor);
+    connect(result_buttons_->copy_button, &QPushButton::clicked, this,
+            [this, &session] { apply(session.copy_to_clipboard()); });
+    connect(result_buttons_->clear_log_button, &QPushButton::clicked, this,
+            [&session] { session.clear_log(); });
+    connect(result_buttons_->view_log_button, &QPushButton::clicked, this,
+            [&session] { session.view_log(); });
+
+    connect(edit_button_, &QPushButton::clicked, this,
+            [this, &session] { apply(session.edit_variables()); });
+    connect(definitions_, &DefinitionsRow::entryChosen, this,
+            [this, &session, field](const QString& text) {
+                apply(session.choose_entry(text.toStdString(), field->field_state()));
+            });
+
+    connect(memory_, &MemoryColumn::storeRequested, this, [this, &session](int slot) {
+        session.save_to_memory(slot);
+        render();
+    });
+    connect(memory_, &MemoryColumn::recallRequested, this, [this, &session, field](int slot) {
+        apply(session.recall_from_memory(slot, field->field_state()));
+    });
+    connect(memory_, &MemoryColumn::clearRequested, this, [this, &session] {
+        session.clear_memory();
+        render();
+    });
+}
+
+void MainWindow::render() {
+    const SessionView& view = session_.view();
+    if (view.label_role) {
+        result_label_->show_colour(*view.label_role == LabelRole::error);
+    }
+    result_label_->show_text(QString::fromStdString(view.label_text));
+    result_buttons_->copy_button->setEnabled(view.copy_enabled);
+    formula_buttons_->insert_result_button->setEnabled(view.insert_enabled);
+    memory_->set_store_enabled(view.store_enabled);
+    memory_->show_slots(view.memory_slots);
+}
+
+void MainWindow::apply(const CommandEffects& effects) {
+    if (effects.field_edit) {
+        text_input_->apply_edit(*effects.field_edit);
+    }
+    if (effects.marks) {
+        marks_.highlight(*text_input_->document(), *effects.marks);
+    }
+    if (effects.lists_changed) {
+        const SessionView& view = session_.view();
+        definitions_->show_entries(view.function_entries, view.variable_entries);
+    }
+    if (effects.clipboard) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(QString::fromStdString(*effects.clipboard));
+    }
+    render();
 }
 
 void MainWindow::set_focus_order() {
@@ -154,26 +202,21 @@ void MainWindow::set_focus_order() {
                           formula_buttons_->insert_result_button,
                           formula_buttons_->raz_button,
                           result_buttons_->copy_button,
-                          result_buttons_->journal->clear_log_button,
-                          result_buttons_->journal->view_log_button,
+                          result_buttons_->clear_log_button,
+                          result_buttons_->view_log_button,
                           edit_button_,
                           definitions_->function_combobox,
                           definitions_->variable_combobox};
-    for (int slot = 0; slot < kMemorySlotCount; ++slot) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
         order << memory_->memo_buttons[slot];
     }
-    for (int slot = 0; slot < kMemorySlotCount; ++slot) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
         order << memory_->recall_buttons[slot];
     }
     order << memory_->raz_memory_button;
     for (int i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
-}
-
-void MainWindow::set_store_and_copy(bool enabled) {
-    result_buttons_->copy_button->setEnabled(enabled);
-    memory_->set_store_enabled(enabled);
 }
 
 } // namespace norvique

@@ -1,12 +1,12 @@
 #pragma once
-// The calculator's one window: it builds the panels in their order, holds the window state
-// and wires the controls to their commands.
+// The calculator's one window: it builds the panels in their order, forwards each event to
+// the session and shows what the session says.
 
 #include <QWidget>
 
-#include "editor_process.h"
+#include "calculator_session.h"
 #include "formula_marks.h"
-#include "window_state.h"
+#include "window_desktop.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +14,6 @@ class QPushButton;
 
 namespace norvique {
 
-struct EvaluationOutcome;
 class DefinitionsRow;
 class FormulaButtonRow;
 class FormulaEdit;
@@ -35,35 +34,21 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    const WindowState& state() const { return state_; }
-    const ErrorMarks& marks() const { return marks_; }
-
-    // Evaluation command and key-press reaction.
-    void evaluate_expression();
-    void clear_result_on_change();
-
-    // Formula field commands, keep-above and the insert button's rule.
-    void reuse_result();
-    void insert_last_result();
-    void update_insert_button_state();
-    void clear_formula();
-    void toggle_topmost();
-
-    // Display options and copy.
-    void update_display();
-    void copy_to_clipboard();
+    const CalculatorSession& session() const { return session_; }
 
 private:
     void build_rows();
     void wire_commands();
     void set_focus_order();
-    KeepAboveSwitch keep_above_switch();
 
-    void show_result(const EvaluationOutcome& outcome);
-    void show_failure(const std::string& description);
-    void set_store_and_copy(bool enabled);
+    // Shows the session's view: the label, the button states, the slots.
+    void render();
+    // Applies what a command did to the field, the marks, the lists and the clipboard,
+    // then shows the view.
+    void apply(const CommandEffects& effects);
 
-    WindowState state_;
+    WindowDesktop desktop_;
+    CalculatorSession session_;
     ErrorMarks marks_;
 
     QLabel* text_input_label_ = nullptr;

@@ -41,14 +41,18 @@ void ResultLabel::set_colour(const QColor& colour, const QString& description) {
     setAccessibleDescription(description);
 }
 
-void ResultLabel::show_error(const QString& text) {
-    set_colour(Qt::red, QStringLiteral("erreur"));
-    set_text_only(text);
+void ResultLabel::show_colour(bool is_error) {
+    const QColor colour = is_error ? QColor(Qt::red) : QColor(Qt::black);
+    const QString description = is_error ? QStringLiteral("erreur") : QStringLiteral("résultat");
+    if (text_colour() != colour || accessibleDescription() != description) {
+        set_colour(colour, description);
+    }
 }
 
-void ResultLabel::show_result(const QString& text) {
-    set_colour(Qt::black, QStringLiteral("résultat"));
-    set_text_only(text);
+void ResultLabel::show_text(const QString& text) {
+    if (text != this->text()) {
+        set_text_only(text);
+    }
 }
 
 void ResultLabel::set_text_only(const QString& text) {

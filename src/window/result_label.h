@@ -14,12 +14,9 @@ class ResultLabel : public QLabel {
 public:
     explicit ResultLabel(QWidget* parent = nullptr);
 
-    // A text with its colour: an error or a missing formula in red, a result in black.
-    void show_error(const QString& text);
-    void show_result(const QString& text);
-    // The text alone; the colour stays what it was.
-    void set_text_only(const QString& text);
-    void clear_text() { set_text_only(QString()); }
+    // An error or a missing formula in red, a result in black.
+    void show_colour(bool is_error);
+    void show_text(const QString& text);
 
     QColor text_colour() const;
 
@@ -31,6 +28,7 @@ protected:
 
 private:
     void set_colour(const QColor& colour, const QString& description);
+    void set_text_only(const QString& text);
 };
 
 } // namespace norvique

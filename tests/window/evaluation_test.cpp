@@ -8,7 +8,6 @@
 #include <QTextDocument>
 
 #include "main_window.h"
-#include "number.h"
 #include "window_harness.h"
 
 using namespace window_test;
@@ -18,9 +17,8 @@ namespace {
 const QString kJournal = QStringLiteral("JOURNALISATION.TXT");
 
 // A remembered result as its canonical text, or "unset".
-QString remembered(const std::optional<norvique::Number>& value) {
-    return value ? QString::fromStdString(norvique::to_canonical_text(*value))
-                 : QStringLiteral("unset");
+QString remembered(const std::optional<std::string>& canonical_text) {
+    return canonical_text ? QString::fromStdString(*canonical_text) : QStringLiteral("unset");
 }
 
 } // namespace
@@ -136,8 +134,8 @@ void EvaluationTest::outcome_sets_the_window() {
     QFETCH(QByteArray, journal);
     QCOMPARE(files->read(kJournal), journal);
     QCOMPARE(files->exists(kJournal), !journal.isEmpty());
-    QTEST(remembered(w.root().state().result_stored), "stored");
-    QTEST(remembered(w.root().state().last_valid_result), "last_valid");
+    QTEST(remembered(w.root().session().result_stored_text()), "stored");
+    QTEST(remembered(w.root().session().last_valid_result_text()), "last_valid");
     // No outcome changes the formula.
     QCOMPARE(w.field_text(), formula);
 }
@@ -167,7 +165,7 @@ void EvaluationTest::result_whose_display_text_fails() {
     QCOMPARE(w.stores(), Window::Stores::disabled);
     QCOMPARE(w.enabled("insert_result_button"), after_result);
     QCOMPARE(files->read(kJournal), journal_before);
-    QCOMPARE(remembered(w.root().state().last_valid_result),
+    QCOMPARE(remembered(w.root().session().last_valid_result_text()),
              after_result ? QStringLiteral("5") : QStringLiteral("unset"));
 
     // The stored value is the big integer: without two decimals it reads back as an
@@ -195,8 +193,8 @@ void EvaluationTest::result_whose_journal_entry_fails() {
     QVERIFY(!w.enabled("copy_button"));
     QCOMPARE(w.stores(), Window::Stores::disabled);
     QVERIFY(w.enabled("insert_result_button"));
-    QCOMPARE(remembered(w.root().state().result_stored), QStringLiteral("5"));
-    QCOMPARE(remembered(w.root().state().last_valid_result), QStringLiteral("5"));
+    QCOMPARE(remembered(w.root().session().result_stored_text()), QStringLiteral("5"));
+    QCOMPARE(remembered(w.root().session().last_valid_result_text()), QStringLiteral("5"));
     QVERIFY(files->is_folder(kJournal));
 
     // The result was remembered: it is inserted.
@@ -293,7 +291,7 @@ void EvaluationTest::key_press_empties_the_result() {
     // The stored result is kept: switching an option shows it again.
     QTest::mouseClick(w.box("two_decimals_radio"), Qt::LeftButton);
     QCOMPARE(w.label_text(), QStringLiteral("Résultat : 1.0"));
-    QCOMPARE(remembered(w.root().state().last_valid_result), QStringLiteral("1.0"));
+    QCOMPARE(remembered(w.root().session().last_valid_result_text()), QStringLiteral("1.0"));
 }
 
 // Text composed through an input method (dead keys, compose) is typed text too.

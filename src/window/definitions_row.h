@@ -1,6 +1,6 @@
 #pragma once
-// The row of the two drop-down lists of the definitions file ("Fonctions", "Variables"),
-// their refresh, and the command of the button that edits the file.
+// The row of the two drop-down lists of the definitions file ("Fonctions", "Variables"):
+// it shows the entries it is given and reports each choice of the user.
 
 #include <string>
 #include <vector>
@@ -8,7 +8,6 @@
 #include <QString>
 #include <QWidget>
 
-#include "editor_process.h"
 
 class QComboBox;
 class QLabel;
@@ -19,21 +18,17 @@ class DefinitionsRow : public QWidget {
     Q_OBJECT
 
 public:
-    DefinitionsRow(KeepAboveSwitch keep_above, QWidget* parent = nullptr);
+    explicit DefinitionsRow(QWidget* parent = nullptr);
 
     QLabel* function_label;
     QComboBox* function_combobox;
     QLabel* variable_label;
     QComboBox* variable_combobox;
 
-    // Each list takes the names the file holds now, shows the first, and keeps the text it
-    // showed when there is none.
-    void update_function_list();
-    void update_variable_list();
-
-    // Creates the default file when absent, opens the file in the text editor and waits for
-    // it (the window not kept above meanwhile), then refreshes both lists.
-    void edit_variables();
+    // Each list takes its entries, shows the first, and keeps the text it showed when there
+    // is none.
+    void show_entries(const std::vector<std::string>& functions,
+                      const std::vector<std::string>& variables);
 
 signals:
     // The user chose an entry (also the one already shown): its text, to insert.
@@ -42,8 +37,6 @@ signals:
 private:
     void on_function_select();
     void on_variable_select();
-
-    KeepAboveSwitch keep_above_;
 };
 
 // Replaces the entries of a read-only list; shows the first, or, with no entries, keeps the

@@ -12,7 +12,6 @@ namespace norvique {
 
 namespace {
 
-const QString kEmptySlot = QStringLiteral("(Vide)");
 constexpr int kSlotLabelCharacters = 10;
 
 QString slot_number(int slot) {
@@ -30,7 +29,7 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
     auto* memo_layout = new QVBoxLayout(memo_frame);
     memo_layout->setContentsMargins(0, 5, 0, 5);
     memo_layout->setSpacing(10);
-    for (int i = 0; i < kMemorySlotCount; ++i) {
+    for (int i = 0; i < kSlotCount; ++i) {
         const int slot = i + 1;
         const QByteArray name = "memo_button_" + QByteArray::number(slot);
         memo_buttons[i] = make_button(
@@ -49,7 +48,7 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
     recall_layout->setSpacing(10);
     const int label_width =
         kSlotLabelCharacters * QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
-    for (int i = 0; i < kMemorySlotCount; ++i) {
+    for (int i = 0; i < kSlotCount; ++i) {
         const int slot = i + 1;
         auto* row_frame = new QWidget(recall_frame);
         row_frame->setObjectName(QStringLiteral("row_frame_%1").arg(slot));
@@ -66,19 +65,18 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
         memory_labels[i]->setTextFormat(Qt::PlainText);
         memory_labels[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         memory_labels[i]->setFixedWidth(label_width);
-        show_slot(slot, std::nullopt);
         row->addWidget(recall_buttons[i]);
         row->addWidget(memory_labels[i]);
         row->addSpacing(10);
         row->addStretch(1);
         recall_layout->addWidget(row_frame);
         connect(recall_buttons[i], &QPushButton::clicked, this,
-                [this, slot] { recall_from_memory(slot); });
+                [this, slot] { emit recallRequested(slot); });
     }
 
     raz_memory_button = make_button(QStringLiteral("RAZ M"), "raz_memory_button", this,
                                     QStringLiteral("RAZ M : vider les cinq mémoires"));
-    connect(raz_memory_button, &QPushButton::clicked, this, &MemoryColumn::clear_memory);
+    connect(raz_memory_button, &QPushButton::clicked, this, &MemoryColumn::clearRequested);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,50 +97,23 @@ void MemoryColumn::set_store_enabled(bool enabled) {
     }
 }
 
-void MemoryColumn::show_slot(int slot, const std::optional<std::string>& text) {
+void MemoryColumn::show_slots(const std::array<SlotView, kSlotCount>& held) {
+    for (int i = 0; i < kSlotCount; ++i) {
+        show_slot(i + 1, held[static_cast<std::size_t>(i)]);
+    }
+}
+
+void MemoryColumn::show_slot(int slot, const SlotView& view) {
     const int i = slot - 1;
-    const QString shown = text ? QString::fromStdString(*text) : kEmptySlot;
-    recall_buttons[i]->setEnabled(text.has_value());
+    const QString shown = QString::fromStdString(view.text);
+    recall_buttons[i]->setEnabled(view.held);
+    if (memory_labels[i]->text() == shown) {
+        return;
+    }
     memory_labels[i]->setText(shown);
     memory_labels[i]->setToolTip(shown);
     // The label's visible text first, then which slot it shows.
     memory_labels[i]->setAccessibleName(shown + QStringLiteral(" (mémoire %1)").arg(slot));
-}
-
-void MemoryColumn::initialize_memory_buttons() {
-    const auto held = open_memory_slots();
-    for (int i = 0; i < kMemorySlotCount; ++i) {
-        // A file that can be neither read nor created: every slot shows as empty.
-        show_slot(i + 1, held.ok() ? held.value()[i] : std::nullopt);
-    }
-}
-
-void MemoryColumn::save_to_memory(int slot, const std::optional<Number>& value) {
-    if (!value || slot < 1 || slot > kMemorySlotCount) {
-        return;
-    }
-    const std::string text = to_canonical_text(*value);
-    if (store_in_memory(slot, text)) {
-        return; // the file, the button and the label stay as they were
-    }
-    show_slot(slot, text);
-}
-
-void MemoryColumn::recall_from_memory(int slot) {
-    emit recallStarted();
-    const auto text = recall_memory_slot(slot);
-    if (text) {
-        emit recalled(QString::fromStdString(*text));
-    }
-}
-
-void MemoryColumn::clear_memory() {
-    if (clear_memory_file()) {
-        return;
-    }
-    for (int slot = 1; slot <= kMemorySlotCount; ++slot) {
-        show_slot(slot, std::nullopt);
-    }
 }
 
 } // namespace norvique

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
-#include "definitions_file.h"
 
 namespace norvique {
 
@@ -73,8 +72,7 @@ QString shown_text(const QComboBox& list) {
     return list.currentIndex() >= 0 ? list.currentText() : list.placeholderText();
 }
 
-DefinitionsRow::DefinitionsRow(KeepAboveSwitch keep_above, QWidget* parent)
-    : QWidget(parent), keep_above_(std::move(keep_above)) {
+DefinitionsRow::DefinitionsRow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("combobox_frame"));
     function_label = make_label(QStringLiteral("Fonctions"), "function_label", this);
     function_combobox = make_list("function_combobox", QStringLiteral("Fonctions"), 50, this);
@@ -103,12 +101,10 @@ DefinitionsRow::DefinitionsRow(KeepAboveSwitch keep_above, QWidget* parent)
     connect(variable_combobox, &QComboBox::activated, this, &DefinitionsRow::on_variable_select);
 }
 
-void DefinitionsRow::update_function_list() {
-    refill_list(*function_combobox, load_functions_from_file());
-}
-
-void DefinitionsRow::update_variable_list() {
-    refill_list(*variable_combobox, load_variables_from_file());
+void DefinitionsRow::show_entries(const std::vector<std::string>& functions,
+                                  const std::vector<std::string>& variables) {
+    refill_list(*function_combobox, functions);
+    refill_list(*variable_combobox, variables);
 }
 
 void DefinitionsRow::on_function_select() {
@@ -117,17 +113,6 @@ void DefinitionsRow::on_function_select() {
 
 void DefinitionsRow::on_variable_select() {
     emit entryChosen(variable_combobox->currentText());
-}
-
-void DefinitionsRow::edit_variables() {
-    keep_above_.take_off();
-    // An existing file, even empty, is left as it is; a file that cannot be created is
-    // simply not there for the editor.
-    (void)create_default_definitions_file();
-    run_editor_and_wait(std::string(kDefinitionsFileName));
-    update_function_list();
-    update_variable_list();
-    keep_above_.apply_option();
 }
 
 } // namespace norvique

@@ -1,0 +1,339 @@
+#include "calculator_session.h"
+
+#include "definitions_file.h"
+#include "error_marks.h"
+#include "evaluation_pipeline.h"
+#include "journal.h"
+#include "memory_file.h"
+#include "result_text.h"
+#include "text.h"
+#include "text_editor.h"
+
+namespace norvique {
+
+namespace {
+
+constexpr std::string_view kEmptySlot = "(Vide)";
+constexpr std::string_view kNoFormula = "Formule non renseignée";
+constexpr std::string_view kErrorPrefix = "Erreur : ";
+
+static_assert(kSlotCount == kMemorySlotCount);
+
+} // namespace
+
+SessionFiles working_folder_files() {
+    return {std::filesystem::path(kDefinitionsFileName), std::filesystem::path(kJournalFileName),
+            std::filesystem::path(kMemoryFileName)};
+}
+
+struct CalculatorSession::State {
+    std::optional<Number> result_stored;     // written first by every result
+    std::optional<Number> last_valid_result; // written once the result's text is shown
+};
+
+CalculatorSession::CalculatorSession(Desktop& desktop, SessionFiles files)
+    : desktop_(desktop), files_(std::move(files)), state_(std::make_unique<State>()) {
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        show_slot(slot, std::nullopt);
+    }
+}
+
+CalculatorSession::~CalculatorSession() = default;
+
+const SessionView& CalculatorSession::view() const {
+    return view_;
+}
+
+const SessionOptions& CalculatorSession::options() const {
+    return options_;
+}
+
+std::optional<std::string> CalculatorSession::result_stored_text() const {
+    if (!state_->result_stored) {
+        return std::nullopt;
+    }
+    return to_canonical_text(*state_->result_stored);
+}
+
+std::optional<std::string> CalculatorSession::last_valid_result_text() const {
+    if (!state_->last_valid_result) {
+        return std::nullopt;
+    }
+    return to_canonical_text(*state_->last_valid_result);
+}
+
+// --- start-up and the keep-above attribute --------------------------------------------
+
+CommandEffects CalculatorSession::start() {
+    refresh_lists();
+    const auto held = open_memory_slots(files_.memory);
+    for (int i = 0; i < kSlotCount; ++i) {
+        // A file that can be neither read nor created: every slot shows as empty.
+        show_slot(i + 1, held.ok() ? held.value()[i] : std::nullopt);
+    }
+    CommandEffects effects;
+    effects.lists_changed = true;
+    return effects;
+}
+
+void CalculatorSession::toggle_topmost() {
+    desktop_.set_keep_above(options_.stay_on_top);
+}
+
+// --- the evaluation command and the key-press reaction -------------------------------
+
+CommandEffects CalculatorSession::evaluate_expression(std::string_view field_text) {
+    std::optional<LoadedDefinitions> loaded;
+    const DefinitionsSource definitions([&]() -> const LoadedDefinitions& {
+        return loaded.emplace(load_variables_and_functions(files_.definitions));
+    });
+    const PresentedOutcome presented =
+        present_evaluation(field_text, definitions,
+                           {options_.use_two_decimals, options_.use_thousand_separator});
+    const EvaluationOutcome& outcome = presented.outcome;
+
+    CommandEffects effects;
+    switch (outcome.kind) {
+    case OutcomeKind::empty_formula:
+    case OutcomeKind::percent_misuse:
+        show_error(outcome.message);
+        view_.copy_enabled = false;
+        break;
+    case OutcomeKind::parenthesis_error:
+        effects.marks = parenthesis_mark_positions(field_text, outcome);
+        show_error(outcome.message);
+        view_.copy_enabled = false;
+        break;
+    case OutcomeKind::division_by_zero:
+        effects.marks = division_mark_positions(field_text, outcome);
+        show_error(outcome.message);
+        view_.copy_enabled = false;
+        update_insert_button_state();
+        break;
+    case OutcomeKind::failure:
+        show_error(std::string(presented.label_body()));
+        view_.store_enabled = false;
+        view_.copy_enabled = false;
+        update_insert_button_state();
+        break;
+    case OutcomeKind::result: {
+        // The steps of a result, in their order; a step that fails leaves the earlier ones
+        // done and shows its failure instead of carrying on.
+        if (!outcome.value) {
+            show_result_failure(std::string(presented.label_body()));
+            break;
+        }
+        const Number& value = *outcome.value;
+        state_->result_stored = value;
+        if (!presented.is_result()) { // the display text could not be made
+            show_result_failure(presented.shown_text);
+            break;
+        }
+        view_.label_text = presented.label_text();
+        view_.label_role = LabelRole::result;
+        state_->last_valid_result = value;
+        if (options_.enable_logging) {
+            if (const auto failure = log_calculation(outcome.formula, value, files_.journal)) {
+                show_result_failure(std::string(kErrorPrefix) + *failure);
+                break;
+            }
+        }
+        view_.copy_enabled = true;
+        view_.store_enabled = true;
+        update_insert_button_state();
+        break;
+    }
+    }
+    return effects;
+}
+
+void CalculatorSession::show_error(std::string text) {
+    view_.label_text = std::move(text);
+    view_.label_role = LabelRole::error;
+}
+
+void CalculatorSession::show_result_failure(std::string text) {
+    show_error(std::move(text));
+    view_.store_enabled = false;
+    view_.copy_enabled = false;
+    update_insert_button_state();
+}
+
+// Whatever the key; the label's colour stays as it was.
+void CalculatorSession::clear_result_on_change() {
+    view_.label_text.clear();
+    view_.copy_enabled = false;
+    view_.store_enabled = false;
+}
+
+// --- the field commands ---------------------------------------------------------------
+
+FieldEdit CalculatorSession::insertion(const FieldState& field, std::string_view text) const {
+    const std::size_t at = field.cursor;
+    return FieldEdit{at, at, std::string(text), at + code_point_count(text)};
+}
+
+CommandEffects CalculatorSession::reuse_result(const FieldState& field) {
+    CommandEffects effects;
+    const std::string_view trimmed = trim(field.text);
+    if (trimmed.empty()) {
+        show_error(std::string(kNoFormula));
+        return effects;
+    }
+    std::string wrapped;
+    wrapped.reserve(trimmed.size() + 2);
+    wrapped.push_back('(');
+    wrapped.append(trimmed);
+    wrapped.push_back(')');
+    const std::size_t length = code_point_count(wrapped);
+    effects.field_edit = FieldEdit{0, code_point_count(field.text), std::move(wrapped), length};
+    return effects;
+}
+
+CommandEffects CalculatorSession::insert_last_result(const FieldState& field) {
+    CommandEffects effects;
+    if (state_->last_valid_result) {
+        effects.field_edit = insertion(field, to_canonical_text(*state_->last_valid_result));
+    }
+    return effects;
+}
+
+void CalculatorSession::update_insert_button_state() {
+    view_.insert_enabled = state_->last_valid_result.has_value();
+}
+
+CommandEffects CalculatorSession::clear_formula(const FieldState& field) {
+    CommandEffects effects;
+    effects.field_edit = FieldEdit{0, code_point_count(field.text), std::string(), 0};
+    view_.label_text.clear();
+    view_.copy_enabled = false;
+    return effects;
+}
+
+// --- the options, the redisplay and copy ----------------------------------------------
+
+void CalculatorSession::set_two_decimals(bool on) {
+    options_.use_two_decimals = on;
+    update_display();
+}
+
+void CalculatorSession::set_thousand_separator(bool on) {
+    options_.use_thousand_separator = on;
+    update_display();
+}
+
+void CalculatorSession::set_stay_on_top(bool on) {
+    options_.stay_on_top = on;
+    toggle_topmost();
+}
+
+void CalculatorSession::set_logging(bool on) {
+    options_.enable_logging = on;
+}
+
+void CalculatorSession::update_display() {
+    if (!state_->result_stored) {
+        return;
+    }
+    const auto display = format_result(*state_->result_stored, options_.use_two_decimals,
+                                       options_.use_thousand_separator);
+    if (!display) {
+        return; // the label keeps its text
+    }
+    view_.label_text = result_label_text(display.value()); // the colour stays as it was
+}
+
+CommandEffects CalculatorSession::copy_to_clipboard() const {
+    CommandEffects effects;
+    effects.clipboard = clipboard_text(view_.label_text);
+    return effects;
+}
+
+// --- the journal ----------------------------------------------------------------------
+
+void CalculatorSession::clear_log() {
+    (void)clear_log_file(files_.journal);
+}
+
+void CalculatorSession::view_log() {
+    desktop_.set_keep_above(false);
+    // The journal is not created beforehand: the editor decides what an absent file means.
+    run_editor(files_.journal);
+    toggle_topmost();
+}
+
+void CalculatorSession::run_editor(const std::filesystem::path& file) {
+    const auto command = text_editor_command(file.string());
+    if (command && !command->empty()) {
+        (void)desktop_.run_and_wait(*command);
+    }
+}
+
+// --- the memory slots -----------------------------------------------------------------
+
+void CalculatorSession::show_slot(int slot, const std::optional<std::string>& text) {
+    SlotView& shown = view_.memory_slots[static_cast<std::size_t>(slot - 1)];
+    shown.text = text ? *text : std::string(kEmptySlot);
+    shown.held = text.has_value();
+}
+
+void CalculatorSession::save_to_memory(int slot) {
+    if (!state_->result_stored || slot < 1 || slot > kSlotCount) {
+        return;
+    }
+    const std::string text = to_canonical_text(*state_->result_stored);
+    if (store_in_memory(slot, text, files_.memory)) {
+        return; // the file, the button and the label stay as they were
+    }
+    show_slot(slot, text);
+}
+
+CommandEffects CalculatorSession::recall_from_memory(int slot, const FieldState& field) {
+    CommandEffects effects;
+    view_.label_text.clear();
+    if (slot < 1 || slot > kSlotCount) {
+        return effects;
+    }
+    if (const auto text = recall_memory_slot(slot, files_.memory)) {
+        effects.field_edit = insertion(field, *text);
+    }
+    return effects;
+}
+
+void CalculatorSession::clear_memory() {
+    if (clear_memory_file(files_.memory)) {
+        return;
+    }
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        show_slot(slot, std::nullopt);
+    }
+}
+
+// --- the definitions ------------------------------------------------------------------
+
+void CalculatorSession::refresh_lists() {
+    view_.function_entries = load_functions_from_file(files_.definitions);
+    view_.variable_entries = load_variables_from_file(files_.definitions);
+}
+
+CommandEffects CalculatorSession::edit_variables() {
+    desktop_.set_keep_above(false);
+    // An existing file, even empty, is left as it is; a file that cannot be created is
+    // simply not there for the editor.
+    (void)create_default_definitions_file(files_.definitions);
+    run_editor(files_.definitions);
+    refresh_lists();
+    toggle_topmost();
+    CommandEffects effects;
+    effects.lists_changed = true;
+    return effects;
+}
+
+CommandEffects CalculatorSession::choose_entry(std::string_view entry, const FieldState& field) {
+    CommandEffects effects;
+    view_.label_text.clear();
+    effects.field_edit = insertion(field, entry);
+    return effects;
+}
+
+} // namespace norvique

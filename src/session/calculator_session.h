@@ -1,0 +1,107 @@
+#pragma once
+// The calculator's state and commands, without a window: what a press of each button, a
+// key press, a list choice or an option change does, as data in and data out. The window
+// forwards its events here and renders view() and the effects each command returns; the
+// tests drive it headless.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "desktop.h"
+#include "session_view.h"
+
+namespace norvique {
+
+// Where the three files are.
+struct SessionFiles {
+    std::filesystem::path definitions;
+    std::filesystem::path journal;
+    std::filesystem::path memory;
+};
+
+// The three files of the working folder, by their own names.
+SessionFiles working_folder_files();
+
+// All on at start, never saved.
+struct SessionOptions {
+    bool use_two_decimals = true;
+    bool use_thousand_separator = true;
+    bool stay_on_top = true;
+    bool enable_logging = true;
+};
+
+class CalculatorSession {
+public:
+    explicit CalculatorSession(Desktop& desktop, SessionFiles files = working_folder_files());
+    ~CalculatorSession();
+    CalculatorSession(const CalculatorSession&) = delete;
+    CalculatorSession& operator=(const CalculatorSession&) = delete;
+
+    const SessionView& view() const;
+    const SessionOptions& options() const;
+    // The two remembered results, as their canonical text; nullopt while unset.
+    std::optional<std::string> result_stored_text() const;
+    std::optional<std::string> last_valid_result_text() const;
+
+    // Start-up: both lists from the definitions file, then the slots from the memory file
+    // (created empty when absent).
+    CommandEffects start();
+    // The window's keep-above attribute as stay_on_top says (start-up and every change).
+    void toggle_topmost();
+
+    // "Evaluer" on the field's whole text; the marks come back in the effects.
+    CommandEffects evaluate_expression(std::string_view field_text);
+    // Any key pressed in the field, before it acts.
+    void clear_result_on_change();
+
+    // The field commands.
+    CommandEffects reuse_result(const FieldState& field);
+    CommandEffects insert_last_result(const FieldState& field);
+    CommandEffects clear_formula(const FieldState& field);
+
+    // The four options; each runs what follows its change.
+    void set_two_decimals(bool on);
+    void set_thousand_separator(bool on);
+    void set_stay_on_top(bool on);
+    void set_logging(bool on);
+
+    // The stored result shown again under the display options.
+    void update_display();
+    // The clipboard text of the shown result.
+    CommandEffects copy_to_clipboard() const;
+
+    // The journal.
+    void clear_log();
+    void view_log();
+
+    // The memory slots, `slot` from 1 to 5.
+    void save_to_memory(int slot);
+    CommandEffects recall_from_memory(int slot, const FieldState& field);
+    void clear_memory();
+
+    // The definitions: the editing command and a choice in either list.
+    CommandEffects edit_variables();
+    CommandEffects choose_entry(std::string_view entry, const FieldState& field);
+
+private:
+    struct State;
+
+    void show_error(std::string text);
+    void show_result_failure(std::string text);
+    void update_insert_button_state();
+    void refresh_lists();
+    void show_slot(int slot, const std::optional<std::string>& text);
+    void run_editor(const std::filesystem::path& file);
+    FieldEdit insertion(const FieldState& field, std::string_view text) const;
+
+    Desktop& desktop_;
+    SessionFiles files_;
+    SessionOptions options_;
+    SessionView view_;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace norvique

@@ -1,0 +1,69 @@
+#include "evaluation_pipeline.h"
+
+#include "result_text.h"
+#include "text.h"
+
+namespace norvique {
+
+namespace {
+
+constexpr std::string_view kNotUtf8Label = "Erreur : Formule non UTF-8";
+
+// "Résultat : ", the start of every result label, taken from the label itself.
+std::string_view result_label_prefix() {
+    static const std::string prefix = result_label_text("");
+    return prefix;
+}
+
+} // namespace
+
+std::string_view PresentedOutcome::label_body() const {
+    const bool own_text = shown_kind == OutcomeKind::result || outcome.kind == OutcomeKind::result;
+    return own_text ? std::string_view(shown_text) : std::string_view(outcome.message);
+}
+
+std::string PresentedOutcome::label_text() const {
+    const std::string_view body = label_body();
+    std::string text;
+    text.reserve(label_prefix.size() + body.size());
+    text.append(label_prefix);
+    text.append(body);
+    return text;
+}
+
+PresentedOutcome present_evaluation(std::string_view field_text,
+                                    const DefinitionsSource& definitions,
+                                    const DisplayOptions& options) {
+    PresentedOutcome presented;
+    if (!is_valid_utf8(field_text)) {
+        presented.outcome.kind = OutcomeKind::failure;
+        presented.outcome.message = kNotUtf8Label;
+        presented.shown_kind = OutcomeKind::failure;
+        return presented;
+    }
+    presented.outcome = evaluate_formula(field_text, definitions);
+    const EvaluationOutcome& outcome = presented.outcome;
+    presented.shown_kind = outcome.kind;
+    presented.error_kind = outcome.error_kind;
+    if (outcome.kind != OutcomeKind::result) {
+        return presented;
+    }
+    if (!outcome.value) {
+        presented.shown_kind = OutcomeKind::failure;
+        presented.shown_text = "Erreur : résultat absent";
+        return presented;
+    }
+    Expected<std::string, FormulaError> shown =
+        format_result(*outcome.value, options.use_two_decimals, options.use_thousand_separator);
+    if (!shown) {
+        presented.shown_kind = OutcomeKind::failure;
+        presented.error_kind = shown.error().kind;
+        presented.shown_text = "Erreur : " + shown.error().description;
+        return presented;
+    }
+    presented.label_prefix = result_label_prefix();
+    presented.shown_text = std::move(shown).value();
+    return presented;
+}
+
+} // namespace norvique

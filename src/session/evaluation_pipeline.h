@@ -1,0 +1,40 @@
+#pragma once
+// A formula's way from the text typed to the text the result label shows: evaluation,
+// then the display text. The window's "Evaluer" and norvique-eval both go through here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "evaluation.h"
+
+namespace norvique {
+
+struct DisplayOptions {
+    bool use_two_decimals = true;
+    bool use_thousand_separator = true;
+};
+
+struct PresentedOutcome {
+    EvaluationOutcome outcome; // as the evaluation gave it
+    // The outcome's kind, but failure for a result whose display text cannot be made.
+    OutcomeKind shown_kind = OutcomeKind::empty_formula;
+    std::optional<ErrorKind> error_kind;
+    // The label is label_prefix followed by label_body(): "Résultat : " and the display
+    // text, or nothing and the message. Neither is a copy of the outcome's texts.
+    std::string_view label_prefix;
+    // The display text, or why it could not be made ("Erreur : ..."); empty otherwise.
+    std::string shown_text;
+
+    bool is_result() const { return shown_kind == OutcomeKind::result; }
+    std::string_view label_body() const;
+    std::string label_text() const;
+};
+
+// Never fails and never throws. A text that is not UTF-8 never reaches the engine: it is
+// a failure, "Erreur : Formule non UTF-8".
+PresentedOutcome present_evaluation(std::string_view field_text,
+                                    const DefinitionsSource& definitions,
+                                    const DisplayOptions& options);
+
+} // namespace norvique
