@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 
@@ -12,14 +13,43 @@ namespace norvique {
 
 namespace {
 
-// A wheel turn over a read-only combo box steps its entry and reports it as a choice: a
-// user scrolling past the lists would insert names into the formula without meaning to.
-class WheelGuard : public QObject {
+// A closed read-only combo box steps its entry on a wheel turn, an arrow key or a letter,
+// and reports each step as a choice: browsing would insert names into the formula. Only a
+// choice in the open list counts: the wheel and the other keys do nothing here, Up and
+// Down open the list.
+class BrowseGuard : public QObject {
 public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Wheel; }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel) {
+            return true;
+        }
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        auto* list = static_cast<QComboBox*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (key->modifiers() == Qt::NoModifier) {
+                list->showPopup();
+                return true;
+            }
+            return false; // Alt+Down opens the list as usual
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        default:
+            // A letter would choose the next entry starting with it.
+            return !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                   key->key() != Qt::Key_Space;
+        }
+    }
 };
 
 QComboBox* make_list(const char* name, const QString& description, int characters,
@@ -27,7 +57,8 @@ QComboBox* make_list(const char* name, const QString& description, int character
     auto* list = new QComboBox(parent);
     list->setObjectName(QLatin1String(name));
     list->setEditable(false);
-    list->installEventFilter(new WheelGuard(list));
+    list->installEventFilter(new BrowseGuard(list));
+    list->setFocusPolicy(Qt::TabFocus); // a click opens the list, the focus stays put
     list->setAccessibleDescription(description);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(characters);
@@ -63,8 +94,11 @@ void refill_list(QComboBox& list, const std::vector<std::string>& entries) {
     if (list.count() > 0) {
         list.setCurrentIndex(0);
         list.setPlaceholderText(QString());
+        list.setAccessibleName(QString()); // the entry shown, as for any combo box
     } else {
         list.setPlaceholderText(previous);
+        // Screen readers hear what the list shows, also once it has no entry left.
+        list.setAccessibleName(previous);
     }
 }
 

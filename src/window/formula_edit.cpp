@@ -1,5 +1,6 @@
 #include "formula_edit.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -7,18 +8,20 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "formula_accessible.h"
 #include "formula_marks.h"
 
 namespace norvique {
 
 FormulaEdit::FormulaEdit(int lines, int characters, QWidget* parent)
-    : QPlainTextEdit(parent), lines_(lines), characters_(characters) {
+    : QPlainTextEdit(parent), lines_(lines), characters_(characters), marks_(*this) {
     // Long formulas wrap at any character, as a plain text field does.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAnywhere);
     setTabChangesFocus(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(document(), &QTextDocument::contentsChange, this, &FormulaEdit::record_insertion);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { marks_.follow_edit(); });
+    install_formula_accessibility();
 }
 
 QSize FormulaEdit::sizeHint() const {
@@ -51,28 +54,13 @@ bool FormulaEdit::event(QEvent* event) {
     return QPlainTextEdit::event(event);
 }
 
-void FormulaEdit::record_insertion(int position, int removed, int added) {
-    (void)removed;
-    if (recording_ && added > 0) {
-        inserted_.emplace_back(position, position + added);
+void FormulaEdit::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key reaches the field as a request for the context menu, not as a key press;
+    // it is a key like any other.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        emit keyPressed();
     }
-}
-
-// Qt gives inserted text the format of the character before the cursor (or after it at the
-// start of a line), so typing next to a mark would extend it. Every way text enters the
-// field goes through here: the ranges inserted during the edit are recorded while it runs
-// and lose the mark once it has finished (changing the document from inside its own change
-// notification is not safe).
-template <class Edit> void FormulaEdit::without_spreading(Edit edit) {
-    inserted_.clear();
-    recording_ = true;
-    edit();
-    recording_ = false;
-    const auto ranges = std::move(inserted_);
-    inserted_.clear();
-    for (const auto& [begin, end] : ranges) {
-        ErrorMarks::unmark(*document(), begin, end);
-    }
+    QPlainTextEdit::contextMenuEvent(event);
 }
 
 void FormulaEdit::keyPressEvent(QKeyEvent* event) {
@@ -87,22 +75,14 @@ void FormulaEdit::keyPressEvent(QKeyEvent* event) {
         QWidget::focusNextPrevChild(false);
         return;
     }
-    without_spreading([&] { QPlainTextEdit::keyPressEvent(event); });
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void FormulaEdit::inputMethodEvent(QInputMethodEvent* event) {
     if (!event->commitString().isEmpty()) {
         emit keyPressed();
     }
-    // Qt reports an input-method commit as a change of the whole block, so the recorded
-    // ranges would unmark the whole line: unmark the committed characters alone, which end
-    // at the cursor once the event is handled.
-    const int committed = static_cast<int>(event->commitString().size());
     QPlainTextEdit::inputMethodEvent(event);
-    if (committed > 0) {
-        const int end = textCursor().position();
-        ErrorMarks::unmark(*document(), end - committed, end);
-    }
 }
 
 void FormulaEdit::insertFromMimeData(const QMimeData* source) {

@@ -1,12 +1,13 @@
 #pragma once
 // The formula field: a plain multi-line text field that reports every key press before the
-// key acts, and in which typed, pasted or inserted text never takes an error mark.
+// key acts, and shows the error marks over its characters.
 
 #include <string>
 #include <vector>
 
 #include <QPlainTextEdit>
 
+#include "formula_marks.h"
 #include "session_view.h"
 
 namespace norvique {
@@ -27,6 +28,9 @@ public:
     // replacement of the whole text takes its marks with it. Not a key press.
     void apply_edit(const FieldEdit& edit);
 
+    FormulaMarks& marks() { return marks_; }
+    const FormulaMarks& marks() const { return marks_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -37,19 +41,16 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     // Replaces the whole content, its marks with it; the cursor ends after the new text.
     void replace_all(const QString& text);
-    template <class Edit> void without_spreading(Edit edit);
-    void record_insertion(int position, int removed, int added);
-
     int lines_;
     int characters_;
-    bool recording_ = false;
-    std::vector<std::pair<int, int>> inserted_;
+    FormulaMarks marks_;
 };
 
 } // namespace norvique

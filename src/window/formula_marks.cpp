@@ -1,8 +1,10 @@
 #include "formula_marks.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QColor>
-#include <QTextBlock>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -10,21 +12,14 @@ namespace norvique {
 
 namespace {
 
-const QColor kMarkBackground(Qt::yellow);
-const QColor kMarkForeground(Qt::red);
-
-QString field_text(const QTextDocument& document) {
-    QString text = document.toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+QTextCharFormat mark_format() {
+    QTextCharFormat error;
+    error.setBackground(QBrush(QColor(Qt::yellow)));
+    error.setForeground(QBrush(QColor(Qt::red)));
+    return error;
 }
 
 } // namespace
-
-ErrorMarks::ErrorMarks() {
-    error_.setBackground(QBrush(kMarkBackground));
-    error_.setForeground(QBrush(kMarkForeground));
-}
 
 std::vector<int> code_point_to_utf16_positions(const QString& text) {
     std::vector<int> positions;
@@ -38,69 +33,71 @@ std::vector<int> code_point_to_utf16_positions(const QString& text) {
     return positions;
 }
 
-void ErrorMarks::remove_all(QTextDocument& document) {
-    QTextCursor cursor(&document);
-    cursor.select(QTextCursor::Document);
-    cursor.setCharFormat(QTextCharFormat());
-}
+FormulaMarks::FormulaMarks(QPlainTextEdit& field) : field_(field) {}
 
-void ErrorMarks::highlight(QTextDocument& document,
-                           const std::vector<std::size_t>& code_point_positions) const {
-    const QString text = field_text(document);
+void FormulaMarks::highlight(const std::vector<std::size_t>& code_point_positions) {
+    QTextDocument& document = *field_.document();
+    const QString text = document.toRawText();
     const std::vector<int> places = code_point_to_utf16_positions(text);
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.setCharFormat(QTextCharFormat());
+    marks_.clear();
+    const QTextCharFormat format = mark_format();
     for (std::size_t position : code_point_positions) {
         if (position >= places.size()) {
             continue;
         }
         const int begin = places[position];
         const int end = position + 1 < places.size() ? places[position + 1] : text.size();
-        cursor.setPosition(begin);
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(error_);
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(&document);
+        mark.cursor.setPosition(begin);
+        mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
+        mark.format = format;
+        marks_.push_back(mark);
     }
-    cursor.endEditBlock();
+    show();
 }
 
-void ErrorMarks::unmark(QTextDocument& document, int begin, int end) {
-    const int last = document.characterCount() - 1; // the final paragraph separator
-    begin = std::max(0, begin);
-    end = std::min(end, last);
-    if (begin >= end) {
+void FormulaMarks::follow_edit() {
+    if (marks_.isEmpty()) {
         return;
     }
-    QTextCursor cursor(&document);
-    // Part of the edit that brought the text in, so one undo removes both.
-    cursor.joinPreviousEditBlock();
-    cursor.setPosition(begin);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.setCharFormat(QTextCharFormat());
-    cursor.endEditBlock();
+    const QString text = field_.document()->toRawText();
+    QList<QTextEdit::ExtraSelection> kept;
+    for (QTextEdit::ExtraSelection& mark : marks_) {
+        // The cursors move with the text. Its start stays on the marked character; its
+        // end also moves past text inserted right after that character, which must not
+        // take the mark: the mark is put back on its one character.
+        const int begin = mark.cursor.selectionStart();
+        if (!mark.cursor.hasSelection() || begin >= text.size()) {
+            continue; // the character was removed
+        }
+        const bool pair = text[begin].isHighSurrogate() && begin + 1 < text.size() &&
+                          text[begin + 1].isLowSurrogate();
+        const int end = begin + (pair ? 2 : 1);
+        if (mark.cursor.selectionEnd() != end || mark.cursor.anchor() != begin) {
+            mark.cursor.setPosition(begin);
+            mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
+        }
+        kept.push_back(mark);
+    }
+    marks_ = std::move(kept);
+    show();
 }
 
-bool ErrorMarks::is_error_format(const QTextCharFormat& format) {
-    return format.background().style() != Qt::NoBrush &&
-           format.background().color() == kMarkBackground &&
-           format.foreground().color() == kMarkForeground;
-}
-
-std::vector<int> ErrorMarks::marked_positions(const QTextDocument& document) {
+std::vector<int> FormulaMarks::marked_positions() const {
     std::vector<int> positions;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !is_error_format(fragment.charFormat())) {
-                continue;
-            }
-            for (int i = 0; i < fragment.length(); ++i) {
-                positions.push_back(fragment.position() + i);
-            }
+    for (const QTextEdit::ExtraSelection& mark : marks_) {
+        for (int p = mark.cursor.selectionStart(); p < mark.cursor.selectionEnd(); ++p) {
+            positions.push_back(p);
         }
     }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     return positions;
+}
+
+void FormulaMarks::show() {
+    field_.setExtraSelections(marks_);
 }
 
 } // namespace norvique

@@ -1,42 +1,40 @@
 #pragma once
-// The `error` mark of the formula field: yellow background, red text, carried by the
-// characters of the field's document so it follows them as the text is edited.
+// The `error` marks of the formula field: yellow background, red text, each on one
+// character. They are drawn over the text, not stored in it, so they are no part of the
+// text's undo history; each follows its character as the text is edited and goes with it.
 
 #include <cstddef>
 #include <vector>
 
+#include <QList>
 #include <QString>
-#include <QTextCharFormat>
+#include <QTextEdit>
 
-class QTextDocument;
+class QPlainTextEdit;
 
 namespace norvique {
 
-class ErrorMarks {
+class FormulaMarks {
 public:
-    ErrorMarks();
-
-    const QTextCharFormat& format() const { return error_; }
+    explicit FormulaMarks(QPlainTextEdit& field);
 
     // Removes every mark, then marks the characters at `code_point_positions` (positions in
     // characters of the field's text; one outside the Basic Multilingual Plane is two
     // places in the document). Positions past the end mark nothing.
-    void highlight(QTextDocument& document,
-                   const std::vector<std::size_t>& code_point_positions) const;
+    void highlight(const std::vector<std::size_t>& code_point_positions);
 
-    static void remove_all(QTextDocument& document);
-
-    // Takes the mark off the document range [begin, end): text that enters the field never
-    // takes the mark of the character next to it.
-    static void unmark(QTextDocument& document, int begin, int end);
+    // After an edit: a mark whose character went is gone; text typed right after a marked
+    // character never takes its mark.
+    void follow_edit();
 
     // The document positions of the marked characters, ascending.
-    static std::vector<int> marked_positions(const QTextDocument& document);
-
-    static bool is_error_format(const QTextCharFormat& format);
+    std::vector<int> marked_positions() const;
 
 private:
-    QTextCharFormat error_;
+    void show();
+
+    QPlainTextEdit& field_;
+    QList<QTextEdit::ExtraSelection> marks_;
 };
 
 // The document position of each character of `text`, by code point: a surrogate pair is one

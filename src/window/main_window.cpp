@@ -46,7 +46,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), sess
     apply(session_.start());
     wire_commands();
     set_focus_order();
-    // The mark style exists from construction (marks_); the window starts above the others.
+    // The window starts above the others.
     session_.toggle_topmost();
 }
 
@@ -124,14 +124,14 @@ void MainWindow::wire_commands() {
             [&session](bool on) { session.set_logging(on); });
 
     connect(formula_buttons_->eval_button, &QPushButton::clicked, this, [this, &session, field] {
-        apply(session.evaluate_expression(field->formula_text()));
+        apply_to_field(session.evaluate_expression(field->formula_text()));
     });
     connect(formula_buttons_->reuse_button, &QPushButton::clicked, this,
-            [this, &session, field] { apply(session.reuse_result(field->field_state())); });
+            [this, &session, field] { apply_to_field(session.reuse_result(field->field_state())); });
     connect(formula_buttons_->insert_result_button, &QPushButton::clicked, this,
-            [this, &session, field] { apply(session.insert_last_result(field->field_state())); });
+            [this, &session, field] { apply_to_field(session.insert_last_result(field->field_state())); });
     connect(formula_buttons_->raz_button, &QPushButton::clicked, this,
-            [this, &session, field] { apply(session.clear_formula(field->field_state())); });
+            [this, &session, field] { apply_to_field(session.clear_formula(field->field_state())); });
 
     connect(result_buttons_->copy_button, &QPushButton::clicked, this,
             [this, &session] { apply(session.copy_to_clipboard()); });
@@ -144,7 +144,7 @@ void MainWindow::wire_commands() {
             [this, &session] { apply(session.edit_variables()); });
     connect(definitions_, &DefinitionsRow::entryChosen, this,
             [this, &session, field](const QString& text) {
-                apply(session.choose_entry(text.toStdString(), field->field_state()));
+                apply_to_field(session.choose_entry(text.toStdString(), field->field_state()));
             });
 
     connect(memory_, &MemoryColumn::storeRequested, this, [this, &session](int slot) {
@@ -152,7 +152,7 @@ void MainWindow::wire_commands() {
         render();
     });
     connect(memory_, &MemoryColumn::recallRequested, this, [this, &session, field](int slot) {
-        apply(session.recall_from_memory(slot, field->field_state()));
+        apply_to_field(session.recall_from_memory(slot, field->field_state()));
     });
     connect(memory_, &MemoryColumn::clearRequested, this, [this, &session] {
         session.clear_memory();
@@ -172,12 +172,18 @@ void MainWindow::render() {
     memory_->show_slots(view.memory_slots);
 }
 
+void MainWindow::apply_to_field(const CommandEffects& effects) {
+    apply(effects);
+    // The command worked on the formula: typing goes on there, where it left the cursor.
+    text_input_->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::apply(const CommandEffects& effects) {
     if (effects.field_edit) {
         text_input_->apply_edit(*effects.field_edit);
     }
     if (effects.marks) {
-        marks_.highlight(*text_input_->document(), *effects.marks);
+        text_input_->marks().highlight(*effects.marks);
     }
     if (effects.lists_changed) {
         const SessionView& view = session_.view();

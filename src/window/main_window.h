@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include "calculator_session.h"
-#include "formula_marks.h"
 #include "window_desktop.h"
 
 class QCheckBox;
@@ -46,10 +45,11 @@ private:
     // Applies what a command did to the field, the marks, the lists and the clipboard,
     // then shows the view.
     void apply(const CommandEffects& effects);
+    // The same for a command on the formula, after which the field has the focus.
+    void apply_to_field(const CommandEffects& effects);
 
     WindowDesktop desktop_;
     CalculatorSession session_;
-    ErrorMarks marks_;
 
     QLabel* text_input_label_ = nullptr;
     FormulaEdit* text_input_ = nullptr;

@@ -14,6 +14,7 @@ QCheckBox* option_box(const QString& text, const char* name, const QString& desc
     box->setAccessibleName(text);
     box->setAccessibleDescription(description);
     box->setChecked(true);
+    box->setFocusPolicy(Qt::TabFocus); // a click leaves the focus where it was
     return box;
 }
 

@@ -11,6 +11,9 @@ QPushButton* make_button(const QString& text, const char* object_name, QWidget* 
     // keyboard shortcut of its own.
     button->setText(text);
     button->setObjectName(QLatin1String(object_name));
+    // A click leaves the keyboard focus in the formula field, so that what is typed next
+    // goes there; Tab still reaches the button.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setAccessibleName(accessible_name.isEmpty() ? text : accessible_name);

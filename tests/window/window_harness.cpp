@@ -1,5 +1,7 @@
 #include "window_harness.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
@@ -275,18 +278,15 @@ Window::Stores Window::stores() const {
 
 QList<int> Window::marks() const {
     QList<int> positions;
-    const QTextDocument* document = field()->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !is_error_mark(fragment.charFormat())) {
-                continue;
-            }
-            for (int i = 0; i < fragment.length(); ++i) {
-                positions << fragment.position() + i;
-            }
+    for (const QTextEdit::ExtraSelection& shown : field()->extraSelections()) {
+        if (!is_error_mark(shown.format)) {
+            continue;
+        }
+        for (int p = shown.cursor.selectionStart(); p < shown.cursor.selectionEnd(); ++p) {
+            positions << p;
         }
     }
+    std::sort(positions.begin(), positions.end());
     return positions;
 }
 
