@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "file_names.h"
+
 namespace norvique {
 
 namespace {
@@ -58,11 +60,6 @@ private:
     bool kept_ = false;
 };
 
-std::string shown_name(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    return name.empty() ? path.string() : name;
-}
-
 std::string reason_of(int error) {
     switch (error) {
     case EACCES:
@@ -105,10 +102,9 @@ std::string reason_of(int error) {
 // "JOURNALISATION.TXT : écriture impossible (accès refusé)", or "... est un dossier".
 std::string failure(const std::filesystem::path& path, std::string_view action, int error) {
     if (error == EISDIR) {
-        return shown_name(path) + " est un dossier";
+        return shown_file_name(path) + " est un dossier";
     }
-    return shown_name(path) + " : " + std::string(action) + " impossible (" + reason_of(error) +
-           ")";
+    return file_message(path, std::string(action) + " impossible (" + reason_of(error) + ")");
 }
 
 constexpr std::string_view kReading = "lecture";
@@ -385,26 +381,6 @@ std::optional<std::string> rewrite_file_atomically(const std::filesystem::path& 
     // The rename itself reaches the disk only with the folder's entry.
     sync_folder(folder_of(target));
     return std::nullopt;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c != '\n' && c != '\r') {
-            ++i;
-            continue;
-        }
-        lines.push_back(text.substr(start, i - start));
-        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        start = i;
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
-    }
-    return lines;
 }
 
 std::string_view platform_line_end() {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "expected.h"
 
@@ -46,10 +45,6 @@ CreateOutcome create_file_with_content(const std::filesystem::path& path, std::s
 // so a crash never leaves half a file.
 std::optional<std::string> rewrite_file_atomically(const std::filesystem::path& path,
                                                    std::string_view bytes);
-
-// Splits at line feeds, carriage return + line feed, and lone carriage returns. The last
-// line needs no line end; a text ending in a line end has no empty line after it.
-std::vector<std::string_view> split_lines(std::string_view text);
 
 // The platform's text line end ("\n" here, "\r\n" on Windows).
 std::string_view platform_line_end();

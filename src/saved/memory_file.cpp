@@ -1,16 +1,14 @@
 #include "memory_file.h"
 
+#include "file_names.h"
 #include "files.h"
+#include "lines.h"
 #include "system_encoding.h"
 #include "text.h"
 
 namespace norvique {
 
 namespace {
-
-std::string shown_name(const std::filesystem::path& path) {
-    return path.filename().string();
-}
 
 bool is_slot_number(int slot) {
     return slot >= 1 && slot <= kMemorySlotCount;
@@ -26,7 +24,7 @@ std::optional<std::string> write_memory_lines(const std::vector<std::string>& li
     }
     Expected<std::string, std::string> bytes = encode_to_codeset(text, codeset);
     if (!bytes) {
-        return shown_name(path) + " : " + bytes.error();
+        return file_message(path, bytes.error());
     }
     return rewrite_file_atomically(path, bytes.value());
 }
@@ -41,7 +39,7 @@ Expected<std::vector<std::string>, std::string> read_memory_lines(const std::fil
     }
     Expected<std::string, std::string> text = decode_from_codeset(bytes.value(), codeset);
     if (!text) {
-        return shown_name(path) + " : " + text.error();
+        return file_message(path, text.error());
     }
     std::vector<std::string> lines;
     for (std::string_view line : split_lines(text.value())) {
@@ -88,7 +86,7 @@ std::optional<std::string> store_in_memory(int slot, std::string_view text,
         return "la case mémoire " + std::to_string(slot) + " n'existe pas";
     }
     // A line break would shift every later slot.
-    if (text.find_first_of("\r\n") != std::string_view::npos) {
+    if (text.find_first_of(kLineEndBytes) != std::string_view::npos) {
         return std::string("une case mémoire ne tient que sur une ligne");
     }
     // A file that cannot be read is left as it is, even if it is absent.

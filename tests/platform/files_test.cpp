@@ -12,30 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SplitLines, EveryLineEndAndTheLastLine) {
-    struct Case {
-        std::string_view text;
-        std::vector<std::string_view> lines;
-    };
-    const Case cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\n", {"a"}},
-        {"a\n\n", {"a", ""}},
-        {"\n", {""}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\rb", {"a", "b"}},
-        {"a\r\r\nb", {"a", "", "b"}},
-        {"a\n\rb", {"a", "", "b"}},
-        {"1\n2\n3\n4\n5\n6", {"1", "2", "3", "4", "5", "6"}},
-        {"\r\n\r\n", {"", ""}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
-        EXPECT_EQ(split_lines(c.text), c.lines);
-    }
-}
-
 using Files = TempFolderTest;
 
 TEST_F(Files, ReadWholeFileGivesEveryByteOfALargeFile) {
