@@ -2,7 +2,6 @@
 
 #include <re2/re2.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -190,12 +189,6 @@ std::optional<std::string> check_invalid_percent_usage(std::string_view text) {
 
 std::string convert_percentages(std::string_view text) {
     return apply_edits(text, percentage_edits(text));
-}
-
-std::string replace_backslash_with_percent(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '\\', '%');
-    return out;
 }
 
 std::string replace_power_operator(std::string_view text) {

@@ -211,11 +211,6 @@ CreateOutcome create_in_place(const std::filesystem::path& path, std::string_vie
 
 } // namespace
 
-bool path_exists(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 Expected<std::optional<std::string>, std::string>
 read_file_if_present(const std::filesystem::path& path) {
     using Content = Expected<std::optional<std::string>, std::string>;

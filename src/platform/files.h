@@ -11,9 +11,6 @@
 
 namespace norvique {
 
-// Anything by that name (file, folder, ...).
-bool path_exists(const std::filesystem::path& path);
-
 // The whole content. Fails for a folder, a refused access, a read error.
 Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 
