@@ -12,4 +12,8 @@ struct Done {};
 
 using Status = Expected<Done, std::string>;
 
+// What creating a file that must not replace anything found: it was made, or something
+// by that name was already there and was left alone.
+enum class CreateOutcome { created, already_exists };
+
 } // namespace norvique

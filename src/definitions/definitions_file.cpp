@@ -166,16 +166,9 @@ std::string default_definitions_content() {
 }
 
 // Nothing already there is replaced, and no half-written file is ever left under the name.
-DefaultFileOutcome create_default_definitions_file(const std::filesystem::path& path) {
-    switch (create_file_with_content(path, default_definitions_content())) {
-    case CreateOutcome::created:
-        return DefaultFileOutcome::created;
-    case CreateOutcome::already_exists:
-        return DefaultFileOutcome::already_exists;
-    case CreateOutcome::failed:
-        break;
-    }
-    return DefaultFileOutcome::failed;
+Expected<CreateOutcome, std::string>
+create_default_definitions_file(const std::filesystem::path& path) {
+    return create_file_with_content(path, default_definitions_content());
 }
 
 } // namespace norvique

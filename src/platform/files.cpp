@@ -109,6 +109,7 @@ std::string failure(const std::filesystem::path& path, std::string_view action, 
 
 constexpr std::string_view kReading = "lecture";
 constexpr std::string_view kWriting = "écriture";
+constexpr std::string_view kCreating = "création";
 
 // O_NONBLOCK keeps a FIFO or device named like our file from blocking the window; regular
 // files ignore it.
@@ -195,16 +196,25 @@ std::optional<int> write_temporary_next_to(const std::filesystem::path& target,
     return std::nullopt;
 }
 
+using Creation = Expected<CreateOutcome, std::string>;
+
 // A file system without hard links: the file is created exclusively and filled in place;
 // if it cannot be filled it is removed again, so no half content stays behind.
-CreateOutcome create_in_place(const std::filesystem::path& path, std::string_view bytes) {
+Creation create_in_place(const std::filesystem::path& path, std::string_view bytes) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
     if (!fd.valid()) {
-        return errno == EEXIST ? CreateOutcome::already_exists : CreateOutcome::failed;
+        if (errno == EEXIST) {
+            return CreateOutcome::already_exists;
+        }
+        return failure(path, kCreating, errno);
     }
-    if (write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0 || fd.close_now() != 0) {
+    std::optional<int> error = write_all(fd.get(), bytes);
+    if (!error && (::fsync(fd.get()) != 0 || fd.close_now() != 0)) {
+        error = errno;
+    }
+    if (error) {
         ::unlink(path.c_str());
-        return CreateOutcome::failed;
+        return failure(path, kCreating, *error);
     }
     return CreateOutcome::created;
 }
@@ -267,8 +277,7 @@ Expected<std::string, std::string> read_whole_file(const std::filesystem::path& 
     return std::move(*read.value());
 }
 
-std::optional<std::string> append_to_file(const std::filesystem::path& path,
-                                          std::string_view bytes) {
+Status append_to_file(const std::filesystem::path& path, std::string_view bytes) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666));
     if (!fd.valid()) {
         return failure(path, kWriting, errno);
@@ -288,10 +297,10 @@ std::optional<std::string> append_to_file(const std::filesystem::path& path,
     if (fd.close_now() != 0) {
         return failure(path, kWriting, errno);
     }
-    return std::nullopt;
+    return Done{};
 }
 
-std::optional<std::string> truncate_file(const std::filesystem::path& path) {
+Status truncate_file(const std::filesystem::path& path) {
     // Opened without O_TRUNC so that something other than a regular file is refused before
     // anything happens to it.
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666));
@@ -307,37 +316,37 @@ std::optional<std::string> truncate_file(const std::filesystem::path& path) {
     if (fd.close_now() != 0) {
         return failure(path, kWriting, errno);
     }
-    return std::nullopt;
+    return Done{};
 }
 
-std::optional<std::string> create_file_if_absent(const std::filesystem::path& path) {
+Status create_file_if_absent(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
     if (!fd.valid()) {
         if (errno == EEXIST) {
-            return std::nullopt;
+            return Done{};
         }
-        return failure(path, "création", errno);
+        return failure(path, kCreating, errno);
     }
     if (fd.close_now() != 0) {
-        return failure(path, "création", errno);
+        return failure(path, kCreating, errno);
     }
-    return std::nullopt;
+    return Done{};
 }
 
 // The content goes to a temporary file first and is then linked under its name, which
 // fails instead of replacing anything that appeared meanwhile; a crash leaves at most a
 // stray temporary file, never a half-written file under that name.
-CreateOutcome create_file_with_content(const std::filesystem::path& path, std::string_view bytes) {
+Creation create_file_with_content(const std::filesystem::path& path, std::string_view bytes) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
         return CreateOutcome::already_exists;
     }
     if (errno != ENOENT) {
-        return CreateOutcome::failed;
+        return failure(path, kCreating, errno);
     }
     std::optional<TemporaryFile> temporary;
-    if (write_temporary_next_to(path, bytes, default_file_mode(), temporary)) {
-        return CreateOutcome::failed;
+    if (auto error = write_temporary_next_to(path, bytes, default_file_mode(), temporary)) {
+        return failure(path, kCreating, *error);
     }
     if (::link(temporary->path().c_str(), path.c_str()) == 0) {
         sync_folder(folder_of(path));
@@ -350,8 +359,7 @@ CreateOutcome create_file_with_content(const std::filesystem::path& path, std::s
     return create_in_place(path, bytes);
 }
 
-std::optional<std::string> rewrite_file_atomically(const std::filesystem::path& path,
-                                                   std::string_view bytes) {
+Status rewrite_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
     const std::filesystem::path target = rewrite_target(path);
     mode_t mode = default_file_mode();
     struct stat info {};
@@ -375,7 +383,7 @@ std::optional<std::string> rewrite_file_atomically(const std::filesystem::path& 
     temporary->keep();
     // The rename itself reaches the disk only with the folder's entry.
     sync_folder(folder_of(target));
-    return std::nullopt;
+    return Done{};
 }
 
 std::string_view platform_line_end() {

@@ -38,9 +38,8 @@ std::string journal_entry(std::string_view formula, const Number& value) {
     return entry;
 }
 
-std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
-                                           const std::filesystem::path& path,
-                                           const std::string& codeset) {
+Status log_calculation(std::string_view formula, const Number& value,
+                       const std::filesystem::path& path, const std::string& codeset) {
     // Encoded whole first, so an entry the encoding cannot hold leaves the file untouched.
     Expected<std::string, std::string> bytes =
         encode_to_codeset(journal_entry(formula, value), codeset);
@@ -50,13 +49,13 @@ std::optional<std::string> log_calculation(std::string_view formula, const Numbe
     return append_to_file(path, bytes.value());
 }
 
-std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
-                                           const std::filesystem::path& path) {
+Status log_calculation(std::string_view formula, const Number& value,
+                       const std::filesystem::path& path) {
     return log_calculation(formula, value, path, system_codeset());
 }
 
-bool clear_log_file(const std::filesystem::path& path) {
-    return !truncate_file(path).has_value();
+Status clear_log_file(const std::filesystem::path& path) {
+    return truncate_file(path);
 }
 
 } // namespace norvique

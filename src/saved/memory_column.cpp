@@ -122,7 +122,7 @@ void MemoryColumn::save_to_memory(int slot, const std::optional<Number>& value) 
         return;
     }
     const std::string text = to_canonical_text(*value);
-    if (store_in_memory(slot, text)) {
+    if (!store_in_memory(slot, text)) {
         return; // the file, the button and the label stay as they were
     }
     show_slot(slot, text);
@@ -137,7 +137,7 @@ void MemoryColumn::recall_from_memory(int slot) {
 }
 
 void MemoryColumn::clear_memory() {
-    if (clear_memory_file()) {
+    if (!clear_memory_file()) {
         return;
     }
     for (int slot = 1; slot <= kMemorySlotCount; ++slot) {

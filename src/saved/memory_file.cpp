@@ -1,5 +1,7 @@
 #include "memory_file.h"
 
+#include <utility>
+
 #include "file_names.h"
 #include "files.h"
 #include "lines.h"
@@ -14,9 +16,8 @@ bool is_slot_number(int slot) {
     return slot >= 1 && slot <= kMemorySlotCount;
 }
 
-std::optional<std::string> write_memory_lines(const std::vector<std::string>& lines,
-                                              const std::filesystem::path& path,
-                                              const std::string& codeset) {
+Status write_memory_lines(const std::vector<std::string>& lines, const std::filesystem::path& path,
+                          const std::string& codeset) {
     std::string text;
     for (const std::string& line : lines) {
         text += line;
@@ -69,8 +70,8 @@ MemorySlots memory_slots_from_lines(const std::vector<std::string>& lines) {
 }
 
 Expected<MemorySlots, std::string> open_memory_slots(const std::filesystem::path& path) {
-    if (std::optional<std::string> error = create_file_if_absent(path)) {
-        return *error;
+    if (Status created = create_file_if_absent(path); !created) {
+        return std::move(created).error();
     }
     Expected<std::vector<std::string>, std::string> lines = read_memory_lines(path);
     if (!lines) {
@@ -79,9 +80,8 @@ Expected<MemorySlots, std::string> open_memory_slots(const std::filesystem::path
     return memory_slots_from_lines(lines.value());
 }
 
-std::optional<std::string> store_in_memory(int slot, std::string_view text,
-                                           const std::filesystem::path& path,
-                                           const std::string& codeset) {
+Status store_in_memory(int slot, std::string_view text, const std::filesystem::path& path,
+                       const std::string& codeset) {
     if (!is_slot_number(slot)) {
         return "la case mémoire " + std::to_string(slot) + " n'existe pas";
     }
@@ -102,8 +102,7 @@ std::optional<std::string> store_in_memory(int slot, std::string_view text,
     return write_memory_lines(content, path, codeset);
 }
 
-std::optional<std::string> store_in_memory(int slot, std::string_view text,
-                                           const std::filesystem::path& path) {
+Status store_in_memory(int slot, std::string_view text, const std::filesystem::path& path) {
     return store_in_memory(slot, text, path, system_codeset());
 }
 
@@ -118,7 +117,7 @@ std::optional<std::string> recall_memory_slot(int slot, const std::filesystem::p
     return memory_slots_from_lines(lines.value())[static_cast<std::size_t>(slot - 1)];
 }
 
-std::optional<std::string> clear_memory_file(const std::filesystem::path& path) {
+Status clear_memory_file(const std::filesystem::path& path) {
     return write_memory_lines(std::vector<std::string>(kMemorySlotCount), path, system_codeset());
 }
 

@@ -75,8 +75,8 @@ void MainWindow::show_result(const EvaluationOutcome& outcome) {
     result_label_->show_result(from_utf8(result_label_text(display.value())));
     state_.last_valid_result = value;
     if (state_.enable_logging) {
-        if (const auto failure = log_calculation(outcome.formula, value)) {
-            show_failure(*failure);
+        if (const Status logged = log_calculation(outcome.formula, value); !logged) {
+            show_failure(logged.error());
             return;
         }
     }

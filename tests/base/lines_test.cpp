@@ -41,8 +41,7 @@ TEST(ForEachLine, NumbersTheLinesFromOneAndStopsWhenAsked) {
         seen.emplace_back(line, number);
         return line != "b";
     });
-    const std::vector<std::pair<std::string, std::size_t>> expected = {
-        {"a", 1}, {"", 2}, {"b", 3}};
+    const std::vector<std::pair<std::string, std::size_t>> expected = {{"a", 1}, {"", 2}, {"b", 3}};
     EXPECT_EQ(seen, expected);
 }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "outcomes.h"
 #include "temp_folder.h"
 
 namespace norvique {
@@ -40,21 +41,22 @@ using Journal = TempFolderTest;
 
 TEST_F(Journal, EntriesAreAppendedOldestFirst) {
     const fs::path journal = file("JOURNALISATION.TXT");
-    EXPECT_EQ(log_calculation("10/4", Number::real(2.5), journal), std::nullopt);
-    EXPECT_EQ(log_calculation("1+\n2", Number::integer(3), journal), std::nullopt);
+    EXPECT_EQ(failure_of(log_calculation("10/4", Number::real(2.5), journal)), std::nullopt);
+    EXPECT_EQ(failure_of(log_calculation("1+\n2", Number::integer(3), journal)), std::nullopt);
     EXPECT_EQ(content(journal), "10/4 = 2,5\n1+\n2 = 3\n");
 }
 
 TEST_F(Journal, AnEntryTheEncodingCannotHoldLeavesTheFileAsItWas) {
     const fs::path journal = file("JOURNALISATION.TXT");
-    EXPECT_EQ(log_calculation("prix_é*2", Number::integer(4), journal, "ISO-8859-1"), std::nullopt);
-    EXPECT_EQ(log_calculation("prix_€*2", Number::integer(4), journal, "ISO-8859-1"),
+    EXPECT_EQ(failure_of(log_calculation("prix_é*2", Number::integer(4), journal, "ISO-8859-1")),
+              std::nullopt);
+    EXPECT_EQ(failure_of(log_calculation("prix_€*2", Number::integer(4), journal, "ISO-8859-1")),
               "JOURNALISATION.TXT : le caractère « € » n'existe pas dans l'encodage "
               "ISO-8859-1 du système");
     EXPECT_EQ(content(journal), "prix_\xE9*2 = 4\n");
 
     const fs::path absent = file("OTHER.TXT");
-    EXPECT_TRUE(log_calculation("€", Number::integer(1), absent, "ISO-8859-1").has_value());
+    EXPECT_FALSE(log_calculation("€", Number::integer(1), absent, "ISO-8859-1").ok());
     EXPECT_FALSE(fs::exists(absent));
 }
 
@@ -72,9 +74,9 @@ TEST_F(Journal, ClearingEmptiesOrCreates) {
 TEST_F(Journal, AFolderNamedLikeTheJournalIsReportedAndLeftAlone) {
     const fs::path journal = file("JOURNALISATION.TXT");
     fs::create_directory(journal);
-    EXPECT_EQ(log_calculation("1+1", Number::integer(2), journal),
+    EXPECT_EQ(failure_of(log_calculation("1+1", Number::integer(2), journal)),
               "JOURNALISATION.TXT est un dossier");
-    EXPECT_FALSE(clear_log_file(journal));
+    EXPECT_EQ(failure_of(clear_log_file(journal)), "JOURNALISATION.TXT est un dossier");
     EXPECT_TRUE(fs::is_directory(journal));
 }
 
@@ -83,7 +85,7 @@ TEST_F(Journal, AReadOnlyFolderIsReported) {
         GTEST_SKIP() << "permissions do not bind root";
     }
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(log_calculation("1+1", Number::integer(2), file("JOURNALISATION.TXT")),
+    EXPECT_EQ(failure_of(log_calculation("1+1", Number::integer(2), file("JOURNALISATION.TXT"))),
               "JOURNALISATION.TXT : écriture impossible (accès refusé)");
     EXPECT_FALSE(clear_log_file(file("JOURNALISATION.TXT")));
 }

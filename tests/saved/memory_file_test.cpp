@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "outcomes.h"
 #include "temp_folder.h"
 
 namespace norvique {
@@ -33,7 +34,7 @@ TEST_F(Memory, StoringRewritesTheFileLineBySlot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.before) + " slot " + std::to_string(c.slot));
         write(file("MEMOIRE.TXT"), c.before);
-        EXPECT_EQ(store_in_memory(c.slot, c.text, file("MEMOIRE.TXT")), std::nullopt);
+        EXPECT_EQ(failure_of(store_in_memory(c.slot, c.text, file("MEMOIRE.TXT"))), std::nullopt);
         EXPECT_EQ(content(file("MEMOIRE.TXT")), c.after);
     }
     EXPECT_EQ(entry_count(), 1u);
@@ -41,8 +42,8 @@ TEST_F(Memory, StoringRewritesTheFileLineBySlot) {
 
 TEST_F(Memory, ClearingLeavesExactlyFiveEmptyLines) {
     write(file("MEMOIRE.TXT"), "1\n2\n3\n4\n5\n6\n7\n");
-    ASSERT_EQ(store_in_memory(2, "1234", file("MEMOIRE.TXT")), std::nullopt);
-    EXPECT_EQ(clear_memory_file(file("MEMOIRE.TXT")), std::nullopt);
+    ASSERT_EQ(failure_of(store_in_memory(2, "1234", file("MEMOIRE.TXT"))), std::nullopt);
+    EXPECT_EQ(failure_of(clear_memory_file(file("MEMOIRE.TXT"))), std::nullopt);
     EXPECT_EQ(content(file("MEMOIRE.TXT")), "\n\n\n\n\n");
 }
 
@@ -85,11 +86,12 @@ TEST_F(Memory, OpeningCreatesAnAbsentFileEmptyAndReadsAnExistingOne) {
 
 TEST_F(Memory, AStoreThatCannotReadChangesNothing) {
     const fs::path memory = file("MEMOIRE.TXT");
-    EXPECT_EQ(store_in_memory(1, "7", memory), "MEMOIRE.TXT : lecture impossible (fichier absent)");
+    EXPECT_EQ(failure_of(store_in_memory(1, "7", memory)),
+              "MEMOIRE.TXT : lecture impossible (fichier absent)");
     EXPECT_FALSE(fs::exists(memory));
 
     write(memory, "12\n\xFF\n");
-    EXPECT_TRUE(store_in_memory(1, "7", memory, "UTF-8").has_value());
+    EXPECT_FALSE(store_in_memory(1, "7", memory, "UTF-8").ok());
     EXPECT_FALSE(read_memory_lines(memory, "UTF-8").ok());
     EXPECT_EQ(content(memory), "12\n\xFF\n");
 }
@@ -97,9 +99,9 @@ TEST_F(Memory, AStoreThatCannotReadChangesNothing) {
 TEST_F(Memory, BadSlotsAndMultiLineTextsAreRefused) {
     const fs::path memory = file("MEMOIRE.TXT");
     write(memory, "12\n");
-    EXPECT_TRUE(store_in_memory(0, "7", memory).has_value());
-    EXPECT_TRUE(store_in_memory(6, "7", memory).has_value());
-    EXPECT_TRUE(store_in_memory(2, "7\n8", memory).has_value());
+    EXPECT_FALSE(store_in_memory(0, "7", memory).ok());
+    EXPECT_FALSE(store_in_memory(6, "7", memory).ok());
+    EXPECT_FALSE(store_in_memory(2, "7\n8", memory).ok());
     EXPECT_EQ(content(memory), "12\n");
 }
 
@@ -110,9 +112,9 @@ TEST_F(Memory, TheFileIsInTheSystemEncoding) {
     ASSERT_TRUE(lines.ok());
     EXPECT_EQ(lines.value(), std::vector<std::string>{"été"});
 
-    EXPECT_EQ(store_in_memory(2, "né", memory, "ISO-8859-1"), std::nullopt);
+    EXPECT_EQ(failure_of(store_in_memory(2, "né", memory, "ISO-8859-1")), std::nullopt);
     EXPECT_EQ(content(memory), "\xE9t\xE9\nn\xE9\n\n\n\n");
-    EXPECT_EQ(store_in_memory(3, "5 €", memory, "ISO-8859-1"),
+    EXPECT_EQ(failure_of(store_in_memory(3, "5 €", memory, "ISO-8859-1")),
               "MEMOIRE.TXT : le caractère « € » n'existe pas dans l'encodage ISO-8859-1 du "
               "système");
     EXPECT_EQ(content(memory), "\xE9t\xE9\nn\xE9\n\n\n\n");
@@ -122,9 +124,9 @@ TEST_F(Memory, AFolderNamedLikeTheFileIsReportedAndLeftAlone) {
     const fs::path memory = file("MEMOIRE.TXT");
     fs::create_directory(memory);
     EXPECT_FALSE(open_memory_slots(memory).ok());
-    EXPECT_EQ(store_in_memory(1, "7", memory), "MEMOIRE.TXT est un dossier");
+    EXPECT_EQ(failure_of(store_in_memory(1, "7", memory)), "MEMOIRE.TXT est un dossier");
     EXPECT_EQ(recall_memory_slot(1, memory), std::nullopt);
-    EXPECT_EQ(clear_memory_file(memory), "MEMOIRE.TXT est un dossier");
+    EXPECT_EQ(failure_of(clear_memory_file(memory)), "MEMOIRE.TXT est un dossier");
     EXPECT_TRUE(fs::is_directory(memory));
     EXPECT_EQ(entry_count(), 1u);
 }
@@ -136,8 +138,8 @@ TEST_F(Memory, AReadOnlyFolderKeepsTheFileAsItWas) {
     const fs::path memory = file("MEMOIRE.TXT");
     write(memory, "12\n");
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_TRUE(store_in_memory(1, "7", memory).has_value());
-    EXPECT_TRUE(clear_memory_file(memory).has_value());
+    EXPECT_FALSE(store_in_memory(1, "7", memory).ok());
+    EXPECT_FALSE(clear_memory_file(memory).ok());
     EXPECT_EQ(content(memory), "12\n");
     EXPECT_EQ(recall_memory_slot(1, memory), "12");
 }
