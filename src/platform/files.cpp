@@ -10,10 +10,15 @@
 #include <utility>
 
 #include "file_names.h"
+#include "system_calls.h"
 
 namespace norvique {
 
 namespace {
+
+const SystemCalls& sys() {
+    return system_calls();
+}
 
 // Owns one descriptor and closes it on every path out of an operation.
 class FileDescriptor {
@@ -23,7 +28,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            sys().close(fd_);
         }
     }
 
@@ -33,7 +38,7 @@ public:
     // Closes now so that a late write error (reported by close) is not lost.
     int close_now() {
         const int fd = std::exchange(fd_, -1);
-        return ::close(fd);
+        return sys().close(fd);
     }
 
 private:
@@ -48,7 +53,7 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (!kept_) {
-            ::unlink(path_.c_str());
+            sys().unlink(path_.c_str());
         }
     }
 
@@ -119,7 +124,7 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 // file is refused before anything is read or written.
 std::optional<int> refusal_of_non_regular(int fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (sys().fstat(fd, &info) != 0) {
         return errno;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -133,7 +138,7 @@ std::optional<int> refusal_of_non_regular(int fd) {
 
 std::optional<int> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = sys().write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -155,7 +160,7 @@ mode_t default_file_mode() {
 // The file a rewrite must replace: the target of a symbolic link rather than the link.
 std::filesystem::path rewrite_target(const std::filesystem::path& path) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (sys().lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         char resolved[PATH_MAX];
         if (::realpath(path.c_str(), resolved) != nullptr) {
             return resolved;
@@ -165,9 +170,9 @@ std::filesystem::path rewrite_target(const std::filesystem::path& path) {
 }
 
 void sync_folder(const std::filesystem::path& folder) {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     if (dir.valid()) {
-        ::fsync(dir.get());
+        sys().fsync(dir.get());
     }
 }
 
@@ -182,7 +187,7 @@ std::optional<int> write_temporary_next_to(const std::filesystem::path& target,
                                            std::string_view bytes, mode_t mode,
                                            std::optional<TemporaryFile>& temporary) {
     std::string pattern = target.string() + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    FileDescriptor fd(sys().mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd.valid()) {
         return errno;
     }
@@ -190,7 +195,7 @@ std::optional<int> write_temporary_next_to(const std::filesystem::path& target,
     if (auto error = write_all(fd.get(), bytes)) {
         return error;
     }
-    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0 || fd.close_now() != 0) {
+    if (sys().fchmod(fd.get(), mode) != 0 || sys().fsync(fd.get()) != 0 || fd.close_now() != 0) {
         return errno;
     }
     return std::nullopt;
@@ -201,7 +206,7 @@ using Creation = Expected<CreateOutcome, std::string>;
 // A file system without hard links: the file is created exclusively and filled in place;
 // if it cannot be filled it is removed again, so no half content stays behind.
 Creation create_in_place(const std::filesystem::path& path, std::string_view bytes) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
+    FileDescriptor fd(sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
     if (!fd.valid()) {
         if (errno == EEXIST) {
             return CreateOutcome::already_exists;
@@ -209,11 +214,11 @@ Creation create_in_place(const std::filesystem::path& path, std::string_view byt
         return failure(path, kCreating, errno);
     }
     std::optional<int> error = write_all(fd.get(), bytes);
-    if (!error && (::fsync(fd.get()) != 0 || fd.close_now() != 0)) {
+    if (!error && (sys().fsync(fd.get()) != 0 || fd.close_now() != 0)) {
         error = errno;
     }
     if (error) {
-        ::unlink(path.c_str());
+        sys().unlink(path.c_str());
         return failure(path, kCreating, *error);
     }
     return CreateOutcome::created;
@@ -224,7 +229,7 @@ Creation create_in_place(const std::filesystem::path& path, std::string_view byt
 Expected<std::optional<std::string>, std::string>
 read_file_if_present(const std::filesystem::path& path) {
     using Content = Expected<std::optional<std::string>, std::string>;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
+    FileDescriptor fd(sys().open(path.c_str(), O_RDONLY | kOpenFlags, 0));
     if (!fd.valid()) {
         const int error = errno;
         if (error == ENOENT) {
@@ -236,7 +241,7 @@ read_file_if_present(const std::filesystem::path& path) {
         return Content::failure(failure(path, kReading, *refused));
     }
     struct stat info {};
-    ::fstat(fd.get(), &info);
+    sys().fstat(fd.get(), &info);
     // One byte more than the size, so that a file that grew since fstat is still read
     // whole: the loop then goes on to the end.
     const auto size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
@@ -246,7 +251,7 @@ read_file_if_present(const std::filesystem::path& path) {
         if (used == content.size()) {
             content.resize(content.size() * 2);
         }
-        const ssize_t got = ::read(fd.get(), content.data() + used, content.size() - used);
+        const ssize_t got = sys().read(fd.get(), content.data() + used, content.size() - used);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -278,7 +283,7 @@ Expected<std::string, std::string> read_whole_file(const std::filesystem::path& 
 }
 
 Status append_to_file(const std::filesystem::path& path, std::string_view bytes) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666));
+    FileDescriptor fd(sys().open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666));
     if (!fd.valid()) {
         return failure(path, kWriting, errno);
     }
@@ -286,10 +291,10 @@ Status append_to_file(const std::filesystem::path& path, std::string_view bytes)
         return failure(path, kWriting, *refused);
     }
     struct stat before {};
-    ::fstat(fd.get(), &before);
+    sys().fstat(fd.get(), &before);
     if (auto error = write_all(fd.get(), bytes)) {
         // A half-written entry is worse than none: cut the file back to what it held.
-        if (::ftruncate(fd.get(), before.st_size) != 0) {
+        if (sys().ftruncate(fd.get(), before.st_size) != 0) {
             // Nothing more can be done; the write failure is what gets reported.
         }
         return failure(path, kWriting, *error);
@@ -303,14 +308,14 @@ Status append_to_file(const std::filesystem::path& path, std::string_view bytes)
 Status truncate_file(const std::filesystem::path& path) {
     // Opened without O_TRUNC so that something other than a regular file is refused before
     // anything happens to it.
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666));
+    FileDescriptor fd(sys().open(path.c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666));
     if (!fd.valid()) {
         return failure(path, kWriting, errno);
     }
     if (auto refused = refusal_of_non_regular(fd.get())) {
         return failure(path, kWriting, *refused);
     }
-    if (::ftruncate(fd.get(), 0) != 0) {
+    if (sys().ftruncate(fd.get(), 0) != 0) {
         return failure(path, kWriting, errno);
     }
     if (fd.close_now() != 0) {
@@ -320,7 +325,7 @@ Status truncate_file(const std::filesystem::path& path) {
 }
 
 Status create_file_if_absent(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
+    FileDescriptor fd(sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
     if (!fd.valid()) {
         if (errno == EEXIST) {
             return Done{};
@@ -338,7 +343,7 @@ Status create_file_if_absent(const std::filesystem::path& path) {
 // stray temporary file, never a half-written file under that name.
 Creation create_file_with_content(const std::filesystem::path& path, std::string_view bytes) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
+    if (sys().lstat(path.c_str(), &info) == 0) {
         return CreateOutcome::already_exists;
     }
     if (errno != ENOENT) {
@@ -348,7 +353,7 @@ Creation create_file_with_content(const std::filesystem::path& path, std::string
     if (auto error = write_temporary_next_to(path, bytes, default_file_mode(), temporary)) {
         return failure(path, kCreating, *error);
     }
-    if (::link(temporary->path().c_str(), path.c_str()) == 0) {
+    if (sys().link(temporary->path().c_str(), path.c_str()) == 0) {
         sync_folder(folder_of(path));
         return CreateOutcome::created; // the temporary name goes, the file stays
     }
@@ -363,7 +368,7 @@ Status rewrite_file_atomically(const std::filesystem::path& path, std::string_vi
     const std::filesystem::path target = rewrite_target(path);
     mode_t mode = default_file_mode();
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
+    if (sys().stat(target.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
             return failure(path, kWriting, EISDIR);
         }
@@ -377,7 +382,7 @@ Status rewrite_file_atomically(const std::filesystem::path& path, std::string_vi
     if (auto error = write_temporary_next_to(target, bytes, mode, temporary)) {
         return failure(path, kWriting, *error);
     }
-    if (::rename(temporary->path().c_str(), target.c_str()) != 0) {
+    if (sys().rename(temporary->path().c_str(), target.c_str()) != 0) {
         return failure(path, kWriting, errno);
     }
     temporary->keep();
