@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "failing_system_calls.h"
 #include "outcomes.h"
 #include "temp_folder.h"
 
@@ -214,6 +215,50 @@ TEST_F(Files, RewriteThroughASymbolicLinkReplacesItsTarget) {
     ASSERT_EQ(failure_of(rewrite_file_atomically(file("M.TXT"), "new\n")), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(file("M.TXT")));
     EXPECT_EQ(content(file("real") / "M.TXT"), "new\n");
+}
+
+// Whatever the user running the program, an access the system refuses is reported as
+// such, and nothing is changed.
+TEST_F(Files, ARefusedAccessIsReportedAsSuch) {
+    using Call = FailingSystemCalls::Call;
+    const struct {
+        const char* label;
+        Call refused;
+        std::optional<std::string> (*run)(const fs::path&);
+        const char* failure;
+    } cases[] = {
+        {"read", Call::open, [](const fs::path& p) { return failure_of(read_whole_file(p)); },
+         "M.TXT : lecture impossible (accès refusé)"},
+        {"read if present", Call::open,
+         [](const fs::path& p) { return failure_of(read_file_if_present(p)); },
+         "M.TXT : lecture impossible (accès refusé)"},
+        {"append", Call::open, [](const fs::path& p) { return failure_of(append_to_file(p, "x")); },
+         "M.TXT : écriture impossible (accès refusé)"},
+        {"truncate", Call::open, [](const fs::path& p) { return failure_of(truncate_file(p)); },
+         "M.TXT : écriture impossible (accès refusé)"},
+        {"create if absent", Call::open,
+         [](const fs::path& p) {
+             return failure_of(create_file_if_absent(p.parent_path() / "N.TXT"));
+         },
+         "N.TXT : création impossible (accès refusé)"},
+        {"create with content", Call::mkostemp,
+         [](const fs::path& p) {
+             return failure_of(create_file_with_content(p.parent_path() / "N.TXT", "x"));
+         },
+         "N.TXT : création impossible (accès refusé)"},
+        {"rewrite", Call::mkostemp,
+         [](const fs::path& p) { return failure_of(rewrite_file_atomically(p, "7\n")); },
+         "M.TXT : écriture impossible (accès refusé)"},
+    };
+    write(file("M.TXT"), "12\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FailingSystemCalls calls;
+        calls.fail(c.refused, EACCES);
+        EXPECT_EQ(c.run(file("M.TXT")), c.failure);
+        EXPECT_EQ(content(file("M.TXT")), "12\n");
+        EXPECT_EQ(entry_count(), 1u);
+    }
 }
 
 TEST_F(Files, AReadOnlyFolderRefusesWritesAndKeepsTheOldContent) {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "failing_system_calls.h"
 #include "outcomes.h"
 #include "temp_folder.h"
 
@@ -78,6 +79,49 @@ TEST_F(Journal, AFolderNamedLikeTheJournalIsReportedAndLeftAlone) {
               "JOURNALISATION.TXT est un dossier");
     EXPECT_EQ(failure_of(clear_log_file(journal)), "JOURNALISATION.TXT est un dossier");
     EXPECT_TRUE(fs::is_directory(journal));
+}
+
+// A write that stops part-way (a full disk, a quota, an I/O error) has already put some of
+// the entry in the file: it is cut back, and the cause is reported.
+TEST_F(Journal, AnEntryCutShortLeavesTheFileAsItWas) {
+    const struct {
+        std::size_t bytes_through;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {0, ENOSPC, "disque plein"},
+        {1, ENOSPC, "disque plein"},
+        {6, EDQUOT, "quota dépassé"},
+        {10, EIO, "erreur d'entrée-sortie"},
+    };
+    const fs::path journal = file("JOURNALISATION.TXT");
+    const std::string before = "1+1 = 2\r\n3*3 = 9\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes_through);
+        write(journal, before);
+        FailingSystemCalls calls;
+        calls.fail_writes_after(c.bytes_through, c.error);
+        EXPECT_EQ(failure_of(log_calculation("10/4", Number::real(2.5), journal)),
+                  std::string("JOURNALISATION.TXT : écriture impossible (") + c.reason + ")");
+        EXPECT_EQ(calls.bytes_written(), c.bytes_through); // that much did reach the file
+        EXPECT_EQ(content(journal), before);
+    }
+    // The next entry goes where the cut one would have.
+    EXPECT_EQ(failure_of(log_calculation("10/4", Number::real(2.5), journal)), std::nullopt);
+    EXPECT_EQ(content(journal), before + "10/4 = 2,5\n");
+}
+
+TEST_F(Journal, ARefusedAccessIsReportedAsSuch) {
+    const fs::path journal = file("JOURNALISATION.TXT");
+    write(journal, "1+1 = 2\n");
+    FailingSystemCalls calls;
+    calls.fail(FailingSystemCalls::Call::open, EACCES);
+    EXPECT_EQ(failure_of(log_calculation("1+1", Number::integer(2), journal)),
+              "JOURNALISATION.TXT : écriture impossible (accès refusé)");
+    calls.fail(FailingSystemCalls::Call::open, EACCES);
+    EXPECT_EQ(failure_of(clear_log_file(journal)),
+              "JOURNALISATION.TXT : écriture impossible (accès refusé)");
+    EXPECT_EQ(content(journal), "1+1 = 2\n");
 }
 
 TEST_F(Journal, AReadOnlyFolderIsReported) {

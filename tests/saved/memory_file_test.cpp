@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "failing_system_calls.h"
 #include "outcomes.h"
 #include "temp_folder.h"
 
@@ -129,6 +130,73 @@ TEST_F(Memory, AFolderNamedLikeTheFileIsReportedAndLeftAlone) {
     EXPECT_EQ(failure_of(clear_memory_file(memory)), "MEMOIRE.TXT est un dossier");
     EXPECT_TRUE(fs::is_directory(memory));
     EXPECT_EQ(entry_count(), 1u);
+}
+
+// Every step of the rewrite can fail: the temporary file's creation, its writes, its
+// permission bits, its flush, its close, the rename over the file. Each time the file keeps
+// every byte, no temporary file stays behind, and the cause is reported.
+TEST_F(Memory, AFailedRewriteKeepsTheFileByteForByte) {
+    using Call = FailingSystemCalls::Call;
+    const struct {
+        const char* label;
+        void (*arrange)(FailingSystemCalls&);
+        const char* reason;
+    } cases[] = {
+        {"no temporary file", [](FailingSystemCalls& c) { c.fail(Call::mkostemp, EACCES); },
+         "accès refusé"},
+        {"write refused at once", [](FailingSystemCalls& c) { c.fail_writes_after(0, ENOSPC); },
+         "disque plein"},
+        {"short write, then a full disk",
+         [](FailingSystemCalls& c) { c.fail_writes_after(3, ENOSPC); }, "disque plein"},
+        {"permission bits", [](FailingSystemCalls& c) { c.fail(Call::fchmod, EPERM); },
+         "accès refusé"},
+        {"flush", [](FailingSystemCalls& c) { c.fail(Call::fsync, EIO); },
+         "erreur d'entrée-sortie"},
+        // The first close is that of the read that comes before the rewrite.
+        {"close", [](FailingSystemCalls& c) { c.fail(Call::close, EDQUOT, 1); }, "quota dépassé"},
+        {"rename", [](FailingSystemCalls& c) { c.fail(Call::rename, EACCES); }, "accès refusé"},
+    };
+    const fs::path memory = file("MEMOIRE.TXT");
+    const std::string before = "12\r\n0.5\n\n\n\nsixth line\n";
+    write(memory, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string failure =
+            std::string("MEMOIRE.TXT : écriture impossible (") + c.reason + ")";
+        {
+            FailingSystemCalls calls;
+            c.arrange(calls);
+            EXPECT_EQ(failure_of(store_in_memory(2, "7", memory)), failure);
+        }
+        EXPECT_EQ(content(memory), before);
+        EXPECT_EQ(entry_count(), 1u);
+        {
+            FailingSystemCalls calls;
+            c.arrange(calls);
+            if (std::string_view(c.label) == "close") {
+                calls.fail(Call::close, EDQUOT); // clearing reads nothing first
+            }
+            EXPECT_EQ(failure_of(clear_memory_file(memory)), failure);
+        }
+        EXPECT_EQ(content(memory), before);
+        EXPECT_EQ(entry_count(), 1u);
+    }
+    EXPECT_EQ(failure_of(store_in_memory(2, "7", memory)), std::nullopt);
+    EXPECT_EQ(content(memory), "12\n7\n\n\n\nsixth line\n");
+}
+
+TEST_F(Memory, ARefusedAccessIsReportedAsSuch) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    write(memory, "12\n");
+    FailingSystemCalls calls;
+    // Start-up first makes sure the file exists (an open that finds it), then reads it.
+    calls.fail(FailingSystemCalls::Call::open, EACCES, 1);
+    EXPECT_EQ(failure_of(open_memory_slots(memory)),
+              "MEMOIRE.TXT : lecture impossible (accès refusé)");
+    calls.fail(FailingSystemCalls::Call::open, EACCES);
+    EXPECT_EQ(failure_of(store_in_memory(1, "7", memory)),
+              "MEMOIRE.TXT : lecture impossible (accès refusé)");
+    EXPECT_EQ(content(memory), "12\n");
 }
 
 TEST_F(Memory, AReadOnlyFolderKeepsTheFileAsItWas) {
