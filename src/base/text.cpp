@@ -1,30 +1,58 @@
 #include "text.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace norvique {
 
+const std::array<CodePointRange, 10> kWhiteSpaceRanges = {{
+    {0x09, 0x0D},
+    {0x1C, 0x20},
+    {0x85, 0x85},
+    {0xA0, 0xA0},
+    {0x1680, 0x1680},
+    {0x2000, 0x200A},
+    {0x2028, 0x2029},
+    {0x202F, 0x202F},
+    {0x205F, 0x205F},
+    {0x3000, 0x3000},
+}};
+
 bool is_white_space(char32_t c) {
-    if (c <= 0x20) {
-        return c == 0x20 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    // Ascending ranges: most characters are told by the first one or two.
+    for (const CodePointRange& range : kWhiteSpaceRanges) {
+        if (c < range.first) {
+            return false;
+        }
+        if (c <= range.last) {
+            return true;
+        }
     }
-    if (c < 0x85) {
-        return false;
+    return false;
+}
+
+namespace {
+
+void append_pattern_code_point(std::string& out, char32_t c) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "\\x{%X}", static_cast<unsigned>(c));
+    out += hex;
+}
+
+} // namespace
+
+std::string white_space_pattern_class() {
+    std::string out = "[";
+    for (const CodePointRange& range : kWhiteSpaceRanges) {
+        append_pattern_code_point(out, range.first);
+        if (range.last != range.first) {
+            out += '-';
+            append_pattern_code_point(out, range.last);
+        }
     }
-    switch (c) {
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
+    out += ']';
+    return out;
 }
 
 namespace {

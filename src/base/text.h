@@ -2,14 +2,28 @@
 // UTF-8 text helpers shared by every layer: the one white-space set, trimming,
 // decoding and counting characters (code points).
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace norvique {
 
-// The white-space set used wherever a text is trimmed. U+FEFF is not in it.
+// Characters first to last, both included.
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+
+// The white-space set used wherever a text is trimmed, as ascending ranges. U+FEFF is
+// not in it.
+extern const std::array<CodePointRange, 10> kWhiteSpaceRanges;
+
 bool is_white_space(char32_t c);
+
+// The same set as a character class of RE2 patterns ("[\x{9}-\x{D}...]"): RE2's own \s
+// is ASCII only.
+std::string white_space_pattern_class();
 
 // Removes white space at both ends. The input must be valid UTF-8.
 std::string_view trim(std::string_view text);

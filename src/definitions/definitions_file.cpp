@@ -6,7 +6,10 @@
 #include <optional>
 #include <utility>
 
+#include "file_names.h"
 #include "files.h"
+#include "lines.h"
+#include "notation.h"
 #include "text.h"
 
 namespace norvique {
@@ -23,40 +26,6 @@ const std::array<std::string_view, 6> kDefaultDefinitionsLines = {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string display_name(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    return name.empty() ? path.string() : name;
-}
-
-std::string line_failure(const std::filesystem::path& path, std::size_t line_number,
-                         std::string_view cause) {
-    return display_name(path) + ", ligne " + std::to_string(line_number) + " : " +
-           std::string(cause);
-}
-
-// Calls visit(line, line_number) for each line; a line feed, a carriage return with a line
-// feed, or a lone carriage return ends a line, and the last line needs none. Stops early
-// when visit returns false.
-template <class Visit> void for_each_line(std::string_view text, Visit&& visit) {
-    std::size_t start = 0;
-    std::size_t number = 1;
-    const std::size_t n = text.size();
-    while (start < n) {
-        std::size_t end = start;
-        while (end < n && text[end] != '\n' && text[end] != '\r') {
-            ++end;
-        }
-        if (!visit(text.substr(start, end - start), number)) {
-            return;
-        }
-        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') {
-            ++end;
-        }
-        start = end + 1;
-        ++number;
-    }
-}
 
 // The number of the first line that is not valid UTF-8, 0 when the whole text is valid.
 // No line end byte can sit inside a multi-byte sequence, so checking line by line is the
@@ -90,7 +59,7 @@ read_definitions_text(const std::filesystem::path& path) {
         content.erase(0, kByteOrderMark.size());
     }
     if (const std::size_t line = first_invalid_line(content); line != 0) {
-        return line_failure(path, line, "caractères non UTF-8");
+        return file_line_message(path, line, "caractères non UTF-8");
     }
     return read;
 }
@@ -102,28 +71,6 @@ std::optional<std::string_view> definition_line(std::string_view line) {
         return std::nullopt;
     }
     return trimmed;
-}
-
-std::string with_decimal_points(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c == ',') {
-            c = '.';
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> split_params(std::string_view text) {
-    std::vector<std::string> params;
-    for (;;) {
-        const std::size_t semicolon = text.find(';');
-        params.emplace_back(trim(text.substr(0, semicolon)));
-        if (semicolon == std::string_view::npos) {
-            return params;
-        }
-        text.remove_prefix(semicolon + 1);
-    }
 }
 
 // Stores one definition line; the description of the cause when it cannot be taken.
@@ -145,7 +92,7 @@ std::optional<std::string_view> store_definition(std::string_view line, Definiti
     if (close == std::string_view::npos) {
         return "définition de fonction sans « [ » suivi de « ] » avant le « = »";
     }
-    FunctionDefinition function{split_params(left.substr(open + 1, close - open - 1)),
+    FunctionDefinition function{split_list_items(left.substr(open + 1, close - open - 1)),
                                 with_decimal_points(right)};
     out.functions.set(std::string(trim(left.substr(0, open))), std::move(function));
     return std::nullopt;
@@ -190,7 +137,7 @@ Expected<Definitions, std::string> load_variables_and_functions(const std::files
             return true;
         }
         if (const auto cause = store_definition(*definition, definitions)) {
-            failure = line_failure(path, number, *cause);
+            failure = file_line_message(path, number, *cause);
             return false;
         }
         return true;
@@ -219,16 +166,9 @@ std::string default_definitions_content() {
 }
 
 // Nothing already there is replaced, and no half-written file is ever left under the name.
-DefaultFileOutcome create_default_definitions_file(const std::filesystem::path& path) {
-    switch (create_file_with_content(path, default_definitions_content())) {
-    case CreateOutcome::created:
-        return DefaultFileOutcome::created;
-    case CreateOutcome::already_exists:
-        return DefaultFileOutcome::already_exists;
-    case CreateOutcome::failed:
-        break;
-    }
-    return DefaultFileOutcome::failed;
+Expected<CreateOutcome, std::string>
+create_default_definitions_file(const std::filesystem::path& path) {
+    return create_file_with_content(path, default_definitions_content());
 }
 
 } // namespace norvique

@@ -9,6 +9,7 @@
 
 #include "evaluation.h"
 #include "expected.h"
+#include "status.h"
 
 namespace norvique {
 
@@ -33,11 +34,9 @@ extern const std::array<std::string_view, 6> kDefaultDefinitionsLines;
 // The default content, each line ended by the platform's line end.
 std::string default_definitions_content();
 
-enum class DefaultFileOutcome { created, already_exists, failed };
-
 // Creates the file with the default content when nothing by that name exists; an
 // existing file (even empty, even a folder) is never touched.
-DefaultFileOutcome
+Expected<CreateOutcome, std::string>
 create_default_definitions_file(const std::filesystem::path& path = kDefinitionsFileName);
 
 } // namespace norvique

@@ -2,16 +2,15 @@
 
 #include <re2/re2.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
 
+#include "notation.h"
 #include "rewriting_edits.h"
 #include "rewriting_variables.h"
-#include "text.h"
 
 namespace norvique {
 
@@ -72,8 +71,8 @@ TextEdits percentage_edits(std::string_view text) {
     while (pos < text.size() &&
            percentage_pattern().Match(whole, pos, text.size(), RE2::UNANCHORED, match, 1)) {
         // The number is the whole match but its final "%".
-        std::string number(match[0].data(), match[0].size() - 1);
-        std::replace(number.begin(), number.end(), ',', '.');
+        const std::string number =
+            with_decimal_points(std::string_view(match[0].data(), match[0].size() - 1));
         const double value = read_decimal(number) / 100.0;
         const auto begin = static_cast<std::size_t>(match[0].data() - text.data());
         const std::size_t end = begin + match[0].size();
@@ -92,11 +91,7 @@ TextEdits backslash_edits(std::string_view text) {
 }
 
 std::string replace_decimal_commas(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = c == ',' ? '.' : c; // without a branch, so that it is done in vector steps
-    }
-    return out;
+    return with_decimal_points(text);
 }
 
 namespace {
@@ -196,12 +191,6 @@ std::string convert_percentages(std::string_view text) {
     return apply_edits(text, percentage_edits(text));
 }
 
-std::string replace_backslash_with_percent(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '\\', '%');
-    return out;
-}
-
 std::string replace_power_operator(std::string_view text) {
     return apply_edits(text, power_operator_edits(text));
 }
@@ -246,16 +235,7 @@ std::vector<LocatedCall> locate_function_calls(std::string_view text) {
         FunctionCall& call = located.call;
         call.func_name.assign(text.substr(begin, open - begin));
         call.call_text.assign(text.substr(begin, close + 1 - begin));
-        const std::string_view arguments = text.substr(open + 1, close - open - 1);
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t semicolon = arguments.find(';', start);
-            call.args.emplace_back(trim(arguments.substr(start, semicolon - start)));
-            if (semicolon == std::string_view::npos) {
-                break;
-            }
-            start = semicolon + 1;
-        }
+        call.args = split_list_items(text.substr(open + 1, close - open - 1));
         pos = close + 1;
         calls.push_back(std::move(located));
     }

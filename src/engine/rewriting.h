@@ -27,8 +27,6 @@ std::optional<std::string> check_invalid_percent_usage(std::string_view text);
 // "20%" -> "0.2", "7%2" -> "0.072", "(2+3)%" unchanged.
 std::string convert_percentages(std::string_view text);
 
-std::string replace_backslash_with_percent(std::string_view text);
-
 std::string replace_power_operator(std::string_view text);
 
 // Variable name to value, in the order of the definitions file.

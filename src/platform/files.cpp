@@ -9,9 +9,16 @@
 #include <cstdlib>
 #include <utility>
 
+#include "file_names.h"
+#include "system_calls.h"
+
 namespace norvique {
 
 namespace {
+
+const SystemCalls& sys() {
+    return system_calls();
+}
 
 // Owns one descriptor and closes it on every path out of an operation.
 class FileDescriptor {
@@ -21,7 +28,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            sys().close(fd_);
         }
     }
 
@@ -31,7 +38,7 @@ public:
     // Closes now so that a late write error (reported by close) is not lost.
     int close_now() {
         const int fd = std::exchange(fd_, -1);
-        return ::close(fd);
+        return sys().close(fd);
     }
 
 private:
@@ -46,7 +53,7 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (!kept_) {
-            ::unlink(path_.c_str());
+            sys().unlink(path_.c_str());
         }
     }
 
@@ -57,11 +64,6 @@ private:
     std::string path_;
     bool kept_ = false;
 };
-
-std::string shown_name(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    return name.empty() ? path.string() : name;
-}
 
 std::string reason_of(int error) {
     switch (error) {
@@ -105,14 +107,14 @@ std::string reason_of(int error) {
 // "JOURNALISATION.TXT : écriture impossible (accès refusé)", or "... est un dossier".
 std::string failure(const std::filesystem::path& path, std::string_view action, int error) {
     if (error == EISDIR) {
-        return shown_name(path) + " est un dossier";
+        return shown_file_name(path) + " est un dossier";
     }
-    return shown_name(path) + " : " + std::string(action) + " impossible (" + reason_of(error) +
-           ")";
+    return file_message(path, std::string(action) + " impossible (" + reason_of(error) + ")");
 }
 
 constexpr std::string_view kReading = "lecture";
 constexpr std::string_view kWriting = "écriture";
+constexpr std::string_view kCreating = "création";
 
 // O_NONBLOCK keeps a FIFO or device named like our file from blocking the window; regular
 // files ignore it.
@@ -122,7 +124,7 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 // file is refused before anything is read or written.
 std::optional<int> refusal_of_non_regular(int fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (sys().fstat(fd, &info) != 0) {
         return errno;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -136,7 +138,7 @@ std::optional<int> refusal_of_non_regular(int fd) {
 
 std::optional<int> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = sys().write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -158,7 +160,7 @@ mode_t default_file_mode() {
 // The file a rewrite must replace: the target of a symbolic link rather than the link.
 std::filesystem::path rewrite_target(const std::filesystem::path& path) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (sys().lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         char resolved[PATH_MAX];
         if (::realpath(path.c_str(), resolved) != nullptr) {
             return resolved;
@@ -168,9 +170,9 @@ std::filesystem::path rewrite_target(const std::filesystem::path& path) {
 }
 
 void sync_folder(const std::filesystem::path& folder) {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     if (dir.valid()) {
-        ::fsync(dir.get());
+        sys().fsync(dir.get());
     }
 }
 
@@ -185,7 +187,7 @@ std::optional<int> write_temporary_next_to(const std::filesystem::path& target,
                                            std::string_view bytes, mode_t mode,
                                            std::optional<TemporaryFile>& temporary) {
     std::string pattern = target.string() + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    FileDescriptor fd(sys().mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd.valid()) {
         return errno;
     }
@@ -193,37 +195,41 @@ std::optional<int> write_temporary_next_to(const std::filesystem::path& target,
     if (auto error = write_all(fd.get(), bytes)) {
         return error;
     }
-    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0 || fd.close_now() != 0) {
+    if (sys().fchmod(fd.get(), mode) != 0 || sys().fsync(fd.get()) != 0 || fd.close_now() != 0) {
         return errno;
     }
     return std::nullopt;
 }
 
+using Creation = Expected<CreateOutcome, std::string>;
+
 // A file system without hard links: the file is created exclusively and filled in place;
 // if it cannot be filled it is removed again, so no half content stays behind.
-CreateOutcome create_in_place(const std::filesystem::path& path, std::string_view bytes) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
+Creation create_in_place(const std::filesystem::path& path, std::string_view bytes) {
+    FileDescriptor fd(sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
     if (!fd.valid()) {
-        return errno == EEXIST ? CreateOutcome::already_exists : CreateOutcome::failed;
+        if (errno == EEXIST) {
+            return CreateOutcome::already_exists;
+        }
+        return failure(path, kCreating, errno);
     }
-    if (write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0 || fd.close_now() != 0) {
-        ::unlink(path.c_str());
-        return CreateOutcome::failed;
+    std::optional<int> error = write_all(fd.get(), bytes);
+    if (!error && (sys().fsync(fd.get()) != 0 || fd.close_now() != 0)) {
+        error = errno;
+    }
+    if (error) {
+        sys().unlink(path.c_str());
+        return failure(path, kCreating, *error);
     }
     return CreateOutcome::created;
 }
 
 } // namespace
 
-bool path_exists(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 Expected<std::optional<std::string>, std::string>
 read_file_if_present(const std::filesystem::path& path) {
     using Content = Expected<std::optional<std::string>, std::string>;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
+    FileDescriptor fd(sys().open(path.c_str(), O_RDONLY | kOpenFlags, 0));
     if (!fd.valid()) {
         const int error = errno;
         if (error == ENOENT) {
@@ -235,7 +241,7 @@ read_file_if_present(const std::filesystem::path& path) {
         return Content::failure(failure(path, kReading, *refused));
     }
     struct stat info {};
-    ::fstat(fd.get(), &info);
+    sys().fstat(fd.get(), &info);
     // One byte more than the size, so that a file that grew since fstat is still read
     // whole: the loop then goes on to the end.
     const auto size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
@@ -245,7 +251,7 @@ read_file_if_present(const std::filesystem::path& path) {
         if (used == content.size()) {
             content.resize(content.size() * 2);
         }
-        const ssize_t got = ::read(fd.get(), content.data() + used, content.size() - used);
+        const ssize_t got = sys().read(fd.get(), content.data() + used, content.size() - used);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -276,9 +282,8 @@ Expected<std::string, std::string> read_whole_file(const std::filesystem::path& 
     return std::move(*read.value());
 }
 
-std::optional<std::string> append_to_file(const std::filesystem::path& path,
-                                          std::string_view bytes) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666));
+Status append_to_file(const std::filesystem::path& path, std::string_view bytes) {
+    FileDescriptor fd(sys().open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666));
     if (!fd.valid()) {
         return failure(path, kWriting, errno);
     }
@@ -286,10 +291,10 @@ std::optional<std::string> append_to_file(const std::filesystem::path& path,
         return failure(path, kWriting, *refused);
     }
     struct stat before {};
-    ::fstat(fd.get(), &before);
+    sys().fstat(fd.get(), &before);
     if (auto error = write_all(fd.get(), bytes)) {
         // A half-written entry is worse than none: cut the file back to what it held.
-        if (::ftruncate(fd.get(), before.st_size) != 0) {
+        if (sys().ftruncate(fd.get(), before.st_size) != 0) {
             // Nothing more can be done; the write failure is what gets reported.
         }
         return failure(path, kWriting, *error);
@@ -297,58 +302,58 @@ std::optional<std::string> append_to_file(const std::filesystem::path& path,
     if (fd.close_now() != 0) {
         return failure(path, kWriting, errno);
     }
-    return std::nullopt;
+    return Done{};
 }
 
-std::optional<std::string> truncate_file(const std::filesystem::path& path) {
+Status truncate_file(const std::filesystem::path& path) {
     // Opened without O_TRUNC so that something other than a regular file is refused before
     // anything happens to it.
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666));
+    FileDescriptor fd(sys().open(path.c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666));
     if (!fd.valid()) {
         return failure(path, kWriting, errno);
     }
     if (auto refused = refusal_of_non_regular(fd.get())) {
         return failure(path, kWriting, *refused);
     }
-    if (::ftruncate(fd.get(), 0) != 0) {
+    if (sys().ftruncate(fd.get(), 0) != 0) {
         return failure(path, kWriting, errno);
     }
     if (fd.close_now() != 0) {
         return failure(path, kWriting, errno);
     }
-    return std::nullopt;
+    return Done{};
 }
 
-std::optional<std::string> create_file_if_absent(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
+Status create_file_if_absent(const std::filesystem::path& path) {
+    FileDescriptor fd(sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666));
     if (!fd.valid()) {
         if (errno == EEXIST) {
-            return std::nullopt;
+            return Done{};
         }
-        return failure(path, "création", errno);
+        return failure(path, kCreating, errno);
     }
     if (fd.close_now() != 0) {
-        return failure(path, "création", errno);
+        return failure(path, kCreating, errno);
     }
-    return std::nullopt;
+    return Done{};
 }
 
 // The content goes to a temporary file first and is then linked under its name, which
 // fails instead of replacing anything that appeared meanwhile; a crash leaves at most a
 // stray temporary file, never a half-written file under that name.
-CreateOutcome create_file_with_content(const std::filesystem::path& path, std::string_view bytes) {
+Creation create_file_with_content(const std::filesystem::path& path, std::string_view bytes) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
+    if (sys().lstat(path.c_str(), &info) == 0) {
         return CreateOutcome::already_exists;
     }
     if (errno != ENOENT) {
-        return CreateOutcome::failed;
+        return failure(path, kCreating, errno);
     }
     std::optional<TemporaryFile> temporary;
-    if (write_temporary_next_to(path, bytes, default_file_mode(), temporary)) {
-        return CreateOutcome::failed;
+    if (auto error = write_temporary_next_to(path, bytes, default_file_mode(), temporary)) {
+        return failure(path, kCreating, *error);
     }
-    if (::link(temporary->path().c_str(), path.c_str()) == 0) {
+    if (sys().link(temporary->path().c_str(), path.c_str()) == 0) {
         sync_folder(folder_of(path));
         return CreateOutcome::created; // the temporary name goes, the file stays
     }
@@ -359,12 +364,11 @@ CreateOutcome create_file_with_content(const std::filesystem::path& path, std::s
     return create_in_place(path, bytes);
 }
 
-std::optional<std::string> rewrite_file_atomically(const std::filesystem::path& path,
-                                                   std::string_view bytes) {
+Status rewrite_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
     const std::filesystem::path target = rewrite_target(path);
     mode_t mode = default_file_mode();
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
+    if (sys().stat(target.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
             return failure(path, kWriting, EISDIR);
         }
@@ -378,33 +382,13 @@ std::optional<std::string> rewrite_file_atomically(const std::filesystem::path& 
     if (auto error = write_temporary_next_to(target, bytes, mode, temporary)) {
         return failure(path, kWriting, *error);
     }
-    if (::rename(temporary->path().c_str(), target.c_str()) != 0) {
+    if (sys().rename(temporary->path().c_str(), target.c_str()) != 0) {
         return failure(path, kWriting, errno);
     }
     temporary->keep();
     // The rename itself reaches the disk only with the folder's entry.
     sync_folder(folder_of(target));
-    return std::nullopt;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c != '\n' && c != '\r') {
-            ++i;
-            continue;
-        }
-        lines.push_back(text.substr(start, i - start));
-        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        start = i;
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
-    }
-    return lines;
+    return Done{};
 }
 
 std::string_view platform_line_end() {

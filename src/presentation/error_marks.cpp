@@ -4,6 +4,7 @@
 #include "error_marks.h"
 
 #include <algorithm>
+#include <string>
 
 #include <re2/re2.h>
 
@@ -16,15 +17,12 @@ namespace {
 // A token, blanks, "/", blanks, a token: (\d+|\w+)\s*/\s*(\d+|\w+), where the second token
 // is the denominator. RE2's own \w \d \s are ASCII only, so the classes are spelled out:
 // \w is [\pL\pN_], \d [0-9], and the blanks are the one white-space set of the program.
-constexpr const char* kDivisionPattern =
-    R"((?:[0-9]+|[\pL\pN_]+))"
-    R"([\t-\r\x{1C}-\x{20}\x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}]*)"
-    R"(/)"
-    R"([\t-\r\x{1C}-\x{20}\x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}]*)"
-    R"((?:[0-9]+|[\pL\pN_]+))";
-
 const RE2& division_pattern() {
-    static const RE2 pattern(kDivisionPattern);
+    static const RE2 pattern([] {
+        const std::string token = R"((?:[0-9]+|[\pL\pN_]+))";
+        const std::string blanks = white_space_pattern_class() + "*";
+        return token + blanks + "/" + blanks + token;
+    }());
     return pattern;
 }
 

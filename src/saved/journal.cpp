@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "file_names.h"
 #include "files.h"
+#include "lines.h"
 #include "system_encoding.h"
 
 namespace norvique {
@@ -13,22 +15,15 @@ namespace {
 std::string with_platform_line_ends(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t line_end = line_end_length(text, i)) {
             out += platform_line_end();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
+            i += line_end;
         } else {
-            out += c;
+            out += text[i++];
         }
     }
     return out;
-}
-
-std::string shown_name(const std::filesystem::path& path) {
-    return path.filename().string();
 }
 
 } // namespace
@@ -43,25 +38,24 @@ std::string journal_entry(std::string_view formula, const Number& value) {
     return entry;
 }
 
-std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
-                                           const std::filesystem::path& path,
-                                           const std::string& codeset) {
+Status log_calculation(std::string_view formula, const Number& value,
+                       const std::filesystem::path& path, const std::string& codeset) {
     // Encoded whole first, so an entry the encoding cannot hold leaves the file untouched.
     Expected<std::string, std::string> bytes =
         encode_to_codeset(journal_entry(formula, value), codeset);
     if (!bytes) {
-        return shown_name(path) + " : " + bytes.error();
+        return file_message(path, bytes.error());
     }
     return append_to_file(path, bytes.value());
 }
 
-std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
-                                           const std::filesystem::path& path) {
+Status log_calculation(std::string_view formula, const Number& value,
+                       const std::filesystem::path& path) {
     return log_calculation(formula, value, path, system_codeset());
 }
 
-bool clear_log_file(const std::filesystem::path& path) {
-    return !truncate_file(path).has_value();
+Status clear_log_file(const std::filesystem::path& path) {
+    return truncate_file(path);
 }
 
 } // namespace norvique

@@ -2,11 +2,11 @@
 // The calculation journal, appended to, emptied and handed to the editor; never read.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "number.h"
+#include "status.h"
 
 namespace norvique {
 
@@ -17,16 +17,15 @@ inline constexpr std::string_view kJournalFileName = "JOURNALISATION.TXT";
 std::string journal_entry(std::string_view formula, const Number& value);
 
 // Appends the entry, encoded whole in the system's encoding before anything is written,
-// in one write. nullopt on success, else a French description of the failure.
-std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
-                                           const std::filesystem::path& path = kJournalFileName);
+// in one write; else a French description of the failure, the file left as it was.
+Status log_calculation(std::string_view formula, const Number& value,
+                       const std::filesystem::path& path = kJournalFileName);
 
 // The same with the encoding named (an iconv codeset) instead of the system's.
-std::optional<std::string> log_calculation(std::string_view formula, const Number& value,
-                                           const std::filesystem::path& path,
-                                           const std::string& codeset);
+Status log_calculation(std::string_view formula, const Number& value,
+                       const std::filesystem::path& path, const std::string& codeset);
 
-// Empties the journal (an absent file is created empty). False when it could not.
-bool clear_log_file(const std::filesystem::path& path = kJournalFileName);
+// Empties the journal (an absent file is created empty).
+Status clear_log_file(const std::filesystem::path& path = kJournalFileName);
 
 } // namespace norvique

@@ -1,6 +1,10 @@
 #include "memory_file.h"
 
+#include <utility>
+
+#include "file_names.h"
 #include "files.h"
+#include "lines.h"
 #include "system_encoding.h"
 #include "text.h"
 
@@ -8,17 +12,12 @@ namespace norvique {
 
 namespace {
 
-std::string shown_name(const std::filesystem::path& path) {
-    return path.filename().string();
-}
-
 bool is_slot_number(int slot) {
     return slot >= 1 && slot <= kMemorySlotCount;
 }
 
-std::optional<std::string> write_memory_lines(const std::vector<std::string>& lines,
-                                              const std::filesystem::path& path,
-                                              const std::string& codeset) {
+Status write_memory_lines(const std::vector<std::string>& lines, const std::filesystem::path& path,
+                          const std::string& codeset) {
     std::string text;
     for (const std::string& line : lines) {
         text += line;
@@ -26,7 +25,7 @@ std::optional<std::string> write_memory_lines(const std::vector<std::string>& li
     }
     Expected<std::string, std::string> bytes = encode_to_codeset(text, codeset);
     if (!bytes) {
-        return shown_name(path) + " : " + bytes.error();
+        return file_message(path, bytes.error());
     }
     return rewrite_file_atomically(path, bytes.value());
 }
@@ -41,7 +40,7 @@ Expected<std::vector<std::string>, std::string> read_memory_lines(const std::fil
     }
     Expected<std::string, std::string> text = decode_from_codeset(bytes.value(), codeset);
     if (!text) {
-        return shown_name(path) + " : " + text.error();
+        return file_message(path, text.error());
     }
     std::vector<std::string> lines;
     for (std::string_view line : split_lines(text.value())) {
@@ -71,8 +70,8 @@ MemorySlots memory_slots_from_lines(const std::vector<std::string>& lines) {
 }
 
 Expected<MemorySlots, std::string> open_memory_slots(const std::filesystem::path& path) {
-    if (std::optional<std::string> error = create_file_if_absent(path)) {
-        return *error;
+    if (Status created = create_file_if_absent(path); !created) {
+        return std::move(created).error();
     }
     Expected<std::vector<std::string>, std::string> lines = read_memory_lines(path);
     if (!lines) {
@@ -81,14 +80,13 @@ Expected<MemorySlots, std::string> open_memory_slots(const std::filesystem::path
     return memory_slots_from_lines(lines.value());
 }
 
-std::optional<std::string> store_in_memory(int slot, std::string_view text,
-                                           const std::filesystem::path& path,
-                                           const std::string& codeset) {
+Status store_in_memory(int slot, std::string_view text, const std::filesystem::path& path,
+                       const std::string& codeset) {
     if (!is_slot_number(slot)) {
         return "la case mémoire " + std::to_string(slot) + " n'existe pas";
     }
     // A line break would shift every later slot.
-    if (text.find_first_of("\r\n") != std::string_view::npos) {
+    if (text.find_first_of(kLineEndBytes) != std::string_view::npos) {
         return std::string("une case mémoire ne tient que sur une ligne");
     }
     // A file that cannot be read is left as it is, even if it is absent.
@@ -104,8 +102,7 @@ std::optional<std::string> store_in_memory(int slot, std::string_view text,
     return write_memory_lines(content, path, codeset);
 }
 
-std::optional<std::string> store_in_memory(int slot, std::string_view text,
-                                           const std::filesystem::path& path) {
+Status store_in_memory(int slot, std::string_view text, const std::filesystem::path& path) {
     return store_in_memory(slot, text, path, system_codeset());
 }
 
@@ -120,7 +117,7 @@ std::optional<std::string> recall_memory_slot(int slot, const std::filesystem::p
     return memory_slots_from_lines(lines.value())[static_cast<std::size_t>(slot - 1)];
 }
 
-std::optional<std::string> clear_memory_file(const std::filesystem::path& path) {
+Status clear_memory_file(const std::filesystem::path& path) {
     return write_memory_lines(std::vector<std::string>(kMemorySlotCount), path, system_codeset());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "status.h"
 
 namespace norvique {
 
@@ -33,19 +34,18 @@ Expected<MemorySlots, std::string>
 open_memory_slots(const std::filesystem::path& path = kMemoryFileName);
 
 // Slot `slot` (1 to 5) takes `text`; lines past the fifth are kept; the file is rewritten
-// atomically. nullopt on success, else a French description.
-std::optional<std::string> store_in_memory(int slot, std::string_view text,
-                                           const std::filesystem::path& path = kMemoryFileName);
+// atomically; else a French description, the file left as it was.
+Status store_in_memory(int slot, std::string_view text,
+                       const std::filesystem::path& path = kMemoryFileName);
 
-std::optional<std::string> store_in_memory(int slot, std::string_view text,
-                                           const std::filesystem::path& path,
-                                           const std::string& codeset);
+Status store_in_memory(int slot, std::string_view text, const std::filesystem::path& path,
+                       const std::string& codeset);
 
 // The text of slot `slot` as the file holds it now; nullopt when blank or unreadable.
 std::optional<std::string> recall_memory_slot(int slot,
                                               const std::filesystem::path& path = kMemoryFileName);
 
-// Five empty lines, nothing else. nullopt on success, else a French description.
-std::optional<std::string> clear_memory_file(const std::filesystem::path& path = kMemoryFileName);
+// Five empty lines, nothing else.
+Status clear_memory_file(const std::filesystem::path& path = kMemoryFileName);
 
 } // namespace norvique

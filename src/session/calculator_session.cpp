@@ -133,8 +133,9 @@ CommandEffects CalculatorSession::evaluate_expression(std::string_view field_tex
         view_.label_role = LabelRole::result;
         state_->last_valid_result = value;
         if (options_.enable_logging) {
-            if (const auto failure = log_calculation(outcome.formula, value, files_.journal)) {
-                show_result_failure(std::string(kErrorPrefix) + *failure);
+            if (const Status logged = log_calculation(outcome.formula, value, files_.journal);
+                !logged) {
+                show_result_failure(std::string(kErrorPrefix) + logged.error());
                 break;
             }
         }
@@ -282,7 +283,7 @@ void CalculatorSession::save_to_memory(int slot) {
         return;
     }
     const std::string text = to_canonical_text(*state_->result_stored);
-    if (store_in_memory(slot, text, files_.memory)) {
+    if (!store_in_memory(slot, text, files_.memory)) {
         return; // the file, the button and the label stay as they were
     }
     show_slot(slot, text);
@@ -301,7 +302,7 @@ CommandEffects CalculatorSession::recall_from_memory(int slot, const FieldState&
 }
 
 void CalculatorSession::clear_memory() {
-    if (clear_memory_file(files_.memory)) {
+    if (!clear_memory_file(files_.memory)) {
         return;
     }
     for (int slot = 1; slot <= kSlotCount; ++slot) {

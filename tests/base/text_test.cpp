@@ -1,6 +1,7 @@
 // The UTF-8 helpers: the white-space set, trimming, validation and character counting.
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <string>
 
@@ -22,6 +23,24 @@ TEST(WhiteSpace, HoldsExactlyTheListedCharacters) {
     for (char32_t c : other) {
         SCOPED_TRACE(static_cast<unsigned>(c));
         EXPECT_FALSE(is_white_space(c));
+    }
+}
+
+// The patterns that look for blanks take the set as a character class: it must hold the
+// same characters as is_white_space, over every character there is.
+TEST(WhiteSpace, ThePatternClassHoldsTheSameCharacters) {
+    const RE2 pattern(white_space_pattern_class());
+    ASSERT_TRUE(pattern.ok()) << pattern.error();
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue; // surrogates are no characters of a UTF-8 text
+        }
+        std::string text;
+        append_utf8(text, c);
+        const bool matched = RE2::FullMatch(text, pattern);
+        if (matched != is_white_space(c)) {
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "outcomes.h"
 #include "temp_folder.h"
 
 #include <sys/stat.h>
@@ -355,7 +356,8 @@ TEST_F(DefinitionsFile, FolderOrFifoByThatNameIsUnreadable) {
         EXPECT_EQ(loaded.error(), c.description);
         EXPECT_TRUE(load_functions_from_file(path_).empty());
         EXPECT_TRUE(load_variables_from_file(path_).empty());
-        EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
+        EXPECT_EQ(creation_of(create_default_definitions_file(path_)),
+                  CreateOutcome::already_exists);
     }
 }
 
@@ -420,27 +422,27 @@ TEST(DefaultDefinitions, SixLinesEachEndedByTheLineEnd) {
 }
 
 TEST_F(DefinitionsFile, CreatesTheDefaultFileOnlyWhenNothingIsThere) {
-    EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::created);
+    EXPECT_EQ(creation_of(create_default_definitions_file(path_)), CreateOutcome::created);
     EXPECT_EQ(content(path_), default_definitions_content());
     EXPECT_EQ(entry_count(), 1u);
 
     write("A=1");
-    EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
+    EXPECT_EQ(creation_of(create_default_definitions_file(path_)), CreateOutcome::already_exists);
     EXPECT_EQ(content(path_), "A=1");
 
     write("");
-    EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
+    EXPECT_EQ(creation_of(create_default_definitions_file(path_)), CreateOutcome::already_exists);
     EXPECT_EQ(content(path_), "");
 
     fs::remove(path_);
     fs::create_directory(path_);
-    EXPECT_EQ(create_default_definitions_file(path_), DefaultFileOutcome::already_exists);
+    EXPECT_EQ(creation_of(create_default_definitions_file(path_)), CreateOutcome::already_exists);
     EXPECT_TRUE(fs::is_directory(path_));
 }
 
 TEST_F(DefinitionsFile, CreationInAMissingFolderFails) {
     const fs::path missing = folder_ / "absent" / "VARIABLES.TXT";
-    EXPECT_EQ(create_default_definitions_file(missing), DefaultFileOutcome::failed);
+    EXPECT_EQ(creation_of(create_default_definitions_file(missing)), std::nullopt);
     EXPECT_EQ(entry_count(), 0u);
 }
 

@@ -126,9 +126,7 @@ TEST(ConvertPercentages, ReplacesEachPercentageByItsValue) {
     }
 }
 
-TEST(SignRewrites, TurnBackslashIntoPercentAndCaretIntoPower) {
-    EXPECT_EQ(replace_backslash_with_percent(convert_percentages("20%\\3")), "0.2%3");
-    EXPECT_EQ(replace_backslash_with_percent("7\\2\\\\"), "7%2%%");
+TEST(SignRewrites, TurnCaretIntoPowerAndCommaIntoPoint) {
     EXPECT_EQ(replace_power_operator("2^3^2"), "2**3**2");
     EXPECT_EQ(replace_power_operator("x^-1^"), "x**-1**");
     EXPECT_EQ(replace_decimal_commas("1,5+2,,5"), "1.5+2..5");

@@ -5,36 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "failing_system_calls.h"
+#include "outcomes.h"
 #include "temp_folder.h"
 
 namespace norvique {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(SplitLines, EveryLineEndAndTheLastLine) {
-    struct Case {
-        std::string_view text;
-        std::vector<std::string_view> lines;
-    };
-    const Case cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\n", {"a"}},
-        {"a\n\n", {"a", ""}},
-        {"\n", {""}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\rb", {"a", "b"}},
-        {"a\r\r\nb", {"a", "", "b"}},
-        {"a\n\rb", {"a", "", "b"}},
-        {"1\n2\n3\n4\n5\n6", {"1", "2", "3", "4", "5", "6"}},
-        {"\r\n\r\n", {"", ""}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
-        EXPECT_EQ(split_lines(c.text), c.lines);
-    }
-}
 
 using Files = TempFolderTest;
 
@@ -104,34 +82,34 @@ TEST_F(Files, ReadIfPresentTellsAbsenceFromAnUnreadableName) {
 TEST_F(Files, AFifoNamedLikeTheFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(file("MEMOIRE.TXT").c_str(), 0600), 0);
     EXPECT_FALSE(read_whole_file(file("MEMOIRE.TXT")).ok());
-    EXPECT_TRUE(append_to_file(file("MEMOIRE.TXT"), "x").has_value());
-    EXPECT_TRUE(truncate_file(file("MEMOIRE.TXT")).has_value());
-    EXPECT_TRUE(rewrite_file_atomically(file("MEMOIRE.TXT"), "x").has_value());
+    EXPECT_FALSE(append_to_file(file("MEMOIRE.TXT"), "x").ok());
+    EXPECT_FALSE(truncate_file(file("MEMOIRE.TXT")).ok());
+    EXPECT_FALSE(rewrite_file_atomically(file("MEMOIRE.TXT"), "x").ok());
 }
 
 TEST_F(Files, AppendCreatesThenAddsAtTheEnd) {
-    EXPECT_EQ(append_to_file(file("J.TXT"), "a\n"), std::nullopt);
-    EXPECT_EQ(append_to_file(file("J.TXT"), "b\n"), std::nullopt);
+    EXPECT_EQ(failure_of(append_to_file(file("J.TXT"), "a\n")), std::nullopt);
+    EXPECT_EQ(failure_of(append_to_file(file("J.TXT"), "b\n")), std::nullopt);
     EXPECT_EQ(content(file("J.TXT")), "a\nb\n");
 }
 
 TEST_F(Files, TruncateEmptiesOrCreates) {
     write(file("J.TXT"), "old entries\n");
-    EXPECT_EQ(truncate_file(file("J.TXT")), std::nullopt);
+    EXPECT_EQ(failure_of(truncate_file(file("J.TXT"))), std::nullopt);
     EXPECT_TRUE(fs::is_regular_file(file("J.TXT")));
     EXPECT_EQ(content(file("J.TXT")), "");
 
-    EXPECT_EQ(truncate_file(file("NEW.TXT")), std::nullopt);
+    EXPECT_EQ(failure_of(truncate_file(file("NEW.TXT"))), std::nullopt);
     EXPECT_TRUE(fs::is_regular_file(file("NEW.TXT")));
     EXPECT_EQ(fs::file_size(file("NEW.TXT")), 0u);
 }
 
 TEST_F(Files, CreateIfAbsentLeavesAnExistingFileAlone) {
     write(file("M.TXT"), "12\n");
-    EXPECT_EQ(create_file_if_absent(file("M.TXT")), std::nullopt);
+    EXPECT_EQ(failure_of(create_file_if_absent(file("M.TXT"))), std::nullopt);
     EXPECT_EQ(content(file("M.TXT")), "12\n");
 
-    EXPECT_EQ(create_file_if_absent(file("NEW.TXT")), std::nullopt);
+    EXPECT_EQ(failure_of(create_file_if_absent(file("NEW.TXT"))), std::nullopt);
     EXPECT_TRUE(fs::is_regular_file(file("NEW.TXT")));
 }
 
@@ -141,7 +119,7 @@ TEST_F(Files, CreateWithContentWritesExactlyTheBytesUnderTheUsualPermissions) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         const fs::path path = file("NEW" + std::to_string(i));
-        ASSERT_EQ(create_file_with_content(path, cases[i]), CreateOutcome::created);
+        ASSERT_EQ(creation_of(create_file_with_content(path, cases[i])), CreateOutcome::created);
         EXPECT_EQ(content(path), cases[i]);
         struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -173,7 +151,8 @@ TEST_F(Files, CreateWithContentLeavesWhateverIsThereUntouched) {
         c.make(file("V.TXT"));
         const auto before = fs::symlink_status(file("V.TXT")).type();
         const std::string old = fs::is_regular_file(file("V.TXT")) ? content(file("V.TXT")) : "";
-        EXPECT_EQ(create_file_with_content(file("V.TXT"), "new"), CreateOutcome::already_exists);
+        EXPECT_EQ(creation_of(create_file_with_content(file("V.TXT"), "new")),
+                  CreateOutcome::already_exists);
         EXPECT_EQ(fs::symlink_status(file("V.TXT")).type(), before);
         if (fs::is_regular_file(file("V.TXT"))) {
             EXPECT_EQ(content(file("V.TXT")), old);
@@ -187,22 +166,25 @@ TEST_F(Files, CreateWithContentLeavesWhateverIsThereUntouched) {
 }
 
 TEST_F(Files, CreateWithContentFailsWhereNoFileCanBeMadeAndLeavesNothing) {
-    EXPECT_EQ(create_file_with_content(file("absent") / "V.TXT", "x"), CreateOutcome::failed);
+    EXPECT_EQ(failure_of(create_file_with_content(file("absent") / "V.TXT", "x")),
+              "V.TXT : création impossible (fichier absent)");
     EXPECT_EQ(entry_count(), 0u);
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permissions do not bind root";
     }
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(create_file_with_content(file("V.TXT"), "x"), CreateOutcome::failed);
+    EXPECT_EQ(creation_of(create_file_with_content(file("V.TXT"), "x")), std::nullopt);
     EXPECT_EQ(entry_count(), 0u);
 }
 
 TEST_F(Files, WritesIntoAFolderNamedLikeTheFileFailAndLeaveItIntact) {
     fs::create_directory(file("JOURNALISATION.TXT"));
     write(file("JOURNALISATION.TXT") / "inside", "kept");
-    EXPECT_EQ(append_to_file(file("JOURNALISATION.TXT"), "x"), "JOURNALISATION.TXT est un dossier");
-    EXPECT_EQ(truncate_file(file("JOURNALISATION.TXT")), "JOURNALISATION.TXT est un dossier");
-    EXPECT_EQ(rewrite_file_atomically(file("JOURNALISATION.TXT"), "x"),
+    EXPECT_EQ(failure_of(append_to_file(file("JOURNALISATION.TXT"), "x")),
+              "JOURNALISATION.TXT est un dossier");
+    EXPECT_EQ(failure_of(truncate_file(file("JOURNALISATION.TXT"))),
+              "JOURNALISATION.TXT est un dossier");
+    EXPECT_EQ(failure_of(rewrite_file_atomically(file("JOURNALISATION.TXT"), "x")),
               "JOURNALISATION.TXT est un dossier");
     EXPECT_EQ(content(file("JOURNALISATION.TXT") / "inside"), "kept");
     EXPECT_EQ(entry_count(), 1u);
@@ -210,9 +192,9 @@ TEST_F(Files, WritesIntoAFolderNamedLikeTheFileFailAndLeaveItIntact) {
 
 TEST_F(Files, RewriteReplacesEverythingAndLeavesNoTemporaryFile) {
     write(file("M.TXT"), "0.6666666666666666\nline two\n");
-    EXPECT_EQ(rewrite_file_atomically(file("M.TXT"), "7\n"), std::nullopt);
+    EXPECT_EQ(failure_of(rewrite_file_atomically(file("M.TXT"), "7\n")), std::nullopt);
     EXPECT_EQ(content(file("M.TXT")), "7\n");
-    EXPECT_EQ(rewrite_file_atomically(file("NEW.TXT"), "new\n"), std::nullopt);
+    EXPECT_EQ(failure_of(rewrite_file_atomically(file("NEW.TXT"), "new\n")), std::nullopt);
     EXPECT_EQ(content(file("NEW.TXT")), "new\n");
     EXPECT_EQ(entry_count(), 2u);
 }
@@ -220,7 +202,7 @@ TEST_F(Files, RewriteReplacesEverythingAndLeavesNoTemporaryFile) {
 TEST_F(Files, RewriteKeepsThePermissionBits) {
     write(file("M.TXT"), "old\n");
     ASSERT_EQ(::chmod(file("M.TXT").c_str(), 0640), 0);
-    ASSERT_EQ(rewrite_file_atomically(file("M.TXT"), "new\n"), std::nullopt);
+    ASSERT_EQ(failure_of(rewrite_file_atomically(file("M.TXT"), "new\n")), std::nullopt);
     struct stat info {};
     ASSERT_EQ(::stat(file("M.TXT").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -230,9 +212,53 @@ TEST_F(Files, RewriteThroughASymbolicLinkReplacesItsTarget) {
     fs::create_directory(file("real"));
     write(file("real") / "M.TXT", "old\n");
     fs::create_symlink(file("real") / "M.TXT", file("M.TXT"));
-    ASSERT_EQ(rewrite_file_atomically(file("M.TXT"), "new\n"), std::nullopt);
+    ASSERT_EQ(failure_of(rewrite_file_atomically(file("M.TXT"), "new\n")), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(file("M.TXT")));
     EXPECT_EQ(content(file("real") / "M.TXT"), "new\n");
+}
+
+// Whatever the user running the program, an access the system refuses is reported as
+// such, and nothing is changed.
+TEST_F(Files, ARefusedAccessIsReportedAsSuch) {
+    using Call = FailingSystemCalls::Call;
+    const struct {
+        const char* label;
+        Call refused;
+        std::optional<std::string> (*run)(const fs::path&);
+        const char* failure;
+    } cases[] = {
+        {"read", Call::open, [](const fs::path& p) { return failure_of(read_whole_file(p)); },
+         "M.TXT : lecture impossible (accès refusé)"},
+        {"read if present", Call::open,
+         [](const fs::path& p) { return failure_of(read_file_if_present(p)); },
+         "M.TXT : lecture impossible (accès refusé)"},
+        {"append", Call::open, [](const fs::path& p) { return failure_of(append_to_file(p, "x")); },
+         "M.TXT : écriture impossible (accès refusé)"},
+        {"truncate", Call::open, [](const fs::path& p) { return failure_of(truncate_file(p)); },
+         "M.TXT : écriture impossible (accès refusé)"},
+        {"create if absent", Call::open,
+         [](const fs::path& p) {
+             return failure_of(create_file_if_absent(p.parent_path() / "N.TXT"));
+         },
+         "N.TXT : création impossible (accès refusé)"},
+        {"create with content", Call::mkostemp,
+         [](const fs::path& p) {
+             return failure_of(create_file_with_content(p.parent_path() / "N.TXT", "x"));
+         },
+         "N.TXT : création impossible (accès refusé)"},
+        {"rewrite", Call::mkostemp,
+         [](const fs::path& p) { return failure_of(rewrite_file_atomically(p, "7\n")); },
+         "M.TXT : écriture impossible (accès refusé)"},
+    };
+    write(file("M.TXT"), "12\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FailingSystemCalls calls;
+        calls.fail(c.refused, EACCES);
+        EXPECT_EQ(c.run(file("M.TXT")), c.failure);
+        EXPECT_EQ(content(file("M.TXT")), "12\n");
+        EXPECT_EQ(entry_count(), 1u);
+    }
 }
 
 TEST_F(Files, AReadOnlyFolderRefusesWritesAndKeepsTheOldContent) {
@@ -241,9 +267,10 @@ TEST_F(Files, AReadOnlyFolderRefusesWritesAndKeepsTheOldContent) {
     }
     write(file("M.TXT"), "12\n");
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(rewrite_file_atomically(file("M.TXT"), "7\n"),
+    EXPECT_EQ(failure_of(rewrite_file_atomically(file("M.TXT"), "7\n")),
               "M.TXT : écriture impossible (accès refusé)");
-    EXPECT_EQ(append_to_file(file("J.TXT"), "x"), "J.TXT : écriture impossible (accès refusé)");
+    EXPECT_EQ(failure_of(append_to_file(file("J.TXT"), "x")),
+              "J.TXT : écriture impossible (accès refusé)");
     EXPECT_EQ(content(file("M.TXT")), "12\n");
     EXPECT_EQ(entry_count(), 1u);
 }

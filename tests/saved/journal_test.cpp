@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include "failing_system_calls.h"
+#include "outcomes.h"
 #include "temp_folder.h"
 
 namespace norvique {
@@ -40,21 +42,22 @@ using Journal = TempFolderTest;
 
 TEST_F(Journal, EntriesAreAppendedOldestFirst) {
     const fs::path journal = file("JOURNALISATION.TXT");
-    EXPECT_EQ(log_calculation("10/4", Number::real(2.5), journal), std::nullopt);
-    EXPECT_EQ(log_calculation("1+\n2", Number::integer(3), journal), std::nullopt);
+    EXPECT_EQ(failure_of(log_calculation("10/4", Number::real(2.5), journal)), std::nullopt);
+    EXPECT_EQ(failure_of(log_calculation("1+\n2", Number::integer(3), journal)), std::nullopt);
     EXPECT_EQ(content(journal), "10/4 = 2,5\n1+\n2 = 3\n");
 }
 
 TEST_F(Journal, AnEntryTheEncodingCannotHoldLeavesTheFileAsItWas) {
     const fs::path journal = file("JOURNALISATION.TXT");
-    EXPECT_EQ(log_calculation("prix_é*2", Number::integer(4), journal, "ISO-8859-1"), std::nullopt);
-    EXPECT_EQ(log_calculation("prix_€*2", Number::integer(4), journal, "ISO-8859-1"),
+    EXPECT_EQ(failure_of(log_calculation("prix_é*2", Number::integer(4), journal, "ISO-8859-1")),
+              std::nullopt);
+    EXPECT_EQ(failure_of(log_calculation("prix_€*2", Number::integer(4), journal, "ISO-8859-1")),
               "JOURNALISATION.TXT : le caractère « € » n'existe pas dans l'encodage "
               "ISO-8859-1 du système");
     EXPECT_EQ(content(journal), "prix_\xE9*2 = 4\n");
 
     const fs::path absent = file("OTHER.TXT");
-    EXPECT_TRUE(log_calculation("€", Number::integer(1), absent, "ISO-8859-1").has_value());
+    EXPECT_FALSE(log_calculation("€", Number::integer(1), absent, "ISO-8859-1").ok());
     EXPECT_FALSE(fs::exists(absent));
 }
 
@@ -72,10 +75,53 @@ TEST_F(Journal, ClearingEmptiesOrCreates) {
 TEST_F(Journal, AFolderNamedLikeTheJournalIsReportedAndLeftAlone) {
     const fs::path journal = file("JOURNALISATION.TXT");
     fs::create_directory(journal);
-    EXPECT_EQ(log_calculation("1+1", Number::integer(2), journal),
+    EXPECT_EQ(failure_of(log_calculation("1+1", Number::integer(2), journal)),
               "JOURNALISATION.TXT est un dossier");
-    EXPECT_FALSE(clear_log_file(journal));
+    EXPECT_EQ(failure_of(clear_log_file(journal)), "JOURNALISATION.TXT est un dossier");
     EXPECT_TRUE(fs::is_directory(journal));
+}
+
+// A write that stops part-way (a full disk, a quota, an I/O error) has already put some of
+// the entry in the file: it is cut back, and the cause is reported.
+TEST_F(Journal, AnEntryCutShortLeavesTheFileAsItWas) {
+    const struct {
+        std::size_t bytes_through;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {0, ENOSPC, "disque plein"},
+        {1, ENOSPC, "disque plein"},
+        {6, EDQUOT, "quota dépassé"},
+        {10, EIO, "erreur d'entrée-sortie"},
+    };
+    const fs::path journal = file("JOURNALISATION.TXT");
+    const std::string before = "1+1 = 2\r\n3*3 = 9\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes_through);
+        write(journal, before);
+        FailingSystemCalls calls;
+        calls.fail_writes_after(c.bytes_through, c.error);
+        EXPECT_EQ(failure_of(log_calculation("10/4", Number::real(2.5), journal)),
+                  std::string("JOURNALISATION.TXT : écriture impossible (") + c.reason + ")");
+        EXPECT_EQ(calls.bytes_written(), c.bytes_through); // that much did reach the file
+        EXPECT_EQ(content(journal), before);
+    }
+    // The next entry goes where the cut one would have.
+    EXPECT_EQ(failure_of(log_calculation("10/4", Number::real(2.5), journal)), std::nullopt);
+    EXPECT_EQ(content(journal), before + "10/4 = 2,5\n");
+}
+
+TEST_F(Journal, ARefusedAccessIsReportedAsSuch) {
+    const fs::path journal = file("JOURNALISATION.TXT");
+    write(journal, "1+1 = 2\n");
+    FailingSystemCalls calls;
+    calls.fail(FailingSystemCalls::Call::open, EACCES);
+    EXPECT_EQ(failure_of(log_calculation("1+1", Number::integer(2), journal)),
+              "JOURNALISATION.TXT : écriture impossible (accès refusé)");
+    calls.fail(FailingSystemCalls::Call::open, EACCES);
+    EXPECT_EQ(failure_of(clear_log_file(journal)),
+              "JOURNALISATION.TXT : écriture impossible (accès refusé)");
+    EXPECT_EQ(content(journal), "1+1 = 2\n");
 }
 
 TEST_F(Journal, AReadOnlyFolderIsReported) {
@@ -83,7 +129,7 @@ TEST_F(Journal, AReadOnlyFolderIsReported) {
         GTEST_SKIP() << "permissions do not bind root";
     }
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(log_calculation("1+1", Number::integer(2), file("JOURNALISATION.TXT")),
+    EXPECT_EQ(failure_of(log_calculation("1+1", Number::integer(2), file("JOURNALISATION.TXT"))),
               "JOURNALISATION.TXT : écriture impossible (accès refusé)");
     EXPECT_FALSE(clear_log_file(file("JOURNALISATION.TXT")));
 }

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include "failing_system_calls.h"
+#include "outcomes.h"
 #include "temp_folder.h"
 
 namespace norvique {
@@ -33,7 +35,7 @@ TEST_F(Memory, StoringRewritesTheFileLineBySlot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.before) + " slot " + std::to_string(c.slot));
         write(file("MEMOIRE.TXT"), c.before);
-        EXPECT_EQ(store_in_memory(c.slot, c.text, file("MEMOIRE.TXT")), std::nullopt);
+        EXPECT_EQ(failure_of(store_in_memory(c.slot, c.text, file("MEMOIRE.TXT"))), std::nullopt);
         EXPECT_EQ(content(file("MEMOIRE.TXT")), c.after);
     }
     EXPECT_EQ(entry_count(), 1u);
@@ -41,8 +43,8 @@ TEST_F(Memory, StoringRewritesTheFileLineBySlot) {
 
 TEST_F(Memory, ClearingLeavesExactlyFiveEmptyLines) {
     write(file("MEMOIRE.TXT"), "1\n2\n3\n4\n5\n6\n7\n");
-    ASSERT_EQ(store_in_memory(2, "1234", file("MEMOIRE.TXT")), std::nullopt);
-    EXPECT_EQ(clear_memory_file(file("MEMOIRE.TXT")), std::nullopt);
+    ASSERT_EQ(failure_of(store_in_memory(2, "1234", file("MEMOIRE.TXT"))), std::nullopt);
+    EXPECT_EQ(failure_of(clear_memory_file(file("MEMOIRE.TXT"))), std::nullopt);
     EXPECT_EQ(content(file("MEMOIRE.TXT")), "\n\n\n\n\n");
 }
 
@@ -85,11 +87,12 @@ TEST_F(Memory, OpeningCreatesAnAbsentFileEmptyAndReadsAnExistingOne) {
 
 TEST_F(Memory, AStoreThatCannotReadChangesNothing) {
     const fs::path memory = file("MEMOIRE.TXT");
-    EXPECT_EQ(store_in_memory(1, "7", memory), "MEMOIRE.TXT : lecture impossible (fichier absent)");
+    EXPECT_EQ(failure_of(store_in_memory(1, "7", memory)),
+              "MEMOIRE.TXT : lecture impossible (fichier absent)");
     EXPECT_FALSE(fs::exists(memory));
 
     write(memory, "12\n\xFF\n");
-    EXPECT_TRUE(store_in_memory(1, "7", memory, "UTF-8").has_value());
+    EXPECT_FALSE(store_in_memory(1, "7", memory, "UTF-8").ok());
     EXPECT_FALSE(read_memory_lines(memory, "UTF-8").ok());
     EXPECT_EQ(content(memory), "12\n\xFF\n");
 }
@@ -97,9 +100,9 @@ TEST_F(Memory, AStoreThatCannotReadChangesNothing) {
 TEST_F(Memory, BadSlotsAndMultiLineTextsAreRefused) {
     const fs::path memory = file("MEMOIRE.TXT");
     write(memory, "12\n");
-    EXPECT_TRUE(store_in_memory(0, "7", memory).has_value());
-    EXPECT_TRUE(store_in_memory(6, "7", memory).has_value());
-    EXPECT_TRUE(store_in_memory(2, "7\n8", memory).has_value());
+    EXPECT_FALSE(store_in_memory(0, "7", memory).ok());
+    EXPECT_FALSE(store_in_memory(6, "7", memory).ok());
+    EXPECT_FALSE(store_in_memory(2, "7\n8", memory).ok());
     EXPECT_EQ(content(memory), "12\n");
 }
 
@@ -110,9 +113,9 @@ TEST_F(Memory, TheFileIsInTheSystemEncoding) {
     ASSERT_TRUE(lines.ok());
     EXPECT_EQ(lines.value(), std::vector<std::string>{"été"});
 
-    EXPECT_EQ(store_in_memory(2, "né", memory, "ISO-8859-1"), std::nullopt);
+    EXPECT_EQ(failure_of(store_in_memory(2, "né", memory, "ISO-8859-1")), std::nullopt);
     EXPECT_EQ(content(memory), "\xE9t\xE9\nn\xE9\n\n\n\n");
-    EXPECT_EQ(store_in_memory(3, "5 €", memory, "ISO-8859-1"),
+    EXPECT_EQ(failure_of(store_in_memory(3, "5 €", memory, "ISO-8859-1")),
               "MEMOIRE.TXT : le caractère « € » n'existe pas dans l'encodage ISO-8859-1 du "
               "système");
     EXPECT_EQ(content(memory), "\xE9t\xE9\nn\xE9\n\n\n\n");
@@ -122,11 +125,78 @@ TEST_F(Memory, AFolderNamedLikeTheFileIsReportedAndLeftAlone) {
     const fs::path memory = file("MEMOIRE.TXT");
     fs::create_directory(memory);
     EXPECT_FALSE(open_memory_slots(memory).ok());
-    EXPECT_EQ(store_in_memory(1, "7", memory), "MEMOIRE.TXT est un dossier");
+    EXPECT_EQ(failure_of(store_in_memory(1, "7", memory)), "MEMOIRE.TXT est un dossier");
     EXPECT_EQ(recall_memory_slot(1, memory), std::nullopt);
-    EXPECT_EQ(clear_memory_file(memory), "MEMOIRE.TXT est un dossier");
+    EXPECT_EQ(failure_of(clear_memory_file(memory)), "MEMOIRE.TXT est un dossier");
     EXPECT_TRUE(fs::is_directory(memory));
     EXPECT_EQ(entry_count(), 1u);
+}
+
+// Every step of the rewrite can fail: the temporary file's creation, its writes, its
+// permission bits, its flush, its close, the rename over the file. Each time the file keeps
+// every byte, no temporary file stays behind, and the cause is reported.
+TEST_F(Memory, AFailedRewriteKeepsTheFileByteForByte) {
+    using Call = FailingSystemCalls::Call;
+    const struct {
+        const char* label;
+        void (*arrange)(FailingSystemCalls&);
+        const char* reason;
+    } cases[] = {
+        {"no temporary file", [](FailingSystemCalls& c) { c.fail(Call::mkostemp, EACCES); },
+         "accès refusé"},
+        {"write refused at once", [](FailingSystemCalls& c) { c.fail_writes_after(0, ENOSPC); },
+         "disque plein"},
+        {"short write, then a full disk",
+         [](FailingSystemCalls& c) { c.fail_writes_after(3, ENOSPC); }, "disque plein"},
+        {"permission bits", [](FailingSystemCalls& c) { c.fail(Call::fchmod, EPERM); },
+         "accès refusé"},
+        {"flush", [](FailingSystemCalls& c) { c.fail(Call::fsync, EIO); },
+         "erreur d'entrée-sortie"},
+        // The first close is that of the read that comes before the rewrite.
+        {"close", [](FailingSystemCalls& c) { c.fail(Call::close, EDQUOT, 1); }, "quota dépassé"},
+        {"rename", [](FailingSystemCalls& c) { c.fail(Call::rename, EACCES); }, "accès refusé"},
+    };
+    const fs::path memory = file("MEMOIRE.TXT");
+    const std::string before = "12\r\n0.5\n\n\n\nsixth line\n";
+    write(memory, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string failure =
+            std::string("MEMOIRE.TXT : écriture impossible (") + c.reason + ")";
+        {
+            FailingSystemCalls calls;
+            c.arrange(calls);
+            EXPECT_EQ(failure_of(store_in_memory(2, "7", memory)), failure);
+        }
+        EXPECT_EQ(content(memory), before);
+        EXPECT_EQ(entry_count(), 1u);
+        {
+            FailingSystemCalls calls;
+            c.arrange(calls);
+            if (std::string_view(c.label) == "close") {
+                calls.fail(Call::close, EDQUOT); // clearing reads nothing first
+            }
+            EXPECT_EQ(failure_of(clear_memory_file(memory)), failure);
+        }
+        EXPECT_EQ(content(memory), before);
+        EXPECT_EQ(entry_count(), 1u);
+    }
+    EXPECT_EQ(failure_of(store_in_memory(2, "7", memory)), std::nullopt);
+    EXPECT_EQ(content(memory), "12\n7\n\n\n\nsixth line\n");
+}
+
+TEST_F(Memory, ARefusedAccessIsReportedAsSuch) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    write(memory, "12\n");
+    FailingSystemCalls calls;
+    // Start-up first makes sure the file exists (an open that finds it), then reads it.
+    calls.fail(FailingSystemCalls::Call::open, EACCES, 1);
+    EXPECT_EQ(failure_of(open_memory_slots(memory)),
+              "MEMOIRE.TXT : lecture impossible (accès refusé)");
+    calls.fail(FailingSystemCalls::Call::open, EACCES);
+    EXPECT_EQ(failure_of(store_in_memory(1, "7", memory)),
+              "MEMOIRE.TXT : lecture impossible (accès refusé)");
+    EXPECT_EQ(content(memory), "12\n");
 }
 
 TEST_F(Memory, AReadOnlyFolderKeepsTheFileAsItWas) {
@@ -136,8 +206,8 @@ TEST_F(Memory, AReadOnlyFolderKeepsTheFileAsItWas) {
     const fs::path memory = file("MEMOIRE.TXT");
     write(memory, "12\n");
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_TRUE(store_in_memory(1, "7", memory).has_value());
-    EXPECT_TRUE(clear_memory_file(memory).has_value());
+    EXPECT_FALSE(store_in_memory(1, "7", memory).ok());
+    EXPECT_FALSE(clear_memory_file(memory).ok());
     EXPECT_EQ(content(memory), "12\n");
     EXPECT_EQ(recall_memory_slot(1, memory), "12");
 }

@@ -1,0 +1,28 @@
+#include "notation.h"
+
+#include "text.h"
+
+namespace norvique {
+
+std::string with_decimal_points(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = c == ',' ? '.' : c; // without a branch, so that it is done in vector steps
+    }
+    return out;
+}
+
+std::vector<std::string> split_list_items(std::string_view text) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t semicolon = text.find(';', start);
+        items.emplace_back(trim(text.substr(start, semicolon - start)));
+        if (semicolon == std::string_view::npos) {
+            return items;
+        }
+        start = semicolon + 1;
+    }
+}
+
+} // namespace norvique

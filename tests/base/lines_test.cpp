@@ -1,0 +1,64 @@
+// Line ends, and how texts are cut into lines.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lines.h"
+
+namespace norvique {
+namespace {
+
+TEST(SplitLines, EveryLineEndAndTheLastLine) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::string_view> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"\n", {""}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"1\n2\n3\n4\n5\n6", {"1", "2", "3", "4", "5", "6"}},
+        {"\r\n\r\n", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(split_lines(c.text), c.lines);
+    }
+}
+
+TEST(ForEachLine, NumbersTheLinesFromOneAndStopsWhenAsked) {
+    std::vector<std::pair<std::string, std::size_t>> seen;
+    for_each_line("a\r\n\rb\nc\nd", [&](std::string_view line, std::size_t number) {
+        seen.emplace_back(line, number);
+        return line != "b";
+    });
+    const std::vector<std::pair<std::string, std::size_t>> expected = {{"a", 1}, {"", 2}, {"b", 3}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(LineEndLength, TellsEachLineEnd) {
+    const struct {
+        std::string_view text;
+        std::size_t pos;
+        std::size_t length;
+    } cases[] = {
+        {"a\r\nb", 1, 2}, {"a\rb", 1, 1}, {"a\nb", 1, 1}, {"a\n\rb", 1, 1},
+        {"a\r", 1, 1},    {"ab", 1, 0},   {"ab", 2, 0},   {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(line_end_length(c.text, c.pos), c.length);
+    }
+}
+
+} // namespace
+} // namespace norvique

@@ -1,0 +1,125 @@
+#pragma once
+// System calls that fail on demand while the object lives; every call not told to fail is
+// the real one. One object at a time.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <optional>
+
+#include "system_calls.h"
+
+namespace norvique {
+
+class FailingSystemCalls {
+public:
+    enum class Call { open, write, fchmod, fsync, close, mkostemp, rename, count };
+
+    FailingSystemCalls() : replaced_(install()) {}
+    ~FailingSystemCalls() { state() = {}; }
+    FailingSystemCalls(const FailingSystemCalls&) = delete;
+    FailingSystemCalls& operator=(const FailingSystemCalls&) = delete;
+
+    // The call after `skip` successful ones fails with `error`; those after it succeed.
+    void fail(Call call, int error, int skip = 0) {
+        state().plans[static_cast<std::size_t>(call)] = Plan{skip, error};
+    }
+
+    // Writes let `bytes` more bytes through in all, the last of them in a short write, then
+    // fail with `error`.
+    void fail_writes_after(std::size_t bytes, int error) {
+        state().write_budget = bytes;
+        state().write_error = error;
+    }
+
+    // Bytes that reached a file through write() since the object was made.
+    std::size_t bytes_written() const { return state().written; }
+
+private:
+    struct Plan {
+        int skip = 0;
+        int error = 0;
+    };
+    struct State {
+        std::optional<Plan> plans[static_cast<std::size_t>(Call::count)];
+        std::optional<std::size_t> write_budget;
+        int write_error = 0;
+        std::size_t written = 0;
+    };
+
+    static State& state() {
+        static State instance;
+        return instance;
+    }
+
+    // Whether this call of `call` is the one to fail; errno is then set.
+    static bool failing(Call call) {
+        std::optional<Plan>& plan = state().plans[static_cast<std::size_t>(call)];
+        if (!plan) {
+            return false;
+        }
+        if (plan->skip-- > 0) {
+            return false;
+        }
+        errno = plan->error;
+        plan.reset();
+        return true;
+    }
+
+    static const SystemCalls& install() {
+        static const SystemCalls calls = [] {
+            SystemCalls c = kRealSystemCalls;
+            c.open = [](const char* path, int flags, mode_t mode) {
+                return failing(Call::open) ? -1 : kRealSystemCalls.open(path, flags, mode);
+            };
+            c.write = [](int fd, const void* buffer, std::size_t size) -> ssize_t {
+                if (failing(Call::write)) {
+                    return -1;
+                }
+                State& s = state();
+                if (s.write_budget) {
+                    if (*s.write_budget == 0) {
+                        errno = s.write_error;
+                        return -1;
+                    }
+                    size = std::min(size, *s.write_budget);
+                }
+                const ssize_t written = kRealSystemCalls.write(fd, buffer, size);
+                if (written > 0) {
+                    s.written += static_cast<std::size_t>(written);
+                    if (s.write_budget) {
+                        *s.write_budget -= static_cast<std::size_t>(written);
+                    }
+                }
+                return written;
+            };
+            c.fchmod = [](int fd, mode_t mode) {
+                return failing(Call::fchmod) ? -1 : kRealSystemCalls.fchmod(fd, mode);
+            };
+            c.fsync = [](int fd) { return failing(Call::fsync) ? -1 : kRealSystemCalls.fsync(fd); };
+            // Like Linux, a close that reports an error has still freed the descriptor.
+            c.close = [](int fd) {
+                if (failing(Call::close)) {
+                    const int error = errno;
+                    kRealSystemCalls.close(fd);
+                    errno = error;
+                    return -1;
+                }
+                return kRealSystemCalls.close(fd);
+            };
+            c.mkostemp = [](char* pattern, int flags) {
+                return failing(Call::mkostemp) ? -1 : kRealSystemCalls.mkostemp(pattern, flags);
+            };
+            c.rename = [](const char* from, const char* to) {
+                return failing(Call::rename) ? -1 : kRealSystemCalls.rename(from, to);
+            };
+            return c;
+        }();
+        state() = {};
+        return calls;
+    }
+
+    ReplacedSystemCalls replaced_;
+};
+
+} // namespace norvique
