@@ -75,6 +75,13 @@ void FormulaEdit::keyPressEvent(QKeyEvent* event) {
         QWidget::focusNextPrevChild(false);
         return;
     }
+    // Ctrl+Y and Ctrl+Shift+Z redo on every desktop: Qt binds only one of them, by theme.
+    const bool control = event->modifiers() == Qt::ControlModifier;
+    const bool control_shift = event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    if ((control && event->key() == Qt::Key_Y) || (control_shift && event->key() == Qt::Key_Z)) {
+        redo();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 
@@ -92,7 +99,10 @@ void FormulaEdit::insertFromMimeData(const QMimeData* source) {
     }
     const QString text = source->text();
     QTextCursor cursor = textCursor();
+    // A step of its own in the undo history, as in any text field.
+    cursor.beginEditBlock();
     cursor.insertText(text, QTextCharFormat());
+    cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
 }
