@@ -7,6 +7,7 @@
 
 #include "evaluator_messages.h"
 #include "evaluator_tokens.h"
+#include "machine_arithmetic.h"
 #include "number_arithmetic.h"
 
 namespace norvique {
@@ -280,29 +281,31 @@ Status apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
     }
 }
 
-// The everyday cases of + - * / done in place, with the results the general operations
-// give: two integers of a long without overflow (+ - *), two reals (+ - *, and / by a
-// non-zero). False when the general operation must decide.
+// The everyday cases of + - * / done in place, by the machine operations the general
+// ones begin with: two integers of a long without overflow (+ - *), two reals (+ - *, and
+// / by a non-zero). False when the general operation must decide.
 bool apply_small(Code code, Value& a, Value& b) {
+    namespace machine = arithmetic::machine;
+    using machine::RingOp;
     if (a.index() == 0 && b.index() == 0) {
         long& x = *std::get_if<0>(&a);
         const long y = *std::get_if<0>(&b);
         long r; // x stays as it is on overflow, for the general operation
-        bool overflow;
+        bool fits;
         switch (code) {
         case Code::add:
-            overflow = __builtin_add_overflow(x, y, &r);
+            fits = machine::word_ring<RingOp::add>(x, y, r);
             break;
         case Code::subtract:
-            overflow = __builtin_sub_overflow(x, y, &r);
+            fits = machine::word_ring<RingOp::subtract>(x, y, r);
             break;
         case Code::multiply:
-            overflow = __builtin_mul_overflow(x, y, &r);
+            fits = machine::word_ring<RingOp::multiply>(x, y, r);
             break;
         default:
             return false;
         }
-        if (overflow) {
+        if (!fits) {
             return false;
         }
         x = r;
@@ -313,19 +316,19 @@ bool apply_small(Code code, Value& a, Value& b) {
         const double y = *std::get_if<2>(&b);
         switch (code) {
         case Code::add:
-            x += y;
+            x = machine::real_ring<RingOp::add>(x, y);
             return true;
         case Code::subtract:
-            x -= y;
+            x = machine::real_ring<RingOp::subtract>(x, y);
             return true;
         case Code::multiply:
-            x *= y;
+            x = machine::real_ring<RingOp::multiply>(x, y);
             return true;
         case Code::divide:
-            if (y == 0) {
+            if (machine::divides_by_zero(y)) {
                 return false;
             }
-            x /= y;
+            x = machine::real_quotient(x, y);
             return true;
         default:
             return false;
