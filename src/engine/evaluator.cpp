@@ -168,7 +168,8 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
 // Read left to right with an operator stack into postfix order: nesting costs stack
 // entries, never call depth. Signs bind tighter than * / % and looser than "**" on their
 // right, so "-2**2" is -(2**2); "+" signs are dropped and "-" signs cancel in pairs.
-std::optional<FormulaError> compile(std::string_view text, Scratch& scratch) {
+[[gnu::always_inline]] inline std::optional<FormulaError> compile(std::string_view text,
+                                                                  Scratch& scratch) {
     std::vector<Item>& program = scratch.program;
     std::vector<Code>& operators = scratch.operators;
     std::size_t pos = 0;
@@ -339,7 +340,9 @@ bool apply_small(Code code, Value& a, Value& b) {
 
 // Runs the postfix program on a value stack: operands before their operator, the left
 // one first, so the first failure met is the one a left-to-right reading meets.
-Expected<Number, FormulaError> run(std::string_view text, Scratch& scratch, WorkBudget& budget) {
+[[gnu::always_inline]] inline Expected<Number, FormulaError> run(std::string_view text,
+                                                                 Scratch& scratch,
+                                                                 WorkBudget& budget) {
     std::vector<Value>& values = scratch.values;
     for (const Item& item : scratch.program) {
         switch (item.code) {
@@ -398,6 +401,8 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text) {
     return evaluate_arithmetic(text, budget);
 }
 
+// compile and run are inlined here whatever their size: the compiler's own choice changes
+// with small edits of either and costs a few percent when it keeps one apart.
 Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBudget& budget) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         return messages::text_too_long();
