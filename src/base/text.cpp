@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+
+#include "byte_scan.h"
 
 namespace norvique {
 
@@ -105,23 +106,14 @@ std::size_t leading_white_space_count(std::string_view text) {
 
 namespace {
 
-// One pass over the whole text, eight bytes at a time, the last word overlapping.
-bool is_ascii(const unsigned char* s, std::size_t n) {
-    std::uint64_t bits = 0;
-    if (n < sizeof bits) {
-        for (std::size_t i = 0; i < n; ++i) {
-            bits |= s[i];
-        }
-        return (bits & 0x80) == 0;
-    }
-    std::uint64_t word;
-    for (std::size_t i = 0; i + sizeof word <= n; i += sizeof word) {
-        std::memcpy(&word, s + i, sizeof word);
+// One pass over the whole text, eight bytes at a time.
+bool is_ascii(std::string_view text) {
+    byte_scan::Word bits = 0;
+    byte_scan::any_word(text, [&](byte_scan::Word word) {
         bits |= word;
-    }
-    std::memcpy(&word, s + n - sizeof word, sizeof word);
-    bits |= word;
-    return (bits & 0x8080808080808080ULL) == 0;
+        return false;
+    });
+    return byte_scan::non_ascii_bytes(bits) == 0;
 }
 
 } // namespace
@@ -129,19 +121,16 @@ bool is_ascii(const unsigned char* s, std::size_t n) {
 bool is_valid_utf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    if (is_ascii(s, n)) {
+    if (is_ascii(text)) {
         return true; // the usual text
     }
     std::size_t i = 0;
     while (i < n) {
         // ASCII, the usual text, goes eight bytes at a time.
-        std::uint64_t word;
-        if (i + sizeof word <= n) {
-            std::memcpy(&word, s + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += sizeof word;
-                continue;
-            }
+        if (i + sizeof(byte_scan::Word) <= n &&
+            byte_scan::non_ascii_bytes(byte_scan::load(text.data() + i)) == 0) {
+            i += sizeof(byte_scan::Word);
+            continue;
         }
         unsigned char c = s[i];
         if (c < 0x80) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <new>
@@ -10,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "byte_scan.h"
 #include "evaluator.h"
 #include "rewriting_edits.h"
 #include "rewriting_variables.h"
@@ -326,43 +326,20 @@ struct FormulaTriggers {
     bool bracket = true;
 };
 
-// Per byte of the word, its high bit set where the byte is `c` (exact as to whether there
-// is any).
-std::uint64_t bytes_equal(std::uint64_t word, char c) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-    return (x - kOnes) & ~x & kHighs;
-}
-
-// Eight bytes at a time, the last word overlapping the one before it.
+// One pass over the formula, eight bytes at a time.
 FormulaTriggers triggers_of(std::string_view formula) {
-    std::uint64_t percent = 0;
-    std::uint64_t caret = 0;
-    std::uint64_t backslash = 0;
-    std::uint64_t bracket = 0;
-    const auto look_at = [&](std::uint64_t word) {
+    using byte_scan::bytes_equal;
+    byte_scan::Word percent = 0;
+    byte_scan::Word caret = 0;
+    byte_scan::Word backslash = 0;
+    byte_scan::Word bracket = 0;
+    byte_scan::any_word(formula, [&](byte_scan::Word word) {
         percent |= bytes_equal(word, '%');
         caret |= bytes_equal(word, '^');
         backslash |= bytes_equal(word, '\\');
         bracket |= bytes_equal(word, '[');
-    };
-    const char* s = formula.data();
-    const std::size_t n = formula.size();
-    std::uint64_t word = 0;
-    if (n < sizeof word) {
-        for (std::size_t i = 0; i < n; ++i) {
-            word = word << 8 | static_cast<unsigned char>(s[i]); // zero bytes match none
-        }
-        look_at(word);
-    } else {
-        for (std::size_t i = 0; i + sizeof word <= n; i += sizeof word) {
-            std::memcpy(&word, s + i, sizeof word);
-            look_at(word);
-        }
-        std::memcpy(&word, s + n - sizeof word, sizeof word);
-        look_at(word);
-    }
+        return false;
+    });
     return {percent != 0, caret != 0, backslash != 0, bracket != 0};
 }
 

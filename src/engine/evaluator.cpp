@@ -7,6 +7,7 @@
 
 #include "evaluator_messages.h"
 #include "evaluator_tokens.h"
+#include "machine_arithmetic.h"
 #include "number_arithmetic.h"
 
 namespace norvique {
@@ -167,7 +168,8 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
 // Read left to right with an operator stack into postfix order: nesting costs stack
 // entries, never call depth. Signs bind tighter than * / % and looser than "**" on their
 // right, so "-2**2" is -(2**2); "+" signs are dropped and "-" signs cancel in pairs.
-std::optional<FormulaError> compile(std::string_view text, Scratch& scratch) {
+[[gnu::always_inline]] inline std::optional<FormulaError> compile(std::string_view text,
+                                                                  Scratch& scratch) {
     std::vector<Item>& program = scratch.program;
     std::vector<Code>& operators = scratch.operators;
     std::size_t pos = 0;
@@ -280,29 +282,31 @@ Status apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
     }
 }
 
-// The everyday cases of + - * / done in place, with the results the general operations
-// give: two integers of a long without overflow (+ - *), two reals (+ - *, and / by a
-// non-zero). False when the general operation must decide.
+// The everyday cases of + - * / done in place, by the machine operations the general
+// ones begin with: two integers of a long without overflow (+ - *), two reals (+ - *, and
+// / by a non-zero). False when the general operation must decide.
 bool apply_small(Code code, Value& a, Value& b) {
+    namespace machine = arithmetic::machine;
+    using machine::RingOp;
     if (a.index() == 0 && b.index() == 0) {
         long& x = *std::get_if<0>(&a);
         const long y = *std::get_if<0>(&b);
         long r; // x stays as it is on overflow, for the general operation
-        bool overflow;
+        bool fits;
         switch (code) {
         case Code::add:
-            overflow = __builtin_add_overflow(x, y, &r);
+            fits = machine::word_ring<RingOp::add>(x, y, r);
             break;
         case Code::subtract:
-            overflow = __builtin_sub_overflow(x, y, &r);
+            fits = machine::word_ring<RingOp::subtract>(x, y, r);
             break;
         case Code::multiply:
-            overflow = __builtin_mul_overflow(x, y, &r);
+            fits = machine::word_ring<RingOp::multiply>(x, y, r);
             break;
         default:
             return false;
         }
-        if (overflow) {
+        if (!fits) {
             return false;
         }
         x = r;
@@ -313,19 +317,19 @@ bool apply_small(Code code, Value& a, Value& b) {
         const double y = *std::get_if<2>(&b);
         switch (code) {
         case Code::add:
-            x += y;
+            x = machine::real_ring<RingOp::add>(x, y);
             return true;
         case Code::subtract:
-            x -= y;
+            x = machine::real_ring<RingOp::subtract>(x, y);
             return true;
         case Code::multiply:
-            x *= y;
+            x = machine::real_ring<RingOp::multiply>(x, y);
             return true;
         case Code::divide:
-            if (y == 0) {
+            if (machine::divides_by_zero(y)) {
                 return false;
             }
-            x /= y;
+            x = machine::real_quotient(x, y);
             return true;
         default:
             return false;
@@ -336,7 +340,9 @@ bool apply_small(Code code, Value& a, Value& b) {
 
 // Runs the postfix program on a value stack: operands before their operator, the left
 // one first, so the first failure met is the one a left-to-right reading meets.
-Expected<Number, FormulaError> run(std::string_view text, Scratch& scratch, WorkBudget& budget) {
+[[gnu::always_inline]] inline Expected<Number, FormulaError> run(std::string_view text,
+                                                                 Scratch& scratch,
+                                                                 WorkBudget& budget) {
     std::vector<Value>& values = scratch.values;
     for (const Item& item : scratch.program) {
         switch (item.code) {
@@ -395,6 +401,8 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text) {
     return evaluate_arithmetic(text, budget);
 }
 
+// compile and run are inlined here whatever their size: the compiler's own choice changes
+// with small edits of either and costs a few percent when it keeps one apart.
 Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBudget& budget) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         return messages::text_too_long();

@@ -6,27 +6,12 @@ namespace norvique::tokens {
 
 namespace {
 
-using detail::is_digit;
-
-bool is_ascii_word_start(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool is_ascii_word_char(char c) {
-    return is_ascii_word_start(c) || is_digit(c);
-}
-
-bool is_non_ascii(char c) {
-    return (static_cast<unsigned char>(c) & 0x80) != 0;
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\f';
-}
-
-bool is_line_break(char c) {
-    return c == '\n' || c == '\r';
-}
+using detail::is_ascii_word_char;
+using detail::is_ascii_word_start;
+using detail::is_blank;
+using detail::is_line_break;
+using detail::is_non_ascii;
+using detail::is_number_start;
 
 // Length of the match of `pattern` anchored at `pos`, or 0.
 std::size_t anchored_match(const RE2& pattern, std::string_view text, std::size_t pos) {
@@ -88,32 +73,6 @@ bool skip_blanks(std::string_view text, std::size_t& pos, bool skip_line_breaks)
     return true;
 }
 
-TokenKind operator_kind(std::string_view text, std::size_t& pos) {
-    switch (text[pos++]) {
-    case '+':
-        return TokenKind::plus;
-    case '-':
-        return TokenKind::minus;
-    case '*':
-        if (pos < text.size() && text[pos] == '*') {
-            ++pos;
-            return TokenKind::power;
-        }
-        return TokenKind::times;
-    case '/':
-        return TokenKind::divide;
-    case '%':
-        return TokenKind::remainder;
-    case '(':
-        return TokenKind::open;
-    case ')':
-        return TokenKind::close;
-    default:
-        --pos;
-        return TokenKind::bad_character;
-    }
-}
-
 } // namespace
 
 // word: (letter | "_") (letter | digit | "_")*
@@ -145,18 +104,18 @@ Token next_token_general(std::string_view text, std::size_t& pos, bool skip_line
         return {TokenKind::end, begin, begin};
     }
     const char c = text[pos];
-    if (is_digit(c) || c == '.') {
+    if (is_number_start(c)) {
         return detail::read_number(text, pos);
     }
     if (is_ascii_word_start(c) || (is_non_ascii(c) && letter_length(text, pos) != 0)) {
         pos = word_end(text, pos);
         return {TokenKind::word, begin, pos};
     }
-    const TokenKind kind = operator_kind(text, pos);
-    if (kind == TokenKind::bad_character) {
-        pos += character_length(text, pos);
+    if (detail::operator_kind(c) != TokenKind::bad_character) {
+        return next_token(text, pos, skip_line_breaks); // operators are read there alone
     }
-    return {kind, begin, pos};
+    pos += character_length(text, pos);
+    return {TokenKind::bad_character, begin, pos};
 }
 
 } // namespace norvique::tokens

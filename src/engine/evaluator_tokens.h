@@ -54,40 +54,107 @@ std::size_t word_end(std::string_view text, std::size_t pos);
 
 namespace detail {
 
+// The character rules, each written once: the general reader applies them directly, the
+// everyday reader through the table built from them below.
+
+constexpr bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\f';
+}
+
+constexpr bool is_line_break(char c) {
+    return c == '\n' || c == '\r';
+}
+
+constexpr bool is_digit(char c) {
+    return static_cast<unsigned char>(c - '0') <= 9;
+}
+
+// Digits and "." start a number.
+constexpr bool is_number_start(char c) {
+    return is_digit(c) || c == '.';
+}
+
+constexpr bool is_ascii_word_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+constexpr bool is_non_ascii(char c) {
+    return (static_cast<unsigned char>(c) & 0x80) != 0;
+}
+
+// The operator a character starts ("*" may go on to "**"), else bad_character. Both
+// readers read operators through next_token, from the table built with this rule.
+constexpr TokenKind operator_kind(char c) {
+    switch (c) {
+    case '+':
+        return TokenKind::plus;
+    case '-':
+        return TokenKind::minus;
+    case '*':
+        return TokenKind::times;
+    case '/':
+        return TokenKind::divide;
+    case '%':
+        return TokenKind::remainder;
+    case '(':
+        return TokenKind::open;
+    case ')':
+        return TokenKind::close;
+    default:
+        return TokenKind::bad_character;
+    }
+}
+
+inline constexpr std::uint8_t kFirstOperatorClass = 5;
+
+constexpr std::uint8_t operator_class_value(TokenKind kind) {
+    return static_cast<std::uint8_t>(kFirstOperatorClass + static_cast<std::uint8_t>(kind));
+}
+
 enum class CharClass : std::uint8_t {
     other, // decided by the general reader
     blank,
     digit,
     point,
     word_start, // ASCII letter or "_"
-    plus,
-    minus,
-    star,
-    slash,
-    percent,
-    open,
-    close,
+    // The operators, one class for each kind (see operator_class).
+    plus = operator_class_value(TokenKind::plus),
+    minus = operator_class_value(TokenKind::minus),
+    times = operator_class_value(TokenKind::times),
+    divide = operator_class_value(TokenKind::divide),
+    remainder = operator_class_value(TokenKind::remainder),
+    open = operator_class_value(TokenKind::open),
+    close = operator_class_value(TokenKind::close),
 };
+static_assert(static_cast<std::uint8_t>(CharClass::word_start) < kFirstOperatorClass);
+
+constexpr CharClass operator_class(TokenKind kind) {
+    return static_cast<CharClass>(operator_class_value(kind));
+}
+
+
+constexpr CharClass classify(char c) {
+    if (is_blank(c)) {
+        return CharClass::blank;
+    }
+    if (is_digit(c)) {
+        return CharClass::digit;
+    }
+    if (is_number_start(c)) {
+        return CharClass::point;
+    }
+    if (is_ascii_word_start(c)) {
+        return CharClass::word_start;
+    }
+    const TokenKind kind = operator_kind(c);
+    return kind == TokenKind::bad_character ? CharClass::other : operator_class(kind);
+}
 
 constexpr std::array<CharClass, 256> make_char_classes() {
     std::array<CharClass, 256> classes{};
-    classes[' '] = classes['\t'] = classes['\f'] = CharClass::blank;
-    for (int c = '0'; c <= '9'; ++c) {
-        classes[c] = CharClass::digit;
+    for (int c = 0; c < 256; ++c) {
+        classes[static_cast<std::size_t>(c)] = classify(static_cast<char>(c));
     }
-    for (int c = 'a'; c <= 'z'; ++c) {
-        classes[c] = CharClass::word_start;
-        classes[c - 'a' + 'A'] = CharClass::word_start;
-    }
-    classes['_'] = CharClass::word_start;
-    classes['.'] = CharClass::point;
-    classes['+'] = CharClass::plus;
-    classes['-'] = CharClass::minus;
-    classes['*'] = CharClass::star;
-    classes['/'] = CharClass::slash;
-    classes['%'] = CharClass::percent;
-    classes['('] = CharClass::open;
-    classes[')'] = CharClass::close;
     return classes;
 }
 
@@ -97,10 +164,7 @@ inline CharClass char_class(char c) {
     return kCharClasses[static_cast<unsigned char>(c)];
 }
 
-inline bool is_digit(char c) {
-    return static_cast<unsigned char>(c - '0') <= 9;
-}
-
+// Through the table, as it runs in the word loop of the everyday reader.
 inline bool is_ascii_word_char(char c) {
     const CharClass k = char_class(c);
     return k == CharClass::word_start || k == CharClass::digit;
@@ -198,7 +262,7 @@ inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_
         while (i < n && detail::is_ascii_word_char(s[i])) {
             ++i;
         }
-        if (i < n && (static_cast<unsigned char>(s[i]) & 0x80) != 0) {
+        if (i < n && detail::is_non_ascii(s[i])) {
             i = word_end(text, i);
         }
         pos = i;
@@ -210,17 +274,17 @@ inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_
     case CharClass::minus:
         kind = TokenKind::minus;
         break;
-    case CharClass::star:
+    case CharClass::times:
         if (i + 1 < n && s[i + 1] == '*') {
             pos = i + 2;
             return {TokenKind::power, i, i + 2};
         }
         kind = TokenKind::times;
         break;
-    case CharClass::slash:
+    case CharClass::divide:
         kind = TokenKind::divide;
         break;
-    case CharClass::percent:
+    case CharClass::remainder:
         kind = TokenKind::remainder;
         break;
     case CharClass::open:

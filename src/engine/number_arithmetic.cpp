@@ -11,11 +11,13 @@
 #include <string>
 #include <system_error>
 
+#include "machine_arithmetic.h"
+
 namespace norvique::arithmetic {
 
 namespace {
 
-constexpr long kExactDoubleLimit = 1L << 53;
+using machine::RingOp;
 
 std::uint64_t bit_length(long v) {
     const unsigned long magnitude =
@@ -221,14 +223,12 @@ Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
     return Status::ok;
 }
 
-enum class BigOp { add, subtract, multiply };
-
-// Exact + - * on integers of any size, once the small fast path has not applied.
-Status big_integer_op(BigOp op, Value& a, Value& b, WorkBudget& budget) {
+// Exact + - * on integers of any size, once the machine-word operation has not applied.
+Status big_integer_op(RingOp op, Value& a, Value& b, WorkBudget& budget) {
     const std::uint64_t bits_a = bit_length(a);
     const std::uint64_t bits_b = bit_length(b);
     std::uint64_t most_bits = std::max(bits_a, bits_b) + 1;
-    if (op == BigOp::multiply) {
+    if (op == RingOp::multiply) {
         // A product has bits_a + bits_b or bits_a + bits_b - 1 bits.
         if (bits_a + bits_b > kMaxIntegerBits + 1) {
             return Status::overflow;
@@ -242,13 +242,13 @@ Status big_integer_op(BigOp op, Value& a, Value& b, WorkBudget& budget) {
     const mpz_class y = to_mpz(std::move(b));
     mpz_class result;
     switch (op) {
-    case BigOp::add:
+    case RingOp::add:
         mpz_add(result.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
         break;
-    case BigOp::subtract:
+    case RingOp::subtract:
         mpz_sub(result.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
         break;
-    case BigOp::multiply:
+    case RingOp::multiply:
         mpz_mul(result.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
         break;
     }
@@ -431,33 +431,32 @@ Status integer_to_real(const mpz_class& integer, double& out) {
 namespace {
 
 // +, - and *: a machine-word result when it fits, else the exact big integer, else doubles.
-template <class WordOp, class RealOp>
-Status ring_op(Value& a, Value& b, WorkBudget& budget, BigOp big, WordOp word_op, RealOp real_op) {
+template <RingOp op> Status ring_op(Value& a, Value& b, WorkBudget& budget) {
     if (a.index() == 0 && b.index() == 0) {
         long r;
-        if (!word_op(std::get<0>(a), std::get<0>(b), &r)) {
+        if (machine::word_ring<op>(std::get<0>(a), std::get<0>(b), r)) {
             a = r;
             return Status::ok;
         }
     }
     if (is_integer(a) && is_integer(b)) {
-        return big_integer_op(big, a, b, budget);
+        return big_integer_op(op, a, b, budget);
     }
     double x, y;
     if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
         return s;
     }
-    a = real_op(x, y);
+    a = machine::real_ring<op>(x, y);
     return Status::ok;
 }
 
-// / and % once an operand is real: a zero divisor of either sign is a division by zero.
+// / and % once an operand is real.
 template <class RealOp> Status real_division_op(Value& a, const Value& b, RealOp real_op) {
     double x, y;
     if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
         return s;
     }
-    if (y == 0) {
+    if (machine::divides_by_zero(y)) {
         return Status::division_by_zero;
     }
     a = real_op(x, y);
@@ -467,24 +466,15 @@ template <class RealOp> Status real_division_op(Value& a, const Value& b, RealOp
 } // namespace
 
 Status add(Value& a, Value& b, WorkBudget& budget) {
-    return ring_op(
-        a, b, budget, BigOp::add,
-        [](long x, long y, long* r) { return __builtin_add_overflow(x, y, r); },
-        [](double x, double y) { return x + y; });
+    return ring_op<RingOp::add>(a, b, budget);
 }
 
 Status subtract(Value& a, Value& b, WorkBudget& budget) {
-    return ring_op(
-        a, b, budget, BigOp::subtract,
-        [](long x, long y, long* r) { return __builtin_sub_overflow(x, y, r); },
-        [](double x, double y) { return x - y; });
+    return ring_op<RingOp::subtract>(a, b, budget);
 }
 
 Status multiply(Value& a, Value& b, WorkBudget& budget) {
-    return ring_op(
-        a, b, budget, BigOp::multiply,
-        [](long x, long y, long* r) { return __builtin_mul_overflow(x, y, r); },
-        [](double x, double y) { return x * y; });
+    return ring_op<RingOp::multiply>(a, b, budget);
 }
 
 Status divide(Value& a, Value& b) {
@@ -493,12 +483,9 @@ Status divide(Value& a, Value& b) {
             return Status::division_by_zero;
         }
         if (a.index() == 0 && b.index() == 0) {
-            const long x = std::get<0>(a);
-            const long y = std::get<0>(b);
-            if (x >= -kExactDoubleLimit && x <= kExactDoubleLimit && y >= -kExactDoubleLimit &&
-                y <= kExactDoubleLimit) {
-                // Both exact as doubles: one IEEE division rounds the exact quotient.
-                a = static_cast<double>(x) / static_cast<double>(y);
+            double q;
+            if (machine::word_quotient(std::get<0>(a), std::get<0>(b), q)) {
+                a = q;
                 return Status::ok;
             }
         }
@@ -511,7 +498,7 @@ Status divide(Value& a, Value& b) {
         a = q;
         return Status::ok;
     }
-    return real_division_op(a, b, [](double x, double y) { return x / y; });
+    return real_division_op(a, b, machine::real_quotient);
 }
 
 Status remainder(Value& a, Value& b) {
@@ -522,15 +509,7 @@ Status remainder(Value& a, Value& b) {
                 return Status::division_by_zero;
             }
             if (a.index() == 0) {
-                if (y == -1) {
-                    a = 0L; // LONG_MIN % -1 would trap
-                    return Status::ok;
-                }
-                long r = std::get<0>(a) % y;
-                if (r != 0 && ((r < 0) != (y < 0))) {
-                    r += y;
-                }
-                a = r;
+                a = machine::word_remainder(std::get<0>(a), y);
                 return Status::ok;
             }
         }

@@ -4,10 +4,10 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
+#include "byte_scan.h"
 #include "notation.h"
 #include "rewriting_edits.h"
 #include "rewriting_variables.h"
@@ -96,37 +96,11 @@ std::string replace_decimal_commas(std::string_view text) {
 
 namespace {
 
-// Whether any of eight bytes is "(" or ")". The two differ in their last bit only, so
-// setting it leaves one byte value to look for.
-bool has_parenthesis(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    constexpr std::uint64_t kClosings = 0x2929292929292929ULL;
-    const std::uint64_t x = (word | kOnes) ^ kClosings;
-    return ((x - kOnes) & ~x & kHighs) != 0;
-}
-
 // Whether the text has any parenthesis, eight bytes at a time: most formulas have none.
 bool has_parenthesis(std::string_view text) {
-    const char* s = text.data();
-    const std::size_t n = text.size();
-    std::uint64_t word;
-    if (n < sizeof word) {
-        for (const char c : text) {
-            if ((c | 1) == ')') {
-                return true;
-            }
-        }
-        return false;
-    }
-    for (std::size_t i = 0; i + sizeof word <= n; i += sizeof word) {
-        std::memcpy(&word, s + i, sizeof word);
-        if (has_parenthesis(word)) {
-            return true;
-        }
-    }
-    std::memcpy(&word, s + n - sizeof word, sizeof word); // the rest, overlapping
-    return has_parenthesis(word);
+    return byte_scan::any_word(text, [](byte_scan::Word word) {
+        return byte_scan::bytes_equal_but_lowest_bit(word, '(') != 0;
+    });
 }
 
 // True when every ")" closes an earlier "(" and every "(" is closed: the usual case, told
