@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calculator_session.h"
@@ -22,6 +23,11 @@
 #include "text.h"
 
 namespace norvique {
+
+// A name for a call or a step; appends, as operator+ on a literal draws a false -Wrestrict from g++ 12.
+inline std::string named(std::string_view what, std::string_view detail) {
+    return std::string(what).append(detail);
+}
 
 class FakeDesktop : public Desktop {
 public:
@@ -37,7 +43,7 @@ public:
 
     bool run_and_wait(const std::vector<std::string>& command) override {
         commands.push_back(command);
-        calls.push_back("edit " + std::filesystem::path(command.back()).filename().string());
+        calls.push_back(named("edit ", std::filesystem::path(command.back()).filename().string()));
         if (starts && editing) {
             editing();
         }
@@ -80,17 +86,18 @@ public:
 
 // --- the steps ------------------------------------------------------------------------
 
+
 // The field takes `text`, cursor at its end, without a key press (as a paste with the
 // mouse does), so that the buttons a key press disables keep their states.
 inline Step put(std::string text) {
-    return {"put \"" + text + "\"", [text](SessionDriver& d) {
+    return {named("put \"", text).append("\""), [text](SessionDriver& d) {
                 d.field = {text, code_point_count(text)};
                 return CommandEffects{};
             }};
 }
 // Moves the cursor with the mouse.
 inline Step cursor_at(std::size_t position) {
-    return {"cursor at " + std::to_string(position), [position](SessionDriver& d) {
+    return {named("cursor at ", std::to_string(position)), [position](SessionDriver& d) {
                 d.field.cursor = position;
                 return CommandEffects{};
             }};
@@ -100,7 +107,7 @@ inline Step press_evaluate() {
 }
 // The formula put in the field, then "Evaluer".
 inline Step evaluate(std::string text) {
-    return {"evaluate \"" + text + "\"", [text](SessionDriver& d) {
+    return {named("evaluate \"", text).append("\""), [text](SessionDriver& d) {
                 d.field = {text, code_point_count(text)};
                 return d.session.evaluate_expression(text);
             }};
@@ -122,13 +129,13 @@ inline Step clear_formula() {
     return {"RAZ formule", [](SessionDriver& d) { return d.session.clear_formula(d.field); }};
 }
 inline Step store(int slot) {
-    return {"M" + std::to_string(slot), [slot](SessionDriver& d) {
+    return {named("M", std::to_string(slot)), [slot](SessionDriver& d) {
                 d.session.save_to_memory(slot);
                 return CommandEffects{};
             }};
 }
 inline Step recall(int slot) {
-    return {"RM" + std::to_string(slot),
+    return {named("RM", std::to_string(slot)),
             [slot](SessionDriver& d) { return d.session.recall_from_memory(slot, d.field); }};
 }
 inline Step clear_slots() {
@@ -138,7 +145,7 @@ inline Step clear_slots() {
             }};
 }
 inline Step choose(std::string entry) {
-    return {"choose " + entry,
+    return {named("choose ", entry),
             [entry](SessionDriver& d) { return d.session.choose_entry(entry, d.field); }};
 }
 inline Step edit_definitions() {
@@ -311,7 +318,7 @@ protected:
 
     // Writes the definitions file.
     Step definitions(std::string content) const {
-        return {"VARIABLES.TXT holds \"" + content + "\"", [path = files_.definitions,
+        return {named("VARIABLES.TXT holds \"", content).append("\""), [path = files_.definitions,
                                                              content](SessionDriver&) {
                     write(path, content);
                     return CommandEffects{};
