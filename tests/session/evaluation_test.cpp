@@ -19,8 +19,7 @@ constexpr LabelRole kRed = LabelRole::error;
 
 const std::string kEmptyFormula = "Formule non renseignée";
 const std::string kParentheses = "Erreur : Problème de parenthèses ou syntaxe";
-const std::string kPercent =
-    "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : %5";
+const std::string kPercent = "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : %5";
 const std::string kDivision = "Erreur : Division par zéro détectée";
 const std::string kNoFunction = "Erreur : Fonction non définie : FonctionC";
 // In an expected label: any "Erreur : " and a description (the file reader's wording).
@@ -28,7 +27,7 @@ const std::string kSomeError = "Erreur : …";
 
 // 10^400: an integer no double can hold.
 std::string huge_integer() {
-    return "1" + std::string(400, '0');
+    return std::string("1").append(400, '0');
 }
 
 // Its display with two decimals fails; the wording is the formatter's own.
@@ -49,6 +48,8 @@ struct Case {
 using Evaluation = SessionTest;
 
 TEST_F(Evaluation, EachOutcomeFromAFreshStartAndAfterAResult) {
+    // Each row: the steps before, the command, then what shows: {label, colour, copy,
+    // M1-M5, insert, result_stored, last_valid_result}.
     const std::vector<Step> after_result = {evaluate("2+3")};
     const Case cases[] = {
         // Nothing but start-up: every button off, nothing remembered.
@@ -68,10 +69,14 @@ TEST_F(Evaluation, EachOutcomeFromAFreshStartAndAfterAResult) {
         {after_result, evaluate("20%5"), {kPercent, kRed, false, true, true, "5", "5"}},
         {after_result, evaluate("7/0"), {kDivision, kRed, false, true, true, "5", "5"}, {{2}}},
         {after_result, evaluate("FonctionC[1]"), {kNoFunction, kRed, false, false, true, "5", "5"}},
-        {after_result, evaluate("10/4"), {"Résultat : 2.5", kBlack, true, true, true, "2.5", "2.5"}},
+        {after_result,
+         evaluate("10/4"),
+         {"Résultat : 2.5", kBlack, true, true, true, "2.5", "2.5"}},
 
         // A result after errors: back to black, the earlier marks stay where they are.
-        {{evaluate("(1+2")}, evaluate("1+2"), {"Résultat : 3.0", kBlack, true, true, true, "3", "3"}},
+        {{evaluate("(1+2")},
+         evaluate("1+2"),
+         {"Résultat : 3.0", kBlack, true, true, true, "3", "3"}},
         {{evaluate("FonctionC[1]"), evaluate("1/0")},
          evaluate("2*3"),
          {"Résultat : 6.0", kBlack, true, true, true, "6", "6"}},
@@ -171,7 +176,8 @@ TEST_F(Evaluation, EveryEvaluationReadsTheDefinitionsFileAgain) {
 TEST_F(Evaluation, AVariableThatFailsNamesItself) {
     SessionDriver& driver = start();
     driver.run({definitions("A=B+1\nB=2\n"), evaluate("1+1")});
-    EXPECT_TRUE(driver.session.view().label_text.starts_with("Erreur : Erreur dans la variable A: "))
+    EXPECT_TRUE(
+        driver.session.view().label_text.starts_with("Erreur : Erreur dans la variable A: "))
         << driver.session.view().label_text;
 }
 

@@ -43,7 +43,9 @@ TEST_F(FieldCommands, TransformTheFieldTextAndCursor) {
         {{evaluate("10/2"), put("")}, insert_last(), {"5.0", 3}},
         {{evaluate("2+3"), put(""), insert_last()}, insert_last(), {"55", 2}},
         {{evaluate("2+3"), put("é+" + kClef), cursor_at(1)}, insert_last(), {"é5+" + kClef, 2}},
-        {{evaluate("2+3"), put("é+" + kClef), cursor_at(3)}, insert_last(), {"é+" + kClef + "5", 4}},
+        {{evaluate("2+3"), put("é+" + kClef), cursor_at(3)},
+         insert_last(),
+         {"é+" + kClef + "5", 4}},
         {{put("1+")}, insert_last(), {"1+", 2}}, // nothing yet to insert
         // A failure or a result whose display fails leaves the earlier result to insert.
         {{evaluate("2+3"), evaluate("FonctionC[1]"), put("x"), cursor_at(0)},
@@ -88,6 +90,8 @@ TEST_F(FieldCommands, InsertionsReplaceNothing) {
 }
 
 TEST_F(FieldCommands, LeaveTheLabelAndButtonsAsTheStateTableSays) {
+    // Each row: the steps before, the command, then what shows: {label, colour, copy,
+    // M1-M5, insert, result_stored, last_valid_result}.
     struct Case {
         std::vector<Step> before;
         Step command;
@@ -96,20 +100,26 @@ TEST_F(FieldCommands, LeaveTheLabelAndButtonsAsTheStateTableSays) {
     const std::vector<Step> after_result = {evaluate("2+3")};
     const Case cases[] = {
         {after_result, reuse(), {"Résultat : 5.0", kBlack, true, true, true, "5", "5"}},
-        {{evaluate("2+3"), put("  \n")}, reuse(), {kEmptyFormula, kRed, true, true, true, "5", "5"}},
+        {{evaluate("2+3"), put("  \n")},
+         reuse(),
+         {kEmptyFormula, kRed, true, true, true, "5", "5"}},
         {{put(" ")}, reuse(), {kEmptyFormula, kRed, false, false, false, {}, {}}},
         {{evaluate("2+3"), key()}, reuse(), {"", kBlack, false, false, true, "5", "5"}},
 
         {after_result, insert_last(), {"Résultat : 5.0", kBlack, true, true, true, "5", "5"}},
 
         {after_result, clear_formula(), {"", kBlack, false, true, true, "5", "5"}},
-        {{evaluate("2+3"), evaluate("1/0")}, clear_formula(), {"", kRed, false, true, true, "5", "5"}},
+        {{evaluate("2+3"), evaluate("1/0")},
+         clear_formula(),
+         {"", kRed, false, true, true, "5", "5"}},
         {{}, clear_formula(), {"", std::nullopt, false, false, false, {}, {}}},
 
         // A list choice or a recall empties only the label's text.
         {after_result, choose("FonctionA[x]"), {"", kBlack, true, true, true, "5", "5"}},
         {after_result, recall(1), {"", kBlack, true, true, true, "5", "5"}},
-        {{evaluate("2+3"), evaluate("FonctionC[1]")}, choose("A"), {"", kRed, false, false, true, "5", "5"}},
+        {{evaluate("2+3"), evaluate("FonctionC[1]")},
+         choose("A"),
+         {"", kRed, false, false, true, "5", "5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(trace_of(c.before, c.command));

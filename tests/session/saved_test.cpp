@@ -76,7 +76,9 @@ TEST_F(Journal, AJournalThatCannotBeWrittenShowsItsFailure) {
          evaluate("2+3"),
          {label, kRed, false, false, true, "5", "5"}},
         // Nothing to append, nothing to fail.
-        {{}, evaluate("1/0"), {"Erreur : Division par zéro détectée", kRed, false, false, false, {}, {}}},
+        {{},
+         evaluate("1/0"),
+         {"Erreur : Division par zéro détectée", kRed, false, false, false, {}, {}}},
         {{logging(false)}, evaluate("2+3"), {"Résultat : 5.0", kBlack, true, true, true, "5", "5"}},
         // The result reached last_valid_result: it is what an insertion gives.
         {{evaluate("2+3")}, key(), {"", kRed, false, false, true, "5", "5"}},
@@ -135,23 +137,22 @@ TEST_F(Journal, AnEditorThatCannotStartStillRestoresKeepAbove) {
     desktop_.starts = false;
     desktop_.calls.clear();
     driver.run(view_journal());
-    EXPECT_EQ(desktop_.calls,
-              (std::vector<std::string>{"keep-above off", "edit JOURNALISATION.TXT", "keep-above on"}));
+    EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"keep-above off", "edit JOURNALISATION.TXT",
+                                                        "keep-above on"}));
 
     without_editor();
     desktop_.calls.clear();
     driver.run(view_journal());
     EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"keep-above off", "keep-above on"}));
-    EXPECT_EQ(shown(driver.session),
-              (Shown{"Résultat : 5.0", kBlack, true, true, true, "5", "5"}));
+    EXPECT_EQ(shown(driver.session), (Shown{"Résultat : 5.0", kBlack, true, true, true, "5", "5"}));
 }
 
 TEST_F(Journal, StayOnTopFollowsTheOption) {
     SessionDriver& driver = start();
     driver.run({on_top(false), on_top(true), on_top(true), on_top(false)});
-    EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"keep-above on", "keep-above off",
-                                                        "keep-above on", "keep-above on",
-                                                        "keep-above off"}));
+    EXPECT_EQ(desktop_.calls,
+              (std::vector<std::string>{"keep-above on", "keep-above off", "keep-above on",
+                                        "keep-above on", "keep-above off"}));
     EXPECT_FALSE(driver.session.options().stay_on_top);
 }
 
@@ -213,7 +214,11 @@ TEST_F(Memory, StoringRecallingAndEmptying) {
          slots({"1", "9", "3", "4", "5"}),
          "9"},
         {"1\n2\n3\n4\n5\n6\n7\n", {clear_slots()}, "\n\n\n\n\n", slots({"", "", "", "", ""}), ""},
-        {"123456789\n", {evaluate("5"), store(1)}, "5\n\n\n\n\n", slots({"5", "", "", "", ""}), "5"},
+        {"123456789\n",
+         {evaluate("5"), store(1)},
+         "5\n\n\n\n\n",
+         slots({"5", "", "", "", ""}),
+         "5"},
         // A last line without its line end stays a line of its own.
         {"1\n2", {evaluate("5"), store(4)}, "1\n2\n\n5\n\n", slots({"1", "2", "", "5", ""}), "5"},
         // The canonical text whatever the display: "0.67" shows, the whole value is kept.
@@ -223,12 +228,22 @@ TEST_F(Memory, StoringRecallingAndEmptying) {
          slots({"0.6666666666666666", "", "", "", ""}),
          "0.6666666666666666"},
         // Stores what result_stored holds: a later error leaves the earlier result.
-        {"", {evaluate("2+3"), evaluate("1/0"), store(3)}, "\n\n5\n\n\n", slots({"", "", "5", "", ""}),
+        {"",
+         {evaluate("2+3"), evaluate("1/0"), store(3)},
+         "\n\n5\n\n\n",
+         slots({"", "", "5", "", ""}),
          "1/0"},
-        {"", {evaluate("2+3"), key(), store(5)}, "\n\n\n\n5\n", slots({"", "", "", "", "5"}), "2+3"},
+        {"",
+         {evaluate("2+3"), key(), store(5)},
+         "\n\n\n\n5\n",
+         slots({"", "", "", "", "5"}),
+         "2+3"},
         // Recall: the file's line trimmed, at the cursor.
-        {" 12 \n mot\n", {put("ab"), cursor_at(1), recall(1), recall(2)}, " 12 \n mot\n",
-         slots({"12", "mot", "", "", ""}), "a12motb"},
+        {" 12 \n mot\n",
+         {put("ab"), cursor_at(1), recall(1), recall(2)},
+         " 12 \n mot\n",
+         slots({"12", "mot", "", "", ""}),
+         "a12motb"},
         {"12\n", {put("x"), recall(2)}, "12\n", slots({"12", "", "", "", ""}), "x"},
         // RAZ M: the store buttons keep their states and still store.
         {"1\n2\n",
@@ -275,7 +290,8 @@ TEST_F(Memory, AFailedStoreOrEmptyingChangesNothing) {
              fs::create_directory(files_.memory);
          },
          store(2)},
-        {"memory file is a folder", [&] {
+        {"memory file is a folder",
+         [&] {
              fs::remove(files_.memory);
              fs::create_directory(files_.memory);
          },
@@ -298,7 +314,8 @@ TEST_F(Memory, AFailedStoreOrEmptyingChangesNothing) {
             EXPECT_EQ(content(files_.memory), before);
         }
         EXPECT_EQ(slots_of(driver.session.view()), slots({"1", "", "3", "", ""}));
-        EXPECT_EQ(shown(driver.session), (Shown{"Résultat : 8.0", kBlack, true, true, true, "8", "8"}));
+        EXPECT_EQ(shown(driver.session),
+                  (Shown{"Résultat : 8.0", kBlack, true, true, true, "8", "8"}));
     }
 }
 

@@ -24,7 +24,8 @@
 
 namespace norvique {
 
-// A name for a call or a step; appends, as operator+ on a literal draws a false -Wrestrict from g++ 12.
+// A name for a call or a step; appends, as operator+ on a literal draws a false -Wrestrict from
+// g++ 12.
 inline std::string named(std::string_view what, std::string_view detail) {
     return std::string(what).append(detail);
 }
@@ -39,7 +40,9 @@ public:
     std::function<void()> editing;
     bool starts = true; // false: the editor cannot be started
 
-    void set_keep_above(bool on) override { calls.push_back(on ? "keep-above on" : "keep-above off"); }
+    void set_keep_above(bool on) override {
+        calls.push_back(on ? "keep-above on" : "keep-above off");
+    }
 
     bool run_and_wait(const std::vector<std::string>& command) override {
         commands.push_back(command);
@@ -86,7 +89,6 @@ public:
 
 // --- the steps ------------------------------------------------------------------------
 
-
 // The field takes `text`, cursor at its end, without a key press (as a paste with the
 // mouse does), so that the buttons a key press disables keep their states.
 inline Step put(std::string text) {
@@ -103,7 +105,8 @@ inline Step cursor_at(std::size_t position) {
             }};
 }
 inline Step press_evaluate() {
-    return {"Evaluer", [](SessionDriver& d) { return d.session.evaluate_expression(d.field.text); }};
+    return {"Evaluer",
+            [](SessionDriver& d) { return d.session.evaluate_expression(d.field.text); }};
 }
 // The formula put in the field, then "Evaluer".
 inline Step evaluate(std::string text) {
@@ -216,9 +219,12 @@ struct Shown {
 
 inline Shown shown(const CalculatorSession& session) {
     const SessionView& view = session.view();
-    return {view.label_text,          view.label_role,
-            view.copy_enabled,        view.store_enabled,
-            view.insert_enabled,      session.result_stored_text(),
+    return {view.label_text,
+            view.label_role,
+            view.copy_enabled,
+            view.store_enabled,
+            view.insert_enabled,
+            session.result_stored_text(),
             session.last_valid_result_text()};
 }
 
@@ -232,8 +238,8 @@ inline std::ostream& operator<<(std::ostream& out, const std::optional<LabelRole
 inline std::ostream& operator<<(std::ostream& out, const Shown& s) {
     auto text = [](const std::optional<std::string>& t) { return t ? "\"" + *t + "\"" : "unset"; };
     return out << "{label \"" << s.label << "\", " << s.role << ", copy " << s.copy << ", store "
-               << s.store << ", insert " << s.insert << ", result_stored "
-               << text(s.result_stored) << ", last_valid " << text(s.last_valid) << "}";
+               << s.store << ", insert " << s.insert << ", result_stored " << text(s.result_stored)
+               << ", last_valid " << text(s.last_valid) << "}";
 }
 
 inline std::ostream& operator<<(std::ostream& out, const FieldState& field) {
@@ -318,8 +324,8 @@ protected:
 
     // Writes the definitions file.
     Step definitions(std::string content) const {
-        return {named("VARIABLES.TXT holds \"", content).append("\""), [path = files_.definitions,
-                                                             content](SessionDriver&) {
+        return {named("VARIABLES.TXT holds \"", content).append("\""),
+                [path = files_.definitions, content](SessionDriver&) {
                     write(path, content);
                     return CommandEffects{};
                 }};
