@@ -23,9 +23,9 @@ using Names = std::vector<std::string>;
 const Names kDefaultFunctions = {"Calcul_TTC[Base;Taux]", "FonctionA[x]", "FonctionB[y]"};
 const Names kDefaultVariables = {"TxTVA_TN", "TxTVA_TR"};
 
-using DefinitionsEditing = SessionTest;
+using SessionDefinitionsEditing = SessionTest;
 
-TEST_F(DefinitionsEditing, TheFirstEditMakesTheDefaultFileBeforeTheEditorOpensIt) {
+TEST_F(SessionDefinitionsEditing, TheFirstEditMakesTheDefaultFileBeforeTheEditorOpensIt) {
     SessionDriver& driver = start();
     EXPECT_TRUE(driver.last.lists_changed);
     EXPECT_EQ(driver.session.view().function_entries, Names{});
@@ -49,7 +49,7 @@ TEST_F(DefinitionsEditing, TheFirstEditMakesTheDefaultFileBeforeTheEditorOpensIt
               (std::vector<std::string>{notepad_.string(), files_.definitions.string()}));
 }
 
-TEST_F(DefinitionsEditing, TheListsShowWhatTheFileHoldsWhenTheEditorEnds) {
+TEST_F(SessionDefinitionsEditing, TheListsShowWhatTheFileHoldsWhenTheEditorEnds) {
     struct Case {
         std::string name;
         std::optional<std::string> file; // before the command; nullopt: absent
@@ -108,7 +108,7 @@ TEST_F(DefinitionsEditing, TheListsShowWhatTheFileHoldsWhenTheEditorEnds) {
 
 // A change by other means is used by the next evaluation; the lists take it at the next
 // edit, also when no editor can be started or found.
-TEST_F(DefinitionsEditing, ChangesByOtherMeansReachTheListsAtTheNextEdit) {
+TEST_F(SessionDefinitionsEditing, ChangesByOtherMeansReachTheListsAtTheNextEdit) {
     write(files_.definitions, "Prix=3\n");
     SessionDriver& driver = start();
     write(files_.definitions, "Prix=3\nQuantite=2\n");
@@ -128,7 +128,7 @@ TEST_F(DefinitionsEditing, ChangesByOtherMeansReachTheListsAtTheNextEdit) {
     EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"keep-above off", "keep-above on"}));
 }
 
-TEST_F(DefinitionsEditing, KeepAboveIsOffWhileTheEditorRunsThenFollowsTheOption) {
+TEST_F(SessionDefinitionsEditing, KeepAboveIsOffWhileTheEditorRunsThenFollowsTheOption) {
     struct Case {
         std::vector<Step> before;
         std::vector<std::string> calls; // after start-up
@@ -149,7 +149,7 @@ TEST_F(DefinitionsEditing, KeepAboveIsOffWhileTheEditorRunsThenFollowsTheOption)
     }
 }
 
-TEST_F(DefinitionsEditing, TheLabelAndButtonsStayAsTheyWere) {
+TEST_F(SessionDefinitionsEditing, TheLabelAndButtonsStayAsTheyWere) {
     SessionDriver& driver = start();
     driver.run({evaluate("2+3"), put("1+"), edit_definitions()});
     EXPECT_EQ(shown(driver.session),
@@ -158,7 +158,7 @@ TEST_F(DefinitionsEditing, TheLabelAndButtonsStayAsTheyWere) {
     EXPECT_EQ(driver.field.text, "1+");
 }
 
-TEST_F(DefinitionsEditing, AFileThatCannotBeMadeStillRunsTheCommandToItsEnd) {
+TEST_F(SessionDefinitionsEditing, AFileThatCannotBeMadeStillRunsTheCommandToItsEnd) {
     files_.definitions = folder_ / "absent-folder" / "VARIABLES.TXT";
     SessionDriver& driver = start();
     desktop_.calls.clear();

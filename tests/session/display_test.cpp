@@ -18,9 +18,9 @@ constexpr LabelRole kRed = LabelRole::error;
 // 10^400: an integer no double can hold.
 const std::string kHuge = std::string("1").append(400, '0');
 
-using Display = SessionTest;
+using SessionDisplay = SessionTest;
 
-TEST_F(Display, AnOptionChangeShowsTheStoredResultAgain) {
+TEST_F(SessionDisplay, AnOptionChangeShowsTheStoredResultAgain) {
     // Each row: the steps before, the command, then what shows: {label, colour, copy,
     // M1-M5, insert, result_stored, last_valid_result}.
     struct Case {
@@ -85,7 +85,7 @@ TEST_F(Display, AnOptionChangeShowsTheStoredResultAgain) {
     }
 }
 
-TEST_F(Display, CopyTakesTheShownResultWithACommaAndNoBlanks) {
+TEST_F(SessionDisplay, CopyTakesTheShownResultWithACommaAndNoBlanks) {
     struct Case {
         std::vector<Step> before;
         std::optional<std::string> clipboard; // nullopt: the clipboard is left alone

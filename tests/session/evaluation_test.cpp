@@ -45,9 +45,9 @@ struct Case {
     std::optional<std::vector<std::size_t>> marks = std::nullopt;
 };
 
-using Evaluation = SessionTest;
+using SessionEvaluation = SessionTest;
 
-TEST_F(Evaluation, EachOutcomeFromAFreshStartAndAfterAResult) {
+TEST_F(SessionEvaluation, EachOutcomeFromAFreshStartAndAfterAResult) {
     // Each row: the steps before, the command, then what shows: {label, colour, copy,
     // M1-M5, insert, result_stored, last_valid_result}.
     const std::vector<Step> after_result = {evaluate("2+3")};
@@ -111,7 +111,7 @@ TEST_F(Evaluation, EachOutcomeFromAFreshStartAndAfterAResult) {
 
 // Marks sit on the characters the user typed, after leading blanks and through
 // variables, counted in code points.
-TEST_F(Evaluation, MarksAreFieldPositionsInCharacters) {
+TEST_F(SessionEvaluation, MarksAreFieldPositionsInCharacters) {
     struct MarkCase {
         std::string formula;
         std::vector<std::size_t> marks;
@@ -136,7 +136,7 @@ TEST_F(Evaluation, MarksAreFieldPositionsInCharacters) {
     }
 }
 
-TEST_F(Evaluation, EveryEvaluationReadsTheDefinitionsFileAgain) {
+TEST_F(SessionEvaluation, EveryEvaluationReadsTheDefinitionsFileAgain) {
     const Case cases[] = {
         {{definitions("Taux=0,2\n")},
          evaluate("100*Taux"),
@@ -173,7 +173,7 @@ TEST_F(Evaluation, EveryEvaluationReadsTheDefinitionsFileAgain) {
     }
 }
 
-TEST_F(Evaluation, AVariableThatFailsNamesItself) {
+TEST_F(SessionEvaluation, AVariableThatFailsNamesItself) {
     SessionDriver& driver = start();
     driver.run({definitions("A=B+1\nB=2\n"), evaluate("1+1")});
     EXPECT_TRUE(

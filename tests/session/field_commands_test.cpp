@@ -19,9 +19,9 @@ const std::string kEmptyFormula = "Formule non renseignée";
 // Outside the BMP: four bytes, one character.
 const std::string kClef = "\xF0\x9D\x84\x9E";
 
-using FieldCommands = SessionTest;
+using SessionFieldCommands = SessionTest;
 
-TEST_F(FieldCommands, TransformTheFieldTextAndCursor) {
+TEST_F(SessionFieldCommands, TransformTheFieldTextAndCursor) {
     struct Case {
         std::vector<Step> before;
         Step command;
@@ -75,7 +75,7 @@ TEST_F(FieldCommands, TransformTheFieldTextAndCursor) {
 }
 
 // An insertion replaces nothing, so a selection of the field stays as it was.
-TEST_F(FieldCommands, InsertionsReplaceNothing) {
+TEST_F(SessionFieldCommands, InsertionsReplaceNothing) {
     write(files_.memory, "12\n");
     SessionDriver& driver = start();
     driver.run({evaluate("2+3"), put("a" + kClef + "b"), cursor_at(2)});
@@ -89,7 +89,7 @@ TEST_F(FieldCommands, InsertionsReplaceNothing) {
     }
 }
 
-TEST_F(FieldCommands, LeaveTheLabelAndButtonsAsTheStateTableSays) {
+TEST_F(SessionFieldCommands, LeaveTheLabelAndButtonsAsTheStateTableSays) {
     // Each row: the steps before, the command, then what shows: {label, colour, copy,
     // M1-M5, insert, result_stored, last_valid_result}.
     struct Case {
@@ -131,7 +131,7 @@ TEST_F(FieldCommands, LeaveTheLabelAndButtonsAsTheStateTableSays) {
     }
 }
 
-TEST(ApplyFieldEdit, ReplacesCharactersNotBytes) {
+TEST(SessionApplyFieldEdit, ReplacesCharactersNotBytes) {
     struct Case {
         FieldState field;
         FieldEdit edit;

@@ -13,9 +13,9 @@
 namespace norvique {
 namespace {
 
-using PipelineAgreement = SessionTest;
+using SessionPipelineAgreement = SessionTest;
 
-TEST_F(PipelineAgreement, TheSameLabelAsTheSessionShows) {
+TEST_F(SessionPipelineAgreement, TheSameLabelAsTheSessionShows) {
     write(files_.definitions, default_definitions_content() + "Remise=0,1\n");
     const std::string formulas[] = {
         "2+3",

@@ -21,9 +21,9 @@ constexpr LabelRole kBlack = LabelRole::result;
 constexpr LabelRole kRed = LabelRole::error;
 const std::string kVide = "(Vide)";
 
-using Journal = SessionTest;
+using SessionJournal = SessionTest;
 
-TEST_F(Journal, OneEntryPerResultWhileLoggingIsOn) {
+TEST_F(SessionJournal, OneEntryPerResultWhileLoggingIsOn) {
     struct Case {
         std::vector<Step> steps;
         std::optional<std::string> journal; // nullopt: no file
@@ -59,7 +59,7 @@ TEST_F(Journal, OneEntryPerResultWhileLoggingIsOn) {
     }
 }
 
-TEST_F(Journal, AJournalThatCannotBeWrittenShowsItsFailure) {
+TEST_F(SessionJournal, AJournalThatCannotBeWrittenShowsItsFailure) {
     fs::create_directory(files_.journal); // no file can be appended there
     const auto failure = log_calculation("2+3", Number::integer(5), files_.journal);
     ASSERT_TRUE(failure.has_value());
@@ -101,7 +101,7 @@ TEST_F(Journal, AJournalThatCannotBeWrittenShowsItsFailure) {
     EXPECT_EQ(driver.field.text, "1+5");
 }
 
-TEST_F(Journal, TheViewerRunsWithoutKeepAboveThenTheOptionApplies) {
+TEST_F(SessionJournal, TheViewerRunsWithoutKeepAboveThenTheOptionApplies) {
     struct Case {
         std::vector<Step> before;
         std::vector<std::string> calls; // from start-up on
@@ -131,7 +131,7 @@ TEST_F(Journal, TheViewerRunsWithoutKeepAboveThenTheOptionApplies) {
     }
 }
 
-TEST_F(Journal, AnEditorThatCannotStartStillRestoresKeepAbove) {
+TEST_F(SessionJournal, AnEditorThatCannotStartStillRestoresKeepAbove) {
     SessionDriver& driver = start();
     driver.run(evaluate("2+3"));
     desktop_.starts = false;
@@ -147,7 +147,9 @@ TEST_F(Journal, AnEditorThatCannotStartStillRestoresKeepAbove) {
     EXPECT_EQ(shown(driver.session), (Shown{"Résultat : 5.0", kBlack, true, true, true, "5", "5"}));
 }
 
-TEST_F(Journal, StayOnTopFollowsTheOption) {
+using SessionStayOnTop = SessionTest;
+
+TEST_F(SessionStayOnTop, KeepAboveFollowsEveryChangeOfTheOption) {
     SessionDriver& driver = start();
     driver.run({on_top(false), on_top(true), on_top(true), on_top(false)});
     EXPECT_EQ(desktop_.calls,
@@ -156,7 +158,7 @@ TEST_F(Journal, StayOnTopFollowsTheOption) {
     EXPECT_FALSE(driver.session.options().stay_on_top);
 }
 
-using Memory = SessionTest;
+using SessionMemory = SessionTest;
 
 Slots slots(std::vector<std::string> texts) {
     Slots out;
@@ -167,7 +169,7 @@ Slots slots(std::vector<std::string> texts) {
     return out;
 }
 
-TEST_F(Memory, StartUpFillsTheSlotsFromTheFile) {
+TEST_F(SessionMemory, StartUpFillsTheSlotsFromTheFile) {
     struct Case {
         std::optional<std::string> file; // nullopt: absent
         Slots expected;
@@ -190,13 +192,13 @@ TEST_F(Memory, StartUpFillsTheSlotsFromTheFile) {
     }
 }
 
-TEST_F(Memory, StartUpWithoutAMemoryFileItCanMakeShowsEmptySlots) {
+TEST_F(SessionMemory, StartUpWithoutAMemoryFileItCanMakeShowsEmptySlots) {
     fs::create_directory(files_.memory);
     SessionDriver& driver = start();
     EXPECT_EQ(slots_of(driver.session.view()), slots({"", "", "", "", ""}));
 }
 
-TEST_F(Memory, StoringRecallingAndEmptying) {
+TEST_F(SessionMemory, StoringRecallingAndEmptying) {
     struct Case {
         std::string file; // at start-up
         std::vector<Step> steps;
@@ -264,7 +266,7 @@ TEST_F(Memory, StoringRecallingAndEmptying) {
     }
 }
 
-TEST_F(Memory, RecallReadsTheFileNotTheLabel) {
+TEST_F(SessionMemory, RecallReadsTheFileNotTheLabel) {
     write(files_.memory, "12\n34\n");
     SessionDriver& driver = start();
     driver.run(evaluate("2+3"));
@@ -276,7 +278,7 @@ TEST_F(Memory, RecallReadsTheFileNotTheLabel) {
     EXPECT_EQ(shown(driver.session), (Shown{"", kBlack, true, true, true, "5", "5"}));
 }
 
-TEST_F(Memory, AFailedStoreOrEmptyingChangesNothing) {
+TEST_F(SessionMemory, AFailedStoreOrEmptyingChangesNothing) {
     struct Case {
         std::string name;
         std::function<void()> break_file;
@@ -319,7 +321,7 @@ TEST_F(Memory, AFailedStoreOrEmptyingChangesNothing) {
     }
 }
 
-TEST_F(Memory, ARecallOfAnUnreadableFileEmptiesTheLabelAndInsertsNothing) {
+TEST_F(SessionMemory, ARecallOfAnUnreadableFileEmptiesTheLabelAndInsertsNothing) {
     write(files_.memory, "12\n");
     SessionDriver& driver = start();
     driver.run({evaluate("2+3"), put("x")});
