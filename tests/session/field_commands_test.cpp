@@ -37,6 +37,8 @@ TEST_F(SessionFieldCommands, TransformTheFieldTextAndCursor) {
         // A blank field is left as it is, cursor included.
         {{put("  \n\t"), cursor_at(1)}, reuse(), {"  \n\t", 1}},
         {{put("\u3000\u2028")}, reuse(), {"\u3000\u2028", 2}},
+        // Not UTF-8 (a cut character that would read as a tab): left as it is.
+        {{put("\xE0\x89")}, reuse(), {"\xE0\x89", 1}},
 
         // Insert: the canonical text of the last result at the cursor.
         {{evaluate("1/3"), put("2*")}, insert_last(), {"2*0.3333333333333333", 20}},
@@ -105,6 +107,9 @@ TEST_F(SessionFieldCommands, LeaveTheLabelAndButtonsAsTheStateTableSays) {
          {kEmptyFormula, kRed, true, true, true, "5", "5"}},
         {{put(" ")}, reuse(), {kEmptyFormula, kRed, false, false, false, {}, {}}},
         {{evaluate("2+3"), key()}, reuse(), {"", kBlack, false, false, true, "5", "5"}},
+        {{evaluate("2+3"), put("1+\xE0\x89")},
+         reuse(),
+         {"Erreur : Formule non UTF-8", kRed, true, true, true, "5", "5"}},
 
         {after_result, insert_last(), {"Résultat : 5.0", kBlack, true, true, true, "5", "5"}},
 
