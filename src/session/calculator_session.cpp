@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view kEmptySlot = "(Vide)";
 constexpr std::string_view kNoFormula = "Formule non renseignée";
 constexpr std::string_view kErrorPrefix = "Erreur : ";
+// What "Evaluer" shows for such a text too.
+constexpr std::string_view kNotUtf8 = "Erreur : Formule non UTF-8";
 
 static_assert(kSlotCount == kMemorySlotCount);
 
@@ -176,6 +178,11 @@ FieldEdit CalculatorSession::insertion(const FieldState& field, std::string_view
 
 CommandEffects CalculatorSession::reuse_result(const FieldState& field) {
     CommandEffects effects;
+    // Trimming needs whole characters; a broken text is left in the field as it is.
+    if (!is_valid_utf8(field.text)) {
+        show_error(std::string(kNotUtf8));
+        return effects;
+    }
     const std::string_view trimmed = trim(field.text);
     if (trimmed.empty()) {
         show_error(std::string(kNoFormula));

@@ -1,0 +1,173 @@
+// The definitions editing command: the default file made when absent, the editor run
+// without keep-above, the two lists taken again from the file, and the option applied.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "definitions_file.h"
+#include "session_driver.h"
+
+namespace norvique {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Names = std::vector<std::string>;
+
+const Names kDefaultFunctions = {"Calcul_TTC[Base;Taux]", "FonctionA[x]", "FonctionB[y]"};
+const Names kDefaultVariables = {"TxTVA_TN", "TxTVA_TR"};
+
+using SessionDefinitionsEditing = SessionTest;
+
+TEST_F(SessionDefinitionsEditing, TheFirstEditMakesTheDefaultFileBeforeTheEditorOpensIt) {
+    SessionDriver& driver = start();
+    EXPECT_TRUE(driver.last.lists_changed);
+    EXPECT_EQ(driver.session.view().function_entries, Names{});
+    EXPECT_EQ(driver.session.view().variable_entries, Names{});
+
+    std::optional<std::string> seen_by_editor;
+    desktop_.editing = [&] {
+        if (fs::exists(files_.definitions)) {
+            seen_by_editor = content(files_.definitions);
+        }
+    };
+    driver.run(edit_definitions());
+
+    EXPECT_EQ(seen_by_editor, default_definitions_content());
+    EXPECT_EQ(content(files_.definitions), default_definitions_content());
+    EXPECT_TRUE(driver.last.lists_changed);
+    EXPECT_EQ(driver.session.view().function_entries, kDefaultFunctions);
+    EXPECT_EQ(driver.session.view().variable_entries, kDefaultVariables);
+    ASSERT_EQ(desktop_.commands.size(), 1u);
+    EXPECT_EQ(desktop_.commands[0],
+              (std::vector<std::string>{notepad_.string(), files_.definitions.string()}));
+}
+
+TEST_F(SessionDefinitionsEditing, TheListsShowWhatTheFileHoldsWhenTheEditorEnds) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> file; // before the command; nullopt: absent
+        std::function<void(const fs::path&)> editing;
+        Names functions;
+        Names variables;
+        std::optional<std::string> file_after; // nullopt: absent
+    };
+    const auto unchanged = [](const fs::path&) {};
+    const Case cases[] = {
+        {"an empty file is opened as it is", "", unchanged, {}, {}, ""},
+        {"a definition added in the editor",
+         default_definitions_content(),
+         [](const fs::path& p) { std::ofstream(p, std::ios::app) << "Remise=0,1\n"; },
+         kDefaultFunctions,
+         {"TxTVA_TN", "TxTVA_TR", "Remise"},
+         default_definitions_content() + "Remise=0,1\n"},
+        {"the file deleted in the editor",
+         default_definitions_content(),
+         [](const fs::path& p) { fs::remove(p); },
+         {},
+         {},
+         std::nullopt},
+        {"every function line removed",
+         default_definitions_content(),
+         [](const fs::path& p) { write(p, "TxTVA_TN=0,2\n"); },
+         {},
+         {"TxTVA_TN"},
+         "TxTVA_TN=0,2\n"},
+        // Lines that make every evaluation fail still give their names.
+        {"definitions that do not load",
+         std::nullopt,
+         [](const fs::path& p) { write(p, "A==5\nX=FonctionA[3]\n"); },
+         {"X"},
+         {"A"},
+         "A==5\nX=FonctionA[3]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(files_.definitions);
+        if (c.file) {
+            write(files_.definitions, *c.file);
+        }
+        SessionDriver& driver = start();
+        desktop_.editing = [&] { c.editing(files_.definitions); };
+        driver.run(edit_definitions());
+        EXPECT_TRUE(driver.last.lists_changed);
+        EXPECT_EQ(driver.session.view().function_entries, c.functions);
+        EXPECT_EQ(driver.session.view().variable_entries, c.variables);
+        EXPECT_EQ(fs::exists(files_.definitions), c.file_after.has_value());
+        if (c.file_after) {
+            EXPECT_EQ(content(files_.definitions), *c.file_after);
+        }
+    }
+}
+
+// A change by other means is used by the next evaluation; the lists take it at the next
+// edit, also when no editor can be started or found.
+TEST_F(SessionDefinitionsEditing, ChangesByOtherMeansReachTheListsAtTheNextEdit) {
+    write(files_.definitions, "Prix=3\n");
+    SessionDriver& driver = start();
+    write(files_.definitions, "Prix=3\nQuantite=2\n");
+    driver.run(evaluate("Prix*Quantite"));
+    EXPECT_EQ(driver.session.view().label_text, "Résultat : 6.0");
+    EXPECT_EQ(driver.session.view().variable_entries, Names{"Prix"});
+
+    desktop_.starts = false;
+    driver.run(edit_definitions());
+    EXPECT_EQ(driver.session.view().variable_entries, (Names{"Prix", "Quantite"}));
+
+    write(files_.definitions, "Taux=1\n");
+    without_editor();
+    desktop_.calls.clear();
+    driver.run(edit_definitions());
+    EXPECT_EQ(driver.session.view().variable_entries, Names{"Taux"});
+    EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"keep-above off", "keep-above on"}));
+}
+
+TEST_F(SessionDefinitionsEditing, KeepAboveIsOffWhileTheEditorRunsThenFollowsTheOption) {
+    struct Case {
+        std::vector<Step> before;
+        std::vector<std::string> calls; // after start-up
+    };
+    const Case cases[] = {
+        {{}, {"keep-above off", "edit VARIABLES.TXT", "keep-above on"}},
+        {{on_top(false)},
+         {"keep-above off", "keep-above off", "edit VARIABLES.TXT", "keep-above off"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(trace_of(c.before, edit_definitions()));
+        SessionDriver& driver = fresh_start();
+        EXPECT_EQ(desktop_.calls, std::vector<std::string>{"keep-above on"});
+        desktop_.calls.clear();
+        driver.run(c.before);
+        driver.run(edit_definitions());
+        EXPECT_EQ(desktop_.calls, c.calls);
+    }
+}
+
+TEST_F(SessionDefinitionsEditing, TheLabelAndButtonsStayAsTheyWere) {
+    SessionDriver& driver = start();
+    driver.run({evaluate("2+3"), put("1+"), edit_definitions()});
+    EXPECT_EQ(shown(driver.session),
+              (Shown{"Résultat : 5.0", LabelRole::result, true, true, true, "5", "5"}));
+    EXPECT_FALSE(driver.last.field_edit.has_value());
+    EXPECT_EQ(driver.field.text, "1+");
+}
+
+TEST_F(SessionDefinitionsEditing, AFileThatCannotBeMadeStillRunsTheCommandToItsEnd) {
+    files_.definitions = folder_ / "absent-folder" / "VARIABLES.TXT";
+    SessionDriver& driver = start();
+    desktop_.calls.clear();
+    driver.run(edit_definitions());
+    EXPECT_FALSE(fs::exists(files_.definitions));
+    EXPECT_EQ(driver.session.view().function_entries, Names{});
+    EXPECT_EQ(desktop_.calls.back(), "keep-above on");
+    EXPECT_EQ(desktop_.calls.front(), "keep-above off");
+}
+
+} // namespace
+} // namespace norvique
