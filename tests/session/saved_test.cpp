@@ -62,8 +62,8 @@ TEST_F(SessionJournal, OneEntryPerResultWhileLoggingIsOn) {
 TEST_F(SessionJournal, AJournalThatCannotBeWrittenShowsItsFailure) {
     fs::create_directory(files_.journal); // no file can be appended there
     const auto failure = log_calculation("2+3", Number::integer(5), files_.journal);
-    ASSERT_TRUE(failure.has_value());
-    const std::string label = "Erreur : " + *failure;
+    ASSERT_FALSE(failure.ok());
+    const std::string label = "Erreur : " + failure.error();
 
     struct Case {
         std::vector<Step> before;
