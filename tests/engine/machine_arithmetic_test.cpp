@@ -102,8 +102,8 @@ TEST(MachineArithmetic, WordQuotientIsTheCorrectlyRoundedOneUpTo2Pow53) {
             }
             double q = 0;
             const bool done = word_quotient(x, y, q);
-            const bool exact_operands = std::labs(x) <= (1L << 53) && x != LONG_MIN &&
-                                        std::labs(y) <= (1L << 53) && y != LONG_MIN;
+            const bool exact_operands = x != LONG_MIN && std::labs(x) <= (1L << 53) &&
+                                        y != LONG_MIN && std::labs(y) <= (1L << 53);
             ASSERT_EQ(done, exact_operands) << x << " / " << y;
             if (done) {
                 const double expected = rounded_quotient(x, y);
