@@ -313,7 +313,8 @@ std::string size_text(std::uint64_t bytes) {
     std::string text = std::to_string(whole);
     if (unit > 0 && whole < 10) {
         // One decimal, cut rather than rounded, so a size never shows as more than it is.
-        const std::uint64_t tenth = (bytes % scale) / (scale / 10);
+        __extension__ using Wide = unsigned __int128; // ten times a remainder near 2^64
+        const auto tenth = static_cast<std::uint64_t>(Wide(bytes % scale) * 10 / scale);
         if (tenth != 0) {
             text += ',';
             text += std::to_string(tenth);
