@@ -27,6 +27,9 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Far beyond any hand-written file, and still little memory beside the evaluation's own.
+constexpr std::uint64_t kLargestDefinitionsFile = 64 * kMebibyte;
+
 // The number of the first line that is not valid UTF-8, 0 when the whole text is valid.
 // No line end byte can sit inside a multi-byte sequence, so checking line by line is the
 // same as checking the whole text.
@@ -49,7 +52,7 @@ std::size_t first_invalid_line(std::string_view text) {
 // used.
 Expected<std::optional<std::string>, std::string>
 read_definitions_text(const std::filesystem::path& path) {
-    auto read = read_file_if_present(path);
+    auto read = read_file_if_present(path, kLargestDefinitionsFile);
     if (!read || !read.value()) {
         return read;
     }

@@ -1,12 +1,16 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "file_names.h"
@@ -65,8 +69,14 @@ private:
     bool kept_ = false;
 };
 
+// Not an errno: a symbolic link whose target does not exist, through which nothing is
+// ever created.
+constexpr int kDanglingLink = -1;
+
 std::string reason_of(int error) {
     switch (error) {
+    case kDanglingLink:
+        return "lien symbolique vers un fichier absent";
     case EACCES:
     case EPERM:
         return "accès refusé";
@@ -136,18 +146,73 @@ std::optional<int> refusal_of_non_regular(int fd) {
     return std::nullopt;
 }
 
-std::optional<int> write_all(int fd, std::string_view bytes) {
+// `written`, when given, counts the bytes that reached the file, also on failure.
+std::optional<int> write_all(int fd, std::string_view bytes, std::size_t* written = nullptr) {
     while (!bytes.empty()) {
-        const ssize_t written = sys().write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
+        const ssize_t done = sys().write(fd, bytes.data(), bytes.size());
+        if (done < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return errno;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+        if (written != nullptr) {
+            *written += static_cast<std::size_t>(done);
+        }
     }
     return std::nullopt;
+}
+
+// Opens for writing with `flags`, creating an absent file, but never through a symbolic
+// link to nothing: O_CREAT alone would create the link's target, wherever it points. The
+// descriptor, or the errno (kDanglingLink for such a link).
+Expected<int, int> open_creating(const std::filesystem::path& path, int flags) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = sys().open(path.c_str(), flags | kOpenFlags, 0);
+        if (fd >= 0 || errno != ENOENT) {
+            return fd >= 0 ? Expected<int, int>(fd) : Expected<int, int>::failure(errno);
+        }
+        // O_EXCL follows no link: a dangling one makes it fail with EEXIST.
+        const int created = sys().open(path.c_str(), flags | O_CREAT | O_EXCL | kOpenFlags, 0666);
+        if (created >= 0) {
+            return created;
+        }
+        if (errno != EEXIST) {
+            return Expected<int, int>::failure(errno);
+        }
+        struct stat info {};
+        if (sys().lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            struct stat target {};
+            if (sys().stat(path.c_str(), &target) != 0 && errno == ENOENT) {
+                return Expected<int, int>::failure(kDanglingLink);
+            }
+        }
+        // Created by someone else in between: open it as it is now.
+    }
+    return Expected<int, int>::failure(EBUSY);
+}
+
+// Waits for an exclusive flock on `fd`, for a few seconds at most: our own holders keep it
+// for one short file operation, and a program that keeps it longer must not freeze the
+// window. nullopt once held, or when the file system has no such locks; else EBUSY.
+std::optional<int> lock_exclusively(int fd) {
+    constexpr int kAttempts = 3000;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (sys().flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return std::nullopt;
+        }
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK) {
+            return std::nullopt; // no locks here (ENOLCK, EINVAL, ...): go on without
+        }
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return EBUSY;
 }
 
 // The permission bits a newly created file gets under the current umask.
@@ -183,8 +248,14 @@ std::filesystem::path folder_of(const std::filesystem::path& path) {
 // A new file next to `target` holding the bytes with the permission bits given, flushed to
 // the disk. `temporary` names it from the moment it exists, so that it is removed on every
 // path the caller does not keep it on. The errno of the step that failed, else nullopt.
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+};
+
 std::optional<int> write_temporary_next_to(const std::filesystem::path& target,
                                            std::string_view bytes, mode_t mode,
+                                           std::optional<Ownership> ownership,
                                            std::optional<TemporaryFile>& temporary) {
     std::string pattern = target.string() + ".XXXXXX";
     FileDescriptor fd(sys().mkostemp(pattern.data(), O_CLOEXEC));
@@ -194,6 +265,10 @@ std::optional<int> write_temporary_next_to(const std::filesystem::path& target,
     temporary.emplace(std::move(pattern));
     if (auto error = write_all(fd.get(), bytes)) {
         return error;
+    }
+    // The owner before the bits: a change of owner clears the set-user-ID bit.
+    if (ownership && sys().fchown(fd.get(), ownership->owner, ownership->group) != 0) {
+        return errno;
     }
     if (sys().fchmod(fd.get(), mode) != 0 || sys().fsync(fd.get()) != 0 || fd.close_now() != 0) {
         return errno;
@@ -226,8 +301,42 @@ Creation create_in_place(const std::filesystem::path& path, std::string_view byt
 
 } // namespace
 
+std::string size_text(std::uint64_t bytes) {
+    static constexpr const char* kUnits[] = {"octets", "Ko", "Mo", "Go", "To", "Po", "Eo"};
+    std::size_t unit = 0;
+    std::uint64_t scale = 1;
+    while (unit + 1 < std::size(kUnits) && bytes / scale >= 1024) {
+        scale *= 1024;
+        ++unit;
+    }
+    const std::uint64_t whole = bytes / scale;
+    std::string text = std::to_string(whole);
+    if (unit > 0 && whole < 10) {
+        // One decimal, cut rather than rounded, so a size never shows as more than it is.
+        __extension__ using Wide = unsigned __int128; // ten times a remainder near 2^64
+        const auto tenth = static_cast<std::uint64_t>(Wide(bytes % scale) * 10 / scale);
+        if (tenth != 0) {
+            text += ',';
+            text += std::to_string(tenth);
+        }
+    }
+    text += ' ';
+    text += kUnits[unit];
+    return text;
+}
+
+namespace {
+
+std::string too_large(const std::filesystem::path& path, std::string_view size,
+                      std::uint64_t max_size) {
+    return shown_file_name(path) + " est trop grand (" + std::string(size) +
+           ") : la limite est de " + size_text(max_size);
+}
+
+} // namespace
+
 Expected<std::optional<std::string>, std::string>
-read_file_if_present(const std::filesystem::path& path) {
+read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) {
     using Content = Expected<std::optional<std::string>, std::string>;
     FileDescriptor fd(sys().open(path.c_str(), O_RDONLY | kOpenFlags, 0));
     if (!fd.valid()) {
@@ -242,14 +351,31 @@ read_file_if_present(const std::filesystem::path& path) {
     }
     struct stat info {};
     sys().fstat(fd.get(), &info);
+    const auto announced = static_cast<std::uint64_t>(info.st_size > 0 ? info.st_size : 0);
+    if (announced > max_size) {
+        return Content::failure(too_large(path, size_text(announced), max_size));
+    }
     // One byte more than the size, so that a file that grew since fstat is still read
     // whole: the loop then goes on to the end.
-    const auto size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
-    std::string content(size + 1, '\0');
+    const auto size = static_cast<std::size_t>(announced);
+    std::string content;
     std::size_t used = 0;
+    try {
+        content.resize(size + 1);
+    } catch (const std::bad_alloc&) {
+        return Content::failure(failure(path, kReading, ENOMEM));
+    }
     for (;;) {
         if (used == content.size()) {
-            content.resize(content.size() * 2);
+            if (used > max_size) {
+                return Content::failure(too_large(path, "plus de " + size_text(max_size),
+                                                  max_size));
+            }
+            try {
+                content.resize(std::min<std::uint64_t>(content.size() * 2, max_size + 1));
+            } catch (const std::bad_alloc&) {
+                return Content::failure(failure(path, kReading, ENOMEM));
+            }
         }
         const ssize_t got = sys().read(fd.get(), content.data() + used, content.size() - used);
         if (got < 0) {
@@ -266,13 +392,17 @@ read_file_if_present(const std::filesystem::path& path) {
             break; // all the bytes fstat announced: no read just to meet the end
         }
     }
+    if (used > max_size) {
+        return Content::failure(too_large(path, "plus de " + size_text(max_size), max_size));
+    }
     content.resize(used);
     return std::optional<std::string>(std::move(content));
 }
 
-Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,
+                                                   std::uint64_t max_size) {
     using Content = Expected<std::string, std::string>;
-    auto read = read_file_if_present(path);
+    auto read = read_file_if_present(path, max_size);
     if (!read) {
         return Content::failure(std::move(read).error());
     }
@@ -283,19 +413,31 @@ Expected<std::string, std::string> read_whole_file(const std::filesystem::path& 
 }
 
 Status append_to_file(const std::filesystem::path& path, std::string_view bytes) {
-    FileDescriptor fd(sys().open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666));
-    if (!fd.valid()) {
-        return failure(path, kWriting, errno);
+    const Expected<int, int> opened = open_creating(path, O_WRONLY | O_APPEND);
+    if (!opened) {
+        return failure(path, kWriting, opened.error());
     }
+    FileDescriptor fd(opened.value());
     if (auto refused = refusal_of_non_regular(fd.get())) {
         return failure(path, kWriting, *refused);
     }
-    struct stat before {};
-    sys().fstat(fd.get(), &before);
-    if (auto error = write_all(fd.get(), bytes)) {
-        // A half-written entry is worse than none: cut the file back to what it held.
-        if (sys().ftruncate(fd.get(), before.st_size) != 0) {
-            // Nothing more can be done; the write failure is what gets reported.
+    // Held until the descriptor is closed: another window's append waits, so an entry is
+    // never split by another and the cut-back below meets only this append's bytes.
+    if (auto error = lock_exclusively(fd.get())) {
+        return failure(path, kWriting, *error);
+    }
+    std::size_t written = 0;
+    if (auto error = write_all(fd.get(), bytes, &written)) {
+        // A half-written entry is worse than none: cut off the bytes this append wrote,
+        // and only when they are still the end of the file, so that nothing another
+        // writer added is lost.
+        const off_t end = sys().lseek(fd.get(), 0, SEEK_CUR);
+        struct stat now {};
+        if (written > 0 && end >= static_cast<off_t>(written) && sys().fstat(fd.get(), &now) == 0 &&
+            now.st_size == end) {
+            if (sys().ftruncate(fd.get(), end - static_cast<off_t>(written)) != 0) {
+                // Nothing more can be done; the write failure is what gets reported.
+            }
         }
         return failure(path, kWriting, *error);
     }
@@ -308,12 +450,17 @@ Status append_to_file(const std::filesystem::path& path, std::string_view bytes)
 Status truncate_file(const std::filesystem::path& path) {
     // Opened without O_TRUNC so that something other than a regular file is refused before
     // anything happens to it.
-    FileDescriptor fd(sys().open(path.c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666));
-    if (!fd.valid()) {
-        return failure(path, kWriting, errno);
+    const Expected<int, int> opened = open_creating(path, O_WRONLY);
+    if (!opened) {
+        return failure(path, kWriting, opened.error());
     }
+    FileDescriptor fd(opened.value());
     if (auto refused = refusal_of_non_regular(fd.get())) {
         return failure(path, kWriting, *refused);
+    }
+    // Not in the middle of another window's append.
+    if (auto error = lock_exclusively(fd.get())) {
+        return failure(path, kWriting, *error);
     }
     if (sys().ftruncate(fd.get(), 0) != 0) {
         return failure(path, kWriting, errno);
@@ -350,7 +497,8 @@ Creation create_file_with_content(const std::filesystem::path& path, std::string
         return failure(path, kCreating, errno);
     }
     std::optional<TemporaryFile> temporary;
-    if (auto error = write_temporary_next_to(path, bytes, default_file_mode(), temporary)) {
+    if (auto error =
+            write_temporary_next_to(path, bytes, default_file_mode(), std::nullopt, temporary)) {
         return failure(path, kCreating, *error);
     }
     if (sys().link(temporary->path().c_str(), path.c_str()) == 0) {
@@ -367,6 +515,7 @@ Creation create_file_with_content(const std::filesystem::path& path, std::string
 Status rewrite_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
     const std::filesystem::path target = rewrite_target(path);
     mode_t mode = default_file_mode();
+    std::optional<Ownership> ownership;
     struct stat info {};
     if (sys().stat(target.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -375,11 +524,22 @@ Status rewrite_file_atomically(const std::filesystem::path& path, std::string_vi
         if (!S_ISREG(info.st_mode)) {
             return failure(path, kWriting, ENXIO);
         }
+        // The rename needs only the folder's permission: the file's own must be asked.
+        if (sys().access(target.c_str(), W_OK) != 0) {
+            return failure(path, kWriting, errno);
+        }
         mode = info.st_mode & 07777;
+        ownership = Ownership{info.st_uid, info.st_gid};
+    } else if (errno != ENOENT) {
+        return failure(path, kWriting, errno);
+    } else if (struct stat link {}; sys().lstat(path.c_str(), &link) == 0) {
+        // A link to nothing: replacing it would lose the link, following it would create a
+        // file wherever it points.
+        return failure(path, kWriting, kDanglingLink);
     }
 
     std::optional<TemporaryFile> temporary;
-    if (auto error = write_temporary_next_to(target, bytes, mode, temporary)) {
+    if (auto error = write_temporary_next_to(target, bytes, mode, ownership, temporary)) {
         return failure(path, kWriting, *error);
     }
     if (sys().rename(temporary->path().c_str(), target.c_str()) != 0) {
@@ -389,6 +549,55 @@ Status rewrite_file_atomically(const std::filesystem::path& path, std::string_vi
     // The rename itself reaches the disk only with the folder's entry.
     sync_folder(folder_of(target));
     return Done{};
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) {
+        sys().close(fd_); // closing the last descriptor releases the lock
+    }
+}
+
+Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& path) {
+    const std::filesystem::path folder = folder_of(rewrite_target(path));
+    const int fd = sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return FolderLock(); // a folder we may not list: go on as a single window would
+    }
+    FolderLock lock(fd);
+    if (auto error = lock_exclusively(fd)) {
+        return failure(path, kWriting, *error);
+    }
+    return lock;
+}
+
+void remove_leftover_temporaries(const std::filesystem::path& path, const FolderLock&) {
+    const std::filesystem::path target = rewrite_target(path);
+    const std::string prefix = target.filename().string() + ".";
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder_of(target), error);
+    if (error) {
+        return;
+    }
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        bool letters_or_digits = true;
+        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+            const char c = name[i];
+            letters_or_digits = letters_or_digits && ((c >= 'a' && c <= 'z') ||
+                                                      (c >= 'A' && c <= 'Z') ||
+                                                      (c >= '0' && c <= '9'));
+        }
+        struct stat info {};
+        if (letters_or_digits && sys().lstat(entry.path().c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+            sys().unlink(entry.path().c_str());
+        }
+    }
 }
 
 std::string_view platform_line_end() {

@@ -2,6 +2,7 @@
 // File helpers: each opens the file for its one operation and closes it at once, also
 // on failure. Failures come back as French descriptions, never as exceptions.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,20 +13,31 @@
 
 namespace norvique {
 
-// The whole content. Fails for a folder, a refused access, a read error.
-Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+inline constexpr std::uint64_t kMebibyte = 1024 * 1024;
+
+// The whole content, of at most `max_size` bytes. Fails for a folder, a refused access, a
+// read error, a larger file ("VARIABLES.TXT est trop grand (40 Go) : la limite est de
+// 64 Mo"), or when the memory for the content cannot be had.
+Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,
+                                                   std::uint64_t max_size);
 
 // The same read, for a file whose absence is no failure: nullopt when nothing by that name
 // exists (a symbolic link to nothing counts as absent), else the content or why it cannot
 // be read.
 Expected<std::optional<std::string>, std::string>
-read_file_if_present(const std::filesystem::path& path);
+read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size);
 
-// Appends the bytes in a single write; an absent file is created. When the write fails
-// part-way, the file is cut back to what it held.
+// "512 octets", "1,5 Mo", "40 Go" (units of 1024).
+std::string size_text(std::uint64_t bytes);
+
+// Appends the bytes in a single write; an absent file is created, but never through a
+// symbolic link to nothing. The append holds the file's advisory lock, so that appends of
+// several windows do not interleave. When the write fails part-way, the bytes this append
+// wrote are cut off again, and nothing that another writer added.
 Status append_to_file(const std::filesystem::path& path, std::string_view bytes);
 
-// Truncates to nothing; an absent file is created empty.
+// Truncates to nothing; an absent file is created empty, but never through a symbolic link
+// to nothing.
 Status truncate_file(const std::filesystem::path& path);
 
 // Creates an empty file when nothing by that name exists.
@@ -38,8 +50,39 @@ Expected<CreateOutcome, std::string> create_file_with_content(const std::filesys
                                                               std::string_view bytes);
 
 // Replaces the whole content through a temporary file in the same folder and a rename,
-// so a crash never leaves half a file.
+// so a crash never leaves half a file. A file the user may not write is refused and left
+// as it is; the new file gets the owner, group and permission bits of the old one, or the
+// rewrite is refused. A symbolic link is followed to its target; a link to nothing is
+// refused, never replaced.
 Status rewrite_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The exclusive advisory lock (flock) of a folder, held while the object lives. The lock
+// is on the folder because the files in it are replaced by renames: a lock on a file would
+// stay with the file that the rename puts aside.
+class FolderLock {
+public:
+    FolderLock() = default;
+    FolderLock(FolderLock&& other) noexcept;
+    FolderLock& operator=(FolderLock&&) = delete;
+    FolderLock(const FolderLock&) = delete;
+    ~FolderLock();
+
+private:
+    friend Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& path);
+    explicit FolderLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Waits for the lock of the folder that holds `path` (the folder of its target when `path`
+// is a symbolic link). A file system without such locks, or a folder that cannot be opened,
+// gives an empty lock: one window is then still right. Fails when another program keeps
+// the lock for seconds ("fichier occupé"), so the window never freezes.
+Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& path);
+
+// Removes the temporaries an interrupted rewrite of `path` left next to it: regular files
+// named like it plus "." and six letters or digits, owned by this user. Only while holding
+// the folder's lock, when no rewrite of another window can be under way.
+void remove_leftover_temporaries(const std::filesystem::path& path, const FolderLock& held);
 
 // The platform's text line end ("\n" here, "\r\n" on Windows).
 std::string_view platform_line_end();

@@ -1,6 +1,7 @@
 #include "system_calls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +24,10 @@ constinit const SystemCalls kRealSystemCalls = {
     [](const char* from, const char* to) { return ::rename(from, to); },
     [](const char* from, const char* to) { return ::link(from, to); },
     [](const char* path) { return ::unlink(path); },
+    [](int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); },
+    [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); },
+    [](const char* path, int mode) { return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS); },
+    [](int fd, int operation) { return ::flock(fd, operation); },
 };
 
 namespace detail {

@@ -26,6 +26,11 @@ struct SystemCalls {
     int (*rename)(const char* from, const char* to);
     int (*link)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    off_t (*lseek)(int fd, off_t offset, int whence);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    // Whether the effective user may access the file so (faccessat with AT_EACCESS).
+    int (*access)(const char* path, int mode);
+    int (*flock)(int fd, int operation);
 };
 
 // The calls of the operating system.

@@ -12,6 +12,9 @@ namespace norvique {
 
 namespace {
 
+// Five numbers and what a hand may add below them; a larger file is no memory file.
+constexpr std::uint64_t kLargestMemoryFile = kMebibyte;
+
 bool is_slot_number(int slot) {
     return slot >= 1 && slot <= kMemorySlotCount;
 }
@@ -34,7 +37,7 @@ Status write_memory_lines(const std::vector<std::string>& lines, const std::file
 
 Expected<std::vector<std::string>, std::string> read_memory_lines(const std::filesystem::path& path,
                                                                   const std::string& codeset) {
-    Expected<std::string, std::string> bytes = read_whole_file(path);
+    Expected<std::string, std::string> bytes = read_whole_file(path, kLargestMemoryFile);
     if (!bytes) {
         return bytes.error();
     }
@@ -70,6 +73,14 @@ MemorySlots memory_slots_from_lines(const std::vector<std::string>& lines) {
 }
 
 Expected<MemorySlots, std::string> open_memory_slots(const std::filesystem::path& path) {
+    {
+        // A window killed in the middle of a store left its temporary file behind; with
+        // the lock held, no store of another window is under way.
+        Expected<FolderLock, std::string> lock = lock_folder_of(path);
+        if (lock) {
+            remove_leftover_temporaries(path, lock.value());
+        }
+    }
     if (Status created = create_file_if_absent(path); !created) {
         return std::move(created).error();
     }
@@ -88,6 +99,12 @@ Status store_in_memory(int slot, std::string_view text, const std::filesystem::p
     // A line break would shift every later slot.
     if (text.find_first_of(kLineEndBytes) != std::string_view::npos) {
         return std::string("une case mémoire ne tient que sur une ligne");
+    }
+    // Read, change and rewrite as one step across windows: a slot that another window
+    // stored meanwhile is kept.
+    Expected<FolderLock, std::string> lock = lock_folder_of(path);
+    if (!lock) {
+        return std::move(lock).error();
     }
     // A file that cannot be read is left as it is, even if it is absent.
     Expected<std::vector<std::string>, std::string> lines = read_memory_lines(path, codeset);
@@ -118,6 +135,10 @@ std::optional<std::string> recall_memory_slot(int slot, const std::filesystem::p
 }
 
 Status clear_memory_file(const std::filesystem::path& path) {
+    Expected<FolderLock, std::string> lock = lock_folder_of(path);
+    if (!lock) {
+        return std::move(lock).error();
+    }
     return write_memory_lines(std::vector<std::string>(kMemorySlotCount), path, system_codeset());
 }
 

@@ -446,5 +446,17 @@ TEST_F(DefinitionsFile, CreationInAMissingFolderFails) {
     EXPECT_EQ(entry_count(), 0u);
 }
 
+// A sparse 40 GB file: no read is tried; the load names the file and its size, the lists
+// stay empty.
+TEST_F(DefinitionsFile, AHugeFileIsRefusedWithItsSize) {
+    write("A=1\n");
+    fs::resize_file(path_, 40ull << 30);
+    const auto loaded = load_variables_and_functions(path_);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), "VARIABLES.TXT est trop grand (40 Go) : la limite est de 64 Mo");
+    EXPECT_TRUE(load_variables_from_file(path_).empty());
+    EXPECT_TRUE(load_functions_from_file(path_).empty());
+}
+
 } // namespace
 } // namespace norvique

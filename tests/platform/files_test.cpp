@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <utility>
+
 #include "failing_system_calls.h"
 #include "outcomes.h"
 #include "temp_folder.h"
@@ -16,20 +19,23 @@ namespace fs = std::filesystem;
 
 using Files = TempFolderTest;
 
+// Far above the files these tests read.
+constexpr std::uint64_t kLimit = 64 * kMebibyte;
+
 TEST_F(Files, ReadWholeFileGivesEveryByteOfALargeFile) {
     std::string bytes;
     for (int i = 0; i < 3'000'000; ++i) {
         bytes += static_cast<char>(i % 251);
     }
     write(file("big"), bytes);
-    auto read = read_whole_file(file("big"));
+    auto read = read_whole_file(file("big"), kLimit);
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read.value(), bytes);
 }
 
 TEST_F(Files, ReadFailuresNameTheFile) {
     fs::create_directory(file("MEMOIRE.TXT"));
-    auto folder = read_whole_file(file("MEMOIRE.TXT"));
+    auto folder = read_whole_file(file("MEMOIRE.TXT"), kLimit);
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error(), "MEMOIRE.TXT est un dossier");
 
@@ -37,7 +43,7 @@ TEST_F(Files, ReadFailuresNameTheFile) {
     fs::create_symlink(file("nowhere"), file("LIEN.TXT"));
     for (const char* name : {"ABSENT.TXT", "LIEN.TXT"}) {
         SCOPED_TRACE(name);
-        auto absent = read_whole_file(file(name));
+        auto absent = read_whole_file(file(name), kLimit);
         ASSERT_FALSE(absent.ok());
         EXPECT_EQ(absent.error(), std::string(name) + " : lecture impossible (fichier absent)");
     }
@@ -67,7 +73,7 @@ TEST_F(Files, ReadIfPresentTellsAbsenceFromAnUnreadableName) {
         SCOPED_TRACE(c.label);
         fs::remove_all(file("V.TXT"));
         c.make(file("V.TXT"));
-        const auto read = read_file_if_present(file("V.TXT"));
+        const auto read = read_file_if_present(file("V.TXT"), kLimit);
         if (!c.failure.empty()) {
             ASSERT_FALSE(read.ok());
             EXPECT_EQ(read.error(), c.failure);
@@ -81,7 +87,7 @@ TEST_F(Files, ReadIfPresentTellsAbsenceFromAnUnreadableName) {
 
 TEST_F(Files, AFifoNamedLikeTheFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(file("MEMOIRE.TXT").c_str(), 0600), 0);
-    EXPECT_FALSE(read_whole_file(file("MEMOIRE.TXT")).ok());
+    EXPECT_FALSE(read_whole_file(file("MEMOIRE.TXT"), kLimit).ok());
     EXPECT_FALSE(append_to_file(file("MEMOIRE.TXT"), "x").ok());
     EXPECT_FALSE(truncate_file(file("MEMOIRE.TXT")).ok());
     EXPECT_FALSE(rewrite_file_atomically(file("MEMOIRE.TXT"), "x").ok());
@@ -227,10 +233,10 @@ TEST_F(Files, ARefusedAccessIsReportedAsSuch) {
         std::optional<std::string> (*run)(const fs::path&);
         const char* failure;
     } cases[] = {
-        {"read", Call::open, [](const fs::path& p) { return failure_of(read_whole_file(p)); },
+        {"read", Call::open, [](const fs::path& p) { return failure_of(read_whole_file(p, kLimit)); },
          "M.TXT : lecture impossible (accès refusé)"},
         {"read if present", Call::open,
-         [](const fs::path& p) { return failure_of(read_file_if_present(p)); },
+         [](const fs::path& p) { return failure_of(read_file_if_present(p, kLimit)); },
          "M.TXT : lecture impossible (accès refusé)"},
         {"append", Call::open, [](const fs::path& p) { return failure_of(append_to_file(p, "x")); },
          "M.TXT : écriture impossible (accès refusé)"},
@@ -273,6 +279,162 @@ TEST_F(Files, AReadOnlyFolderRefusesWritesAndKeepsTheOldContent) {
               "J.TXT : écriture impossible (accès refusé)");
     EXPECT_EQ(content(file("M.TXT")), "12\n");
     EXPECT_EQ(entry_count(), 1u);
+}
+
+TEST(SizeText, WholeUnitsOfTenAndMoreOneDecimalBelow) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 octets"},
+        {1023, "1023 octets"},
+        {1024, "1 Ko"},
+        {1536, "1,5 Ko"},
+        {kMebibyte, "1 Mo"},
+        {64 * kMebibyte, "64 Mo"},
+        {40ull << 30, "40 Go"},
+        {(1ull << 30) * 19 / 10 - 1, "1,8 Go"}, // cut, never shown larger than it is
+        {~0ull, "15 Eo"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(size_text(bytes), text) << bytes;
+    }
+}
+
+// A whole-file read is bounded: a file above the bound is refused with its size before
+// anything is allocated for it, so a huge sparse file costs nothing.
+TEST_F(Files, AReadAboveTheBoundIsRefusedWithTheFileSize) {
+    const fs::path path = file("V.TXT");
+    write(path, std::string(10, 'x'));
+    auto at_bound = read_whole_file(path, 10);
+    ASSERT_TRUE(at_bound.ok()) << at_bound.error();
+    EXPECT_EQ(at_bound.value(), std::string(10, 'x'));
+
+    write(path, std::string(11, 'x'));
+    EXPECT_EQ(failure_of(read_whole_file(path, 10)),
+              "V.TXT est trop grand (11 octets) : la limite est de 10 octets");
+
+    fs::resize_file(path, 40ull << 30); // sparse: no block is written
+    const std::string refused = "V.TXT est trop grand (40 Go) : la limite est de 64 Mo";
+    EXPECT_EQ(failure_of(read_whole_file(path, 64 * kMebibyte)), refused);
+    EXPECT_EQ(failure_of(read_file_if_present(path, 64 * kMebibyte)), refused);
+}
+
+// Nothing is ever created through a symbolic link to nothing: where it points may be
+// another folder altogether.
+TEST_F(Files, NoFileIsCreatedThroughALinkToNothing) {
+    fs::create_directory(file("elsewhere"));
+    const fs::path target = file("elsewhere") / "J.TXT";
+    const fs::path link = file("J.TXT");
+    fs::create_symlink(target, link);
+    const std::string refused = "J.TXT : écriture impossible (lien symbolique vers un fichier absent)";
+    EXPECT_EQ(failure_of(append_to_file(link, "1+1 = 2\n")), refused);
+    EXPECT_EQ(failure_of(truncate_file(link)), refused);
+    EXPECT_EQ(failure_of(rewrite_file_atomically(link, "\n\n\n\n\n")), refused);
+    EXPECT_EQ(failure_of(create_file_if_absent(link)), std::nullopt); // something is there
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_empty(file("elsewhere")));
+
+    // Through a link to an existing file, the file is written.
+    write(target, "a\n");
+    EXPECT_EQ(failure_of(append_to_file(link, "b\n")), std::nullopt);
+    EXPECT_EQ(content(target), "a\nb\n");
+}
+
+// Another writer appended between this append's open and its write, which then failed
+// part-way: the cut-back removes this append's bytes and keeps the other's.
+TEST_F(Files, TheCutBackKeepsWhatAnotherWriterAppended) {
+    const fs::path journal = file("J.TXT");
+    write(journal, "1+1 = 2\n");
+    FailingSystemCalls calls;
+    calls.before_next_write(
+        [&] { std::ofstream(journal, std::ios::binary | std::ios::app) << "2*3 = 6\n"; });
+    calls.fail_writes_after(4, ENOSPC);
+    EXPECT_EQ(failure_of(append_to_file(journal, "10/4 = 2,5\n")),
+              "J.TXT : écriture impossible (disque plein)");
+    EXPECT_EQ(calls.bytes_written(), 4u);
+    EXPECT_EQ(content(journal), "1+1 = 2\n2*3 = 6\n");
+}
+
+// A file its permission bits protect is not replaced, although the folder would allow the
+// rename; through the seam, as root too.
+TEST_F(Files, AWriteProtectedFileIsNotRewritten) {
+    const fs::path path = file("M.TXT");
+    write(path, "12\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    {
+        FailingSystemCalls calls;
+        calls.refuse_writing_to(path.string());
+        EXPECT_EQ(failure_of(rewrite_file_atomically(path, "7\n")),
+                  "M.TXT : écriture impossible (accès refusé)");
+    }
+    EXPECT_EQ(content(path), "12\n");
+    EXPECT_EQ(entry_count(), 1u);
+    if (::geteuid() != 0) { // the bits themselves, where they bind
+        EXPECT_EQ(failure_of(rewrite_file_atomically(path, "7\n")),
+                  "M.TXT : écriture impossible (accès refusé)");
+        EXPECT_EQ(content(path), "12\n");
+    }
+}
+
+// The new file has the old one's owner and group, or the rewrite does not happen: it never
+// hands another user's file to the one who rewrites it.
+TEST_F(Files, ARewriteKeepsTheOwnerOrIsRefused) {
+    const fs::path path = file("M.TXT");
+    write(path, "12\n");
+    {
+        FailingSystemCalls calls;
+        calls.fail(FailingSystemCalls::Call::fchown, EPERM);
+        EXPECT_EQ(failure_of(rewrite_file_atomically(path, "7\n")),
+                  "M.TXT : écriture impossible (accès refusé)");
+    }
+    EXPECT_EQ(content(path), "12\n");
+    EXPECT_EQ(entry_count(), 1u);
+
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 4242 : ::geteuid();
+    const gid_t group = root ? 4343 : ::getegid();
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    ASSERT_EQ(failure_of(rewrite_file_atomically(path, "7\n")), std::nullopt);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    EXPECT_EQ(content(path), "7\n");
+}
+
+// What an interrupted rewrite leaves is its temporary: the file's name, a point and six
+// letters or digits. Only those, only regular files, only this user's, are removed.
+TEST_F(Files, LeftoverTemporariesOfTheFileAreRemovedAndNothingElse) {
+    const fs::path path = file("M.TXT");
+    write(path, "12\n");
+    for (const char* name : {"M.TXT.a1B2c3", "M.TXT.zzzzzz"}) {
+        write(file(name), "half");
+    }
+    const char* kept[] = {"M.TXT.abc12", "M.TXT.abc1234", "M.TXT.ab-123", "N.TXT.abc123",
+                          "M.TXT.old", "M.TXTabcdef1"};
+    for (const char* name : kept) {
+        write(file(name), "mine");
+    }
+    fs::create_directory(file("M.TXT.folder"));
+    fs::create_symlink(file("N.TXT.abc123"), file("M.TXT.LINK01"));
+    if (::geteuid() == 0) {
+        write(file("M.TXT.other1"), "another user's");
+        ASSERT_EQ(::chown(file("M.TXT.other1").c_str(), 4242, 4242), 0);
+    }
+    const std::size_t before = entry_count();
+    {
+        auto lock = lock_folder_of(path);
+        ASSERT_TRUE(lock.ok()) << lock.error();
+        remove_leftover_temporaries(path, lock.value());
+    }
+    EXPECT_EQ(entry_count(), before - 2);
+    EXPECT_FALSE(fs::exists(file("M.TXT.a1B2c3")));
+    EXPECT_FALSE(fs::exists(file("M.TXT.zzzzzz")));
+    for (const char* name : kept) {
+        EXPECT_EQ(content(file(name)), "mine") << name;
+    }
+    EXPECT_EQ(content(path), "12\n");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include "failing_system_calls.h"
 #include "outcomes.h"
 #include "temp_folder.h"
@@ -132,6 +134,32 @@ TEST_F(Journal, AReadOnlyFolderIsReported) {
     EXPECT_EQ(failure_of(log_calculation("1+1", Number::integer(2), file("JOURNALISATION.TXT"))),
               "JOURNALISATION.TXT : écriture impossible (accès refusé)");
     EXPECT_FALSE(clear_log_file(file("JOURNALISATION.TXT")));
+}
+
+// A dangling JOURNALISATION.TXT link: the entry is refused with the reason, and nothing is
+// created where the link points.
+TEST_F(Journal, ALinkToNothingIsRefusedAndCreatesNothing) {
+    fs::create_directory(file("elsewhere"));
+    const fs::path journal = file("JOURNALISATION.TXT");
+    fs::create_symlink(file("elsewhere") / "JOURNAL.TXT", journal);
+    const std::string refused =
+        "JOURNALISATION.TXT : écriture impossible (lien symbolique vers un fichier absent)";
+    EXPECT_EQ(failure_of(log_calculation("1+1", Number::integer(2), journal)), refused);
+    EXPECT_EQ(failure_of(clear_log_file(journal)), refused);
+    EXPECT_TRUE(fs::is_symlink(journal));
+    EXPECT_TRUE(fs::is_empty(file("elsewhere")));
+}
+
+// Another window's entry, appended while this one's write was failing part-way, stays.
+TEST_F(Journal, ACutShortEntryKeepsAnotherWindowsEntry) {
+    const fs::path journal = file("JOURNALISATION.TXT");
+    write(journal, "1+1 = 2\n");
+    FailingSystemCalls calls;
+    calls.before_next_write(
+        [&] { std::ofstream(journal, std::ios::binary | std::ios::app) << "2*3 = 6\n"; });
+    calls.fail_writes_after(3, ENOSPC);
+    EXPECT_FALSE(log_calculation("10/4", Number::real(2.5), journal).ok());
+    EXPECT_EQ(content(journal), "1+1 = 2\n2*3 = 6\n");
 }
 
 } // namespace

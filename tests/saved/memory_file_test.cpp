@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "failing_system_calls.h"
@@ -210,6 +211,114 @@ TEST_F(Memory, AReadOnlyFolderKeepsTheFileAsItWas) {
     EXPECT_FALSE(clear_memory_file(memory).ok());
     EXPECT_EQ(content(memory), "12\n");
     EXPECT_EQ(recall_memory_slot(1, memory), "12");
+}
+
+// Two windows store into their own slots many times each, at the same time: neither ever
+// finds its slot older than its own last store, and the file ends with both last values.
+TEST_F(Memory, TwoWindowsStoringAtOnceLoseNothing) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    write(memory, "\n\n\n\n\nsixth line\n");
+    constexpr int kStores = 400;
+    const auto window = [&](int slot) {
+        int lost = 0;
+        for (int k = 1; k <= kStores; ++k) {
+            const auto held = recall_memory_slot(slot, memory);
+            const auto expected =
+                k == 1 ? std::optional<std::string>() : std::optional(std::to_string(k - 1));
+            lost += held != expected ? 1 : 0;
+            if (!store_in_memory(slot, std::to_string(k), memory).ok()) {
+                ++lost;
+            }
+        }
+        return lost;
+    };
+    pid_t children[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        children[i] = ::fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            ::_exit(window(i + 1) == 0 ? 0 : 1);
+        }
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a store was lost";
+    }
+    const std::string last = std::to_string(kStores);
+    EXPECT_EQ(content(memory), last + "\n" + last + "\n\n\n\nsixth line\n");
+    EXPECT_EQ(entry_count(), 1u);
+}
+
+// A memory file far too large to be one is unreadable: no slot, no store; the description
+// names its size.
+TEST_F(Memory, AHugeFileIsUnreadable) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    write(memory, "12\n");
+    fs::resize_file(memory, 8ull << 30); // sparse
+    const std::string refused = "MEMOIRE.TXT est trop grand (8 Go) : la limite est de 1 Mo";
+    EXPECT_EQ(failure_of(open_memory_slots(memory)), refused);
+    EXPECT_EQ(failure_of(store_in_memory(1, "7", memory)), refused);
+    EXPECT_EQ(recall_memory_slot(1, memory), std::nullopt);
+    EXPECT_EQ(fs::file_size(memory), 8ull << 30);
+    EXPECT_EQ(entry_count(), 1u);
+}
+
+// A memory file the user may not write is left byte for byte by M1 and RAZ M, as for a
+// refused access; through the seam as root, by its permission bits otherwise.
+TEST_F(Memory, AWriteProtectedFileIsLeftByteForByte) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    const std::string before = "12\n0.5\n\n\n\nsixth\n";
+    write(memory, before);
+    ASSERT_EQ(::chmod(memory.c_str(), 0444), 0);
+    const auto check = [&] {
+        EXPECT_EQ(failure_of(store_in_memory(1, "7", memory)),
+                  "MEMOIRE.TXT : écriture impossible (accès refusé)");
+        EXPECT_EQ(failure_of(clear_memory_file(memory)),
+                  "MEMOIRE.TXT : écriture impossible (accès refusé)");
+        EXPECT_EQ(content(memory), before);
+        EXPECT_EQ(entry_count(), 1u);
+        EXPECT_EQ(recall_memory_slot(1, memory), "12");
+    };
+    {
+        FailingSystemCalls calls;
+        calls.refuse_writing_to(memory.string());
+        check();
+    }
+    if (::geteuid() != 0) {
+        check();
+    }
+}
+
+// A store that was killed between its temporary file and the rename left that file; the
+// next start removes it.
+TEST_F(Memory, StartUpRemovesWhatAKilledStoreLeft) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    write(memory, "12\n");
+    write(file("MEMOIRE.TXT.Ab12Cd"), "7\n\n\n\n\n");
+    write(file("MEMOIRE.TXT.bak"), "kept\n");
+    auto slots = open_memory_slots(memory);
+    ASSERT_TRUE(slots.ok()) << slots.error();
+    EXPECT_EQ(slots.value()[0], "12");
+    EXPECT_FALSE(fs::exists(file("MEMOIRE.TXT.Ab12Cd")));
+    EXPECT_EQ(content(file("MEMOIRE.TXT.bak")), "kept\n");
+    EXPECT_EQ(entry_count(), 2u);
+}
+
+// A link to nothing named MEMOIRE.TXT is an unreadable memory file: start-up, stores and
+// RAZ M neither create its target nor replace the link.
+TEST_F(Memory, ALinkToNothingIsUnreadableAndStaysALink) {
+    fs::create_directory(file("elsewhere"));
+    const fs::path memory = file("MEMOIRE.TXT");
+    fs::create_symlink(file("elsewhere") / "MEMOIRE.TXT", memory);
+    EXPECT_FALSE(open_memory_slots(memory).ok());
+    EXPECT_FALSE(store_in_memory(1, "7", memory).ok());
+    EXPECT_EQ(recall_memory_slot(1, memory), std::nullopt);
+    EXPECT_EQ(failure_of(clear_memory_file(memory)),
+              "MEMOIRE.TXT : écriture impossible (lien symbolique vers un fichier absent)");
+    EXPECT_TRUE(fs::is_symlink(memory));
+    EXPECT_TRUE(fs::is_empty(file("elsewhere")));
+    EXPECT_EQ(entry_count(), 2u);
 }
 
 } // namespace

@@ -1,11 +1,17 @@
 #pragma once
 // System calls that fail on demand while the object lives; every call not told to fail is
-// the real one. One object at a time.
+// the real one. One object at a time. Opens of folders (O_DIRECTORY: a lock, a flush of the
+// folder's entries) are not counted as opens.
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <fcntl.h>
+
+#include <functional>
 #include <optional>
+#include <utility>
+#include <string>
 
 #include "system_calls.h"
 
@@ -13,7 +19,7 @@ namespace norvique {
 
 class FailingSystemCalls {
 public:
-    enum class Call { open, write, fchmod, fsync, close, mkostemp, rename, count };
+    enum class Call { open, write, fchmod, fchown, fsync, close, mkostemp, rename, count };
 
     FailingSystemCalls() : replaced_(install()) {}
     ~FailingSystemCalls() { state() = {}; }
@@ -32,6 +38,16 @@ public:
         state().write_error = error;
     }
 
+    // Runs `action` once, at the start of the next write(), before any of its bytes: what
+    // another writer does between this one's open and its write.
+    void before_next_write(std::function<void()> action) {
+        state().before_write = std::move(action);
+    }
+
+    // The effective user is refused writing to this file, as by its permission bits (which
+    // do not bind root): opens for writing and access(W_OK) fail with EACCES.
+    void refuse_writing_to(std::string path) { state().write_protected = std::move(path); }
+
     // Bytes that reached a file through write() since the object was made.
     std::size_t bytes_written() const { return state().written; }
 
@@ -45,7 +61,14 @@ private:
         std::optional<std::size_t> write_budget;
         int write_error = 0;
         std::size_t written = 0;
+        std::function<void()> before_write;
+        std::optional<std::string> write_protected;
     };
+
+    static bool write_protected(const char* path) {
+        const std::optional<std::string>& protected_path = state().write_protected;
+        return protected_path && *protected_path == path;
+    }
 
     static State& state() {
         static State instance;
@@ -70,13 +93,30 @@ private:
         static const SystemCalls calls = [] {
             SystemCalls c = kRealSystemCalls;
             c.open = [](const char* path, int flags, mode_t mode) {
-                return failing(Call::open) ? -1 : kRealSystemCalls.open(path, flags, mode);
+                if ((flags & O_DIRECTORY) == 0 && failing(Call::open)) {
+                    return -1;
+                }
+                if ((flags & O_ACCMODE) != O_RDONLY && write_protected(path)) {
+                    errno = EACCES;
+                    return -1;
+                }
+                return kRealSystemCalls.open(path, flags, mode);
+            };
+            c.access = [](const char* path, int mode) {
+                if ((mode & W_OK) != 0 && write_protected(path)) {
+                    errno = EACCES;
+                    return -1;
+                }
+                return kRealSystemCalls.access(path, mode);
             };
             c.write = [](int fd, const void* buffer, std::size_t size) -> ssize_t {
+                State& s = state();
+                if (s.before_write) {
+                    std::exchange(s.before_write, nullptr)();
+                }
                 if (failing(Call::write)) {
                     return -1;
                 }
-                State& s = state();
                 if (s.write_budget) {
                     if (*s.write_budget == 0) {
                         errno = s.write_error;
@@ -95,6 +135,9 @@ private:
             };
             c.fchmod = [](int fd, mode_t mode) {
                 return failing(Call::fchmod) ? -1 : kRealSystemCalls.fchmod(fd, mode);
+            };
+            c.fchown = [](int fd, uid_t owner, gid_t group) {
+                return failing(Call::fchown) ? -1 : kRealSystemCalls.fchown(fd, owner, group);
             };
             c.fsync = [](int fd) { return failing(Call::fsync) ? -1 : kRealSystemCalls.fsync(fd); };
             // Like Linux, a close that reports an error has still freed the descriptor.

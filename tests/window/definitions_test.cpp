@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -43,6 +44,7 @@ private slots:
     void evaluation_reads_the_file_but_leaves_the_lists();
     void unreadable_file_gives_empty_lists_and_an_error_data();
     void unreadable_file_gives_empty_lists_and_an_error();
+    void huge_files_leave_the_window_up();
     void editor_that_does_not_run_data();
     void editor_that_does_not_run();
 };
@@ -226,6 +228,25 @@ void DefinitionsTest::unreadable_file_gives_empty_lists_and_an_error() {
     QCOMPARE(w.list("variable_combobox")->count(), 0);
     QCOMPARE(files->is_folder(kDefinitions), folder);
     QCOMPARE(files->read(kDefinitions), content);
+}
+
+// A sparse 40 GB definitions file and an 8 GB memory file: start-up goes on with empty
+// lists and slots, and the evaluation names the file and its size.
+void DefinitionsTest::huge_files_leave_the_window_up() {
+    files->write(kDefinitions, "A=1\n");
+    files->write(QStringLiteral("MEMOIRE.TXT"), "12\n");
+    QVERIFY(QFile::resize(files->path(kDefinitions), qint64(40) << 30));
+    QVERIFY(QFile::resize(files->path(QStringLiteral("MEMOIRE.TXT")), qint64(8) << 30));
+    Window& w = open();
+    QCOMPARE(w.list("function_combobox")->count(), 0);
+    QCOMPARE(w.list("variable_combobox")->count(), 0);
+    QCOMPARE(w.slot_label(1)->text(), QStringLiteral("(Vide)"));
+    QVERIFY(!w.recall(1)->isEnabled());
+    w.evaluate(QStringLiteral("1+1"));
+    QCOMPARE(w.label_text(),
+             QStringLiteral("Erreur : VARIABLES.TXT est trop grand (40 Go) : la limite est de "
+                            "64 Mo"));
+    QCOMPARE(w.label_colour(), kRed);
 }
 
 void DefinitionsTest::editor_that_does_not_run_data() {
