@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "colours.h"
 #include "main_window.h"
 
 namespace window_test {
@@ -62,8 +63,8 @@ bool write_bytes(const QString& path, const QByteArray& bytes) {
 
 bool is_error_mark(const QTextCharFormat& format) {
     return format.background().style() != Qt::NoBrush &&
-           format.background().color() == QColor(Qt::yellow) &&
-           format.foreground().color() == QColor(Qt::red);
+           format.background().color() == norvique::colours::mark_background &&
+           format.foreground().color() == norvique::colours::mark_text;
 }
 
 } // namespace

@@ -144,7 +144,8 @@ private:
     std::unique_ptr<QObject> context_;
 };
 
-inline const QColor kRed(Qt::red);
+// The result label's two text colours (their contrast is checked on their own).
+inline const QColor kRed(0xB0, 0x00, 0x00);
 inline const QColor kBlack(Qt::black);
 
 } // namespace window_test
