@@ -151,7 +151,10 @@ void MainWindow::wire_commands() {
     connect(result_buttons_->clear_log_button, &QPushButton::clicked, this,
             [&session] { session.clear_log(); });
     connect(result_buttons_->view_log_button, &QPushButton::clicked, this,
-            [&session] { session.view_log(); });
+            [this, &session] {
+                session.view_log();
+                render();
+            });
 
     connect(edit_button_, &QPushButton::clicked, this,
             [this, &session] { apply(session.edit_variables()); });

@@ -79,6 +79,11 @@ QByteArray default_definitions() {
 }
 
 Workspace::Workspace() : previous_folder_(QDir::currentPath()), previous_path_(qgetenv("PATH")) {
+    for (std::size_t i = 0; i < std::size(kDesktopFolders); ++i) {
+        if (qEnvironmentVariableIsSet(kDesktopFolders[i])) {
+            previous_desktop_folders_[i] = qgetenv(kDesktopFolders[i]);
+        }
+    }
     if (!root_.isValid()) {
         return;
     }
@@ -98,6 +103,13 @@ Workspace::Workspace() : previous_folder_(QDir::currentPath()), previous_path_(q
 Workspace::~Workspace() {
     QDir::setCurrent(previous_folder_);
     qputenv("PATH", previous_path_);
+    for (std::size_t i = 0; i < std::size(kDesktopFolders); ++i) {
+        if (previous_desktop_folders_[i].isNull()) {
+            qunsetenv(kDesktopFolders[i]);
+        } else {
+            qputenv(kDesktopFolders[i], previous_desktop_folders_[i]);
+        }
+    }
     // A test may have left a folder without write access behind.
     QFile::setPermissions(path(QString()), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -148,6 +160,10 @@ void Workspace::replace_editor(const QByteArray& script) {
     QFile::remove(editor);
     if (script.isEmpty()) {
         qputenv("PATH", folder.toLocal8Bit());
+        // Nor a default application of the desktop, whose entry may name a full path.
+        for (const char* name : kDesktopFolders) {
+            qputenv(name, folder.toLocal8Bit() + "/none");
+        }
         return;
     }
     if (!write_bytes(editor, script) ||
