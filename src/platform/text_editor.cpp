@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string_view>
+#include <fstream>
 
 namespace norvique {
 
@@ -20,10 +20,16 @@ struct KnownEditor {
 
 constexpr KnownEditor kKnownEditors[] = {
     {"notepad", ""},
+    // A GtkApplication: without --standalone the file goes to a running instance.
+    {"gnome-text-editor", "--standalone"},
     {"gedit", "--wait"},
     {"kate", "--block"},
     // Without its D-Bus server the process cannot hand the file over, so it owns the window.
     {"mousepad", "--disable-server"},
+    {"featherpad", "--standalone"},
+    // No option of theirs is known to wait: they are started as they are.
+    {"pluma", ""},
+    {"xed", ""},
     {"gvim", "--nofork"},
 };
 
@@ -33,23 +39,38 @@ bool is_executable_file(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-// The program's path in the first folder of PATH that holds it. Empty PATH entries (the
-// working folder) are skipped: the working folder holds the user's files, not programs.
-std::optional<std::string> find_on_path(std::string_view program) {
+bool is_file(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    while (!text.empty()) {
+        const std::size_t at = text.find(separator);
+        parts.emplace_back(text.substr(0, at));
+        text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
+    }
+    return parts;
+}
+
+// The program's path: itself when it holds a slash, else in the first folder of PATH that
+// holds it. Empty PATH entries (the working folder) are skipped: the working folder holds
+// the user's files, not programs.
+std::optional<std::string> find_program(std::string_view program) {
+    if (program.find('/') != std::string_view::npos) {
+        std::string path(program);
+        return is_executable_file(path) ? std::optional(path) : std::nullopt;
+    }
     const char* path_variable = std::getenv("PATH");
-    std::string_view folders = path_variable != nullptr ? path_variable : "/usr/bin:/bin";
-    while (!folders.empty()) {
-        const std::size_t colon = folders.find(':');
-        const std::string_view folder = folders.substr(0, colon);
-        folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
+    for (std::string folder : split(path_variable != nullptr ? path_variable : "/usr/bin:/bin", ':')) {
         if (folder.empty()) {
             continue;
         }
-        std::string candidate(folder);
-        if (candidate.back() != '/') {
-            candidate += '/';
+        if (folder.back() != '/') {
+            folder += '/';
         }
-        candidate += program;
+        std::string candidate = folder + std::string(program);
         if (is_executable_file(candidate)) {
             return candidate;
         }
@@ -57,13 +78,180 @@ std::optional<std::string> find_on_path(std::string_view program) {
     return std::nullopt;
 }
 
-} // namespace
+std::string environment(const char* name, std::string_view fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::string(value) : std::string(fallback);
+}
 
-std::optional<std::vector<std::string>> text_editor_command(const std::string& file_name) {
-    for (const KnownEditor& editor : kKnownEditors) {
-        std::optional<std::string> program = find_on_path(editor.program);
-        if (!program) {
+std::string home_based(const char* name, std::string_view below_home) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value == '/') {
+        return value;
+    }
+    return environment("HOME", "") + std::string(below_home);
+}
+
+// The folders that hold desktop entries, most important first.
+std::vector<std::string> application_folders() {
+    std::vector<std::string> folders{home_based("XDG_DATA_HOME", "/.local/share") + "/applications"};
+    for (const std::string& folder :
+         split(environment("XDG_DATA_DIRS", "/usr/local/share:/usr/share"), ':')) {
+        if (!folder.empty() && folder.front() == '/') {
+            folders.push_back(folder + "/applications");
+        }
+    }
+    return folders;
+}
+
+// The mimeapps.list files, most important first.
+std::vector<std::string> mimeapps_files() {
+    std::vector<std::string> desktops;
+    for (std::string name : split(environment("XDG_CURRENT_DESKTOP", ""), ':')) {
+        for (char& c : name) {
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        if (!name.empty()) {
+            desktops.push_back(name);
+        }
+    }
+    std::vector<std::string> folders{home_based("XDG_CONFIG_HOME", "/.config")};
+    for (const std::string& folder : split(environment("XDG_CONFIG_DIRS", "/etc/xdg"), ':')) {
+        if (!folder.empty() && folder.front() == '/') {
+            folders.push_back(folder);
+        }
+    }
+    for (const std::string& folder : application_folders()) {
+        folders.push_back(folder);
+    }
+    std::vector<std::string> files;
+    for (const std::string& folder : folders) {
+        for (const std::string& desktop : desktops) {
+            files.push_back(folder + "/" + desktop + "-mimeapps.list");
+        }
+        files.push_back(folder + "/mimeapps.list");
+    }
+    return files;
+}
+
+std::string trimmed(std::string_view text) {
+    const std::size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t end = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+// The value of `key` in the group `group` of a key file (desktop entries and mimeapps.list
+// share the format); nullopt when it is not there.
+std::optional<std::string> key_file_value(const std::string& path, std::string_view group,
+                                          std::string_view key) {
+    std::ifstream in(path);
+    std::string line;
+    bool in_group = false;
+    while (std::getline(in, line)) {
+        const std::string text = trimmed(line);
+        if (text.empty() || text.front() == '#') {
             continue;
+        }
+        if (text.front() == '[') {
+            in_group = text.size() == group.size() + 2 && text.back() == ']' &&
+                       std::string_view(text).substr(1, group.size()) == group;
+            continue;
+        }
+        const std::size_t equals = text.find('=');
+        if (in_group && equals != std::string::npos && trimmed(text.substr(0, equals)) == key) {
+            return trimmed(text.substr(equals + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+// The installed desktop entry of an id such as "org.gnome.TextEditor.desktop"; an id with
+// dashes may also stand for a subfolder ("kde-kate.desktop" for kde/kate.desktop).
+std::optional<std::string> find_entry(const std::string& id) {
+    if (id.empty() || id.find('/') != std::string::npos) {
+        return std::nullopt;
+    }
+    for (const std::string& folder : application_folders()) {
+        std::string candidate = folder + "/" + id;
+        for (;;) {
+            if (is_file(candidate)) {
+                return candidate;
+            }
+            const std::size_t dash = candidate.find('-', folder.size() + 1);
+            if (dash == std::string::npos) {
+                break;
+            }
+            candidate[dash] = '/';
+        }
+    }
+    return std::nullopt;
+}
+
+bool entry_is_usable(const std::string& entry) {
+    if (key_file_value(entry, "Desktop Entry", "Hidden") == "true") {
+        return false;
+    }
+    if (const auto try_exec = key_file_value(entry, "Desktop Entry", "TryExec")) {
+        if (!find_program(*try_exec)) {
+            return false;
+        }
+    }
+    return key_file_value(entry, "Desktop Entry", "Exec").has_value();
+}
+
+// The value escapes of a key file (\s \n \t \r \\), undone before the Exec quoting.
+std::string unescape_value(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (const char next = value[++i]) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default: out += '\\'; out += next; break; // left for the Exec quoting
+        }
+    }
+    return out;
+}
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A known editor started through its desktop entry still needs the option that makes it
+// wait.
+void add_wait_option(std::vector<std::string>& command) {
+    const std::string program = base_name(command.front());
+    for (const KnownEditor& editor : kKnownEditors) {
+        if (program == editor.program && !editor.wait_option.empty()) {
+            for (std::size_t i = 1; i < command.size(); ++i) {
+                if (command[i] == editor.wait_option) {
+                    return;
+                }
+            }
+            command.insert(command.begin() + 1, std::string(editor.wait_option));
+            return;
+        }
+    }
+}
+
+std::optional<std::vector<std::string>> known_editor_command(std::string_view name,
+                                                             const std::string& file_name) {
+    for (const KnownEditor& editor : kKnownEditors) {
+        if (editor.program != name) {
+            continue;
+        }
+        std::optional<std::string> program = find_program(editor.program);
+        if (!program) {
+            return std::nullopt;
         }
         std::vector<std::string> command{*program};
         if (!editor.wait_option.empty()) {
@@ -71,6 +259,132 @@ std::optional<std::vector<std::string>> text_editor_command(const std::string& f
         }
         command.push_back(file_name);
         return command;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> default_application_command(const std::string& file_name) {
+    const auto entry = default_application_entry("text/plain");
+    if (!entry) {
+        return std::nullopt;
+    }
+    const auto exec = key_file_value(*entry, "Desktop Entry", "Exec");
+    if (!exec) {
+        return std::nullopt;
+    }
+    auto command = exec_arguments(*exec, file_name);
+    if (!command) {
+        return std::nullopt;
+    }
+    const auto program = find_program(command->front());
+    if (!program) {
+        return std::nullopt;
+    }
+    command->front() = *program;
+    add_wait_option(*command);
+    return command;
+}
+
+} // namespace
+
+std::optional<std::string> default_application_entry(std::string_view mime_type) {
+    for (const std::string& list : mimeapps_files()) {
+        const auto ids = key_file_value(list, "Default Applications", mime_type);
+        if (!ids) {
+            continue;
+        }
+        for (const std::string& id : split(*ids, ';')) {
+            if (const auto entry = find_entry(trimmed(id)); entry && entry_is_usable(*entry)) {
+                return entry;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> exec_arguments(std::string_view exec_line,
+                                                       const std::string& file_name) {
+    const std::string line = unescape_value(exec_line);
+    std::vector<std::string> arguments;
+    std::string current;
+    bool in_argument = false;
+    bool file_given = false;
+    bool dropped = false; // the argument held only a field code that stands for nothing
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t') {
+            if (in_argument && !(dropped && current.empty())) {
+                arguments.push_back(current);
+            }
+            current.clear();
+            in_argument = dropped = false;
+            continue;
+        }
+        in_argument = true;
+        if (c == '"') {
+            // A quoted part: \" \` \$ \\ stand for the character, %% for a percent sign; it
+            // ends at the next quote.
+            bool closed = false;
+            for (++i; i < line.size(); ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() &&
+                    std::string_view("\"`$\\").find(line[i + 1]) != std::string_view::npos) {
+                    current += line[++i];
+                } else if (line[i] == '%' && i + 1 < line.size() && line[i + 1] == '%') {
+                    current += line[++i];
+                } else if (line[i] == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    current += line[i];
+                }
+            }
+            if (!closed) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (c == '%' && i + 1 < line.size()) {
+            const char code = line[++i];
+            if (code == '%') {
+                current += '%';
+            } else if (std::string_view("fFuU").find(code) != std::string_view::npos) {
+                if (!file_given) {
+                    current += file_name;
+                    file_given = true;
+                } else {
+                    dropped = true;
+                }
+            } else {
+                dropped = true; // %i %c %k and the deprecated codes: nothing here
+            }
+            continue;
+        }
+        current += c;
+    }
+    if (in_argument && !(dropped && current.empty())) {
+        arguments.push_back(current);
+    }
+    if (arguments.empty()) {
+        return std::nullopt;
+    }
+    if (!file_given) {
+        arguments.push_back(file_name);
+    }
+    return arguments;
+}
+
+std::optional<std::vector<std::string>> text_editor_command(const std::string& file_name) {
+    // "notepad" first: where one is on PATH it was put there to be used.
+    if (auto command = known_editor_command("notepad", file_name)) {
+        return command;
+    }
+    if (auto command = default_application_command(file_name)) {
+        return command;
+    }
+    for (const KnownEditor& editor : kKnownEditors) {
+        if (auto command = known_editor_command(editor.program, file_name)) {
+            return command;
+        }
     }
     return std::nullopt;
 }

@@ -272,8 +272,13 @@ void CalculatorSession::view_log() {
 
 void CalculatorSession::run_editor(const std::filesystem::path& file) {
     const auto command = text_editor_command(file.string());
-    if (command && !command->empty()) {
-        (void)desktop_.run_and_wait(*command);
+    const std::string name = file.filename().string();
+    if (!command || command->empty()) {
+        show_error("Aucun éditeur de texte trouvé pour ouvrir " + name);
+        view_.copy_enabled = false;
+    } else if (!desktop_.run_and_wait(*command)) {
+        show_error("L'éditeur de texte n'a pas pu être lancé pour ouvrir " + name);
+        view_.copy_enabled = false;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "formula_marks.h"
 
+#include "colours.h"
+
 #include <algorithm>
 
 #include <QBrush>
@@ -14,8 +16,8 @@ namespace {
 
 QTextCharFormat mark_format() {
     QTextCharFormat error;
-    error.setBackground(QBrush(QColor(Qt::yellow)));
-    error.setForeground(QBrush(QColor(Qt::red)));
+    error.setBackground(QBrush(colours::mark_background));
+    error.setForeground(QBrush(colours::mark_text));
     return error;
 }
 

@@ -1,5 +1,7 @@
 #include "info_link.h"
 
+#include "colours.h"
+
 #include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QMouseEvent>
@@ -46,13 +48,30 @@ InfoLink::InfoLink(const QString& host, QWidget* parent)
       address_(information_address(host)) {
     setObjectName(QStringLiteral("link_label"));
     setTextFormat(Qt::PlainText);
-    QPalette shades = palette();
-    shades.setColor(QPalette::WindowText, Qt::blue);
-    setPalette(shades);
+    follow_background();
     setCursor(Qt::PointingHandCursor);
     setAccessibleDescription(QStringLiteral("Ouvre la page d'informations dans le navigateur"));
     static const bool factory_installed = (QAccessible::installFactory(accessible_for), true);
     (void)factory_installed;
+}
+
+void InfoLink::follow_background() {
+    QPalette shades = palette();
+    const QColor blue = colours::link_on(shades.color(QPalette::Window));
+    // Only a change: setting the palette notifies a palette change again.
+    if (shades.color(QPalette::WindowText) != blue) {
+        shades.setColor(QPalette::WindowText, blue);
+        setPalette(shades);
+    }
+}
+
+void InfoLink::changeEvent(QEvent* event) {
+    // A new theme while the window is open (or a new background): the blue follows it.
+    if (event->type() == QEvent::ApplicationPaletteChange ||
+        event->type() == QEvent::PaletteChange) {
+        follow_background();
+    }
+    QLabel::changeEvent(event);
 }
 
 void InfoLink::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,5 @@
 #pragma once
-// The information link at the bottom right: blue text, a hand pointer, and a press of the
+// The information link at the bottom right: blue text (dark or light for the theme), a hand pointer, and a press of the
 // left mouse button opens the information page without waiting.
 
 #include <QLabel>
@@ -23,8 +23,11 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void follow_background();
+
     QUrl address_;
 };
 

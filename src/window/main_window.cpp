@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "button_rows.h"
@@ -17,6 +19,7 @@
 #include "option_row.h"
 #include "push_button.h"
 #include "result_label.h"
+#include "start_size.h"
 
 #ifndef NORVIQUE_INFO_HOST
 #define NORVIQUE_INFO_HOST "www.norvique.fr"
@@ -40,14 +43,24 @@ QString window_title() {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), session_(desktop_) {
     setObjectName(QStringLiteral("root"));
     setWindowTitle(window_title());
-    resize(kStartWidth, kStartHeight);
     build_rows();
+    fit_to_screen();
     // The lists from the definitions file, the slots from the memory file.
     apply(session_.start());
     wire_commands();
     set_focus_order();
     // The window starts above the others.
     session_.toggle_topmost();
+}
+
+void MainWindow::fit_to_screen() {
+    QSize room = screen()->availableGeometry().size();
+    // The window manager's frame is only known once the window is shown; the title bar
+    // and the borders take about what the style draws for them.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    room -= QSize(2 * border, title + 2 * border);
+    resize(fitted_start_size(QSize(kStartWidth, kStartHeight), room, minimumSizeHint()));
 }
 
 void MainWindow::build_rows() {
@@ -138,7 +151,10 @@ void MainWindow::wire_commands() {
     connect(result_buttons_->clear_log_button, &QPushButton::clicked, this,
             [&session] { session.clear_log(); });
     connect(result_buttons_->view_log_button, &QPushButton::clicked, this,
-            [&session] { session.view_log(); });
+            [this, &session] {
+                session.view_log();
+                render();
+            });
 
     connect(edit_button_, &QPushButton::clicked, this,
             [this, &session] { apply(session.edit_variables()); });

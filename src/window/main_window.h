@@ -37,6 +37,8 @@ public:
 
 private:
     void build_rows();
+    // The start size, or less where the screen is smaller.
+    void fit_to_screen();
     void wire_commands();
     void set_focus_order();
 

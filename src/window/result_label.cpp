@@ -1,5 +1,7 @@
 #include "result_label.h"
 
+#include "colours.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -19,6 +21,9 @@ ResultLabel::ResultLabel(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette shades = palette();
+    shades.setColor(QPalette::Window, colours::display_background);
+    setPalette(shades);
 }
 
 QSize ResultLabel::sizeHint() const {
@@ -42,7 +47,7 @@ void ResultLabel::set_colour(const QColor& colour, const QString& description) {
 }
 
 void ResultLabel::show_colour(bool is_error) {
-    const QColor colour = is_error ? QColor(Qt::red) : QColor(Qt::black);
+    const QColor colour = is_error ? colours::error : colours::result;
     const QString description = is_error ? QStringLiteral("erreur") : QStringLiteral("résultat");
     if (text_colour() != colour || accessibleDescription() != description) {
         set_colour(colour, description);
@@ -80,6 +85,10 @@ void ResultLabel::paintEvent(QPaintEvent* event) {
     painter.drawRect(outer.left(), outer.bottom() - kBorder + 1, outer.width(), kBorder);
     painter.drawRect(outer.left(), outer.top(), kBorder, outer.height());
     painter.drawRect(outer.right() - kBorder + 1, outer.top(), kBorder, outer.height());
+
+    // Inside the border, the display's own light background, whatever the theme.
+    painter.setBrush(palette().color(QPalette::Window));
+    painter.drawRect(outer.adjusted(kBorder, kBorder, -kBorder, -kBorder));
 
     const QRect inner = outer.adjusted(kBorder + 1, kBorder, -kBorder - 1, -kBorder);
     const QFontMetrics metrics(font());

@@ -144,7 +144,10 @@ TEST_F(SessionJournal, AnEditorThatCannotStartStillRestoresKeepAbove) {
     desktop_.calls.clear();
     driver.run(view_journal());
     EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"keep-above off", "keep-above on"}));
-    EXPECT_EQ(shown(driver.session), (Shown{"Résultat : 5.0", kBlack, true, true, true, "5", "5"}));
+    // No editor is said in red, never passed over in silence.
+    EXPECT_EQ(shown(driver.session),
+              (Shown{"Aucun éditeur de texte trouvé pour ouvrir JOURNALISATION.TXT", kRed, false,
+                     true, true, "5", "5"}));
 }
 
 using SessionStayOnTop = SessionTest;

@@ -251,14 +251,21 @@ void DefinitionsTest::huge_files_leave_the_window_up() {
 
 void DefinitionsTest::editor_that_does_not_run_data() {
     QTest::addColumn<QByteArray>("editor");
-    QTest::newRow("none on PATH") << QByteArray();
-    QTest::newRow("cannot start") << QByteArray("#!/nonexistent/interpreter\n");
-    QTest::newRow("fails") << QByteArray("#!/bin/sh\nexit 3\n");
+    QTest::addColumn<QString>("message"); // for VARIABLES.TXT; "%1" is the file's name
+    QTest::newRow("none on PATH") << QByteArray()
+                                  << QStringLiteral("Aucun éditeur de texte trouvé pour ouvrir %1");
+    QTest::newRow("cannot start")
+        << QByteArray("#!/nonexistent/interpreter\n")
+        << QStringLiteral("L'éditeur de texte n'a pas pu être lancé pour ouvrir %1");
+    // It ran: what it did is the user's business.
+    QTest::newRow("fails") << QByteArray("#!/bin/sh\nexit 3\n") << QString();
 }
 
-// Nothing is reported; the file is created, the lists refreshed, keep-above given back.
+// An editor that cannot be started is reported in red, naming the file; the file is
+// created all the same, the lists refreshed, keep-above given back.
 void DefinitionsTest::editor_that_does_not_run() {
     QFETCH(QByteArray, editor);
+    QFETCH(QString, message);
     files->replace_editor(editor);
     Window& w = open();
     w.button("edit_button")->click();
@@ -266,10 +273,14 @@ void DefinitionsTest::editor_that_does_not_run() {
     QCOMPARE(w.entries("function_combobox"), kDefaultHeads);
     QCOMPARE(w.entries("variable_combobox"), kDefaultNames);
     QVERIFY(w.keeps_above());
-    QCOMPARE(w.label_text(), QString());
+    QCOMPARE(w.label_text(), message.arg(QStringLiteral("VARIABLES.TXT")));
+    if (!message.isEmpty()) {
+        QCOMPARE(w.label_colour(), kRed);
+    }
     w.button("view_log_button")->click();
     QVERIFY(w.keeps_above());
     QVERIFY(!files->exists(QStringLiteral("JOURNALISATION.TXT")));
+    QCOMPARE(w.label_text(), message.arg(QStringLiteral("JOURNALISATION.TXT")));
 }
 
 NORVIQUE_WINDOW_TEST_MAIN(DefinitionsTest)

@@ -55,7 +55,10 @@ void StartupTest::bare_folder_gives_the_first_window() {
         QCOMPARE(w.list(name)->currentText(), QString());
     }
     QCOMPARE(w.link()->text(), QStringLiteral("Plus d'infos sur " NORVIQUE_TEST_INFO_HOST));
-    QCOMPARE(w.link()->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    // Blue: the shade depends on the theme (a contrast test checks it can be read).
+    const QColor link = w.link()->palette().color(QPalette::WindowText).toHsv();
+    QVERIFY2(link.hue() >= 200 && link.hue() <= 245 && link.saturation() >= 100,
+             qPrintable(link.name()));
     QCOMPARE(w.link()->cursor().shape(), Qt::PointingHandCursor);
     // Nothing else is written at start-up.
     QVERIFY(!files->exists(QStringLiteral("VARIABLES.TXT")));

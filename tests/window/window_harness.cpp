@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "colours.h"
 #include "main_window.h"
 
 namespace window_test {
@@ -62,8 +63,8 @@ bool write_bytes(const QString& path, const QByteArray& bytes) {
 
 bool is_error_mark(const QTextCharFormat& format) {
     return format.background().style() != Qt::NoBrush &&
-           format.background().color() == QColor(Qt::yellow) &&
-           format.foreground().color() == QColor(Qt::red);
+           format.background().color() == norvique::colours::mark_background &&
+           format.foreground().color() == norvique::colours::mark_text;
 }
 
 } // namespace
@@ -78,6 +79,11 @@ QByteArray default_definitions() {
 }
 
 Workspace::Workspace() : previous_folder_(QDir::currentPath()), previous_path_(qgetenv("PATH")) {
+    for (std::size_t i = 0; i < std::size(kDesktopFolders); ++i) {
+        if (qEnvironmentVariableIsSet(kDesktopFolders[i])) {
+            previous_desktop_folders_[i] = qgetenv(kDesktopFolders[i]);
+        }
+    }
     if (!root_.isValid()) {
         return;
     }
@@ -97,6 +103,13 @@ Workspace::Workspace() : previous_folder_(QDir::currentPath()), previous_path_(q
 Workspace::~Workspace() {
     QDir::setCurrent(previous_folder_);
     qputenv("PATH", previous_path_);
+    for (std::size_t i = 0; i < std::size(kDesktopFolders); ++i) {
+        if (previous_desktop_folders_[i].isNull()) {
+            qunsetenv(kDesktopFolders[i]);
+        } else {
+            qputenv(kDesktopFolders[i], previous_desktop_folders_[i]);
+        }
+    }
     // A test may have left a folder without write access behind.
     QFile::setPermissions(path(QString()), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -147,6 +160,10 @@ void Workspace::replace_editor(const QByteArray& script) {
     QFile::remove(editor);
     if (script.isEmpty()) {
         qputenv("PATH", folder.toLocal8Bit());
+        // Nor a default application of the desktop, whose entry may name a full path.
+        for (const char* name : kDesktopFolders) {
+            qputenv(name, folder.toLocal8Bit() + "/none");
+        }
         return;
     }
     if (!write_bytes(editor, script) ||

@@ -4,6 +4,7 @@
 // ways to type, read the result label and read the marks as a user would see them.
 
 #include <clocale>
+#include <iterator>
 #include <memory>
 
 #include <QApplication>
@@ -54,15 +55,21 @@ public:
     void editor_appends(const QByteArray& bytes) const;
     void editor_writes(const QByteArray& bytes) const;
     // Replaces the stand-in editor by another script; an empty one removes it, and then
-    // PATH holds only its folder, so that no editor is found at all.
+    // PATH holds only its folder and the desktop's folders are empty, so that no editor is
+    // found at all.
     void replace_editor(const QByteArray& script);
     // One line per event: "args: ...", "present: NAME" or "absent: NAME", "done".
     QStringList editor_log() const;
+
+    // Where the desktop's default applications are looked up.
+    static constexpr const char* kDesktopFolders[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                                                      "XDG_DATA_HOME", "XDG_DATA_DIRS"};
 
 private:
     QTemporaryDir root_;
     QString previous_folder_;
     QByteArray previous_path_;
+    QByteArray previous_desktop_folders_[std::size(kDesktopFolders)];
     bool ready_ = false;
 };
 
@@ -144,7 +151,8 @@ private:
     std::unique_ptr<QObject> context_;
 };
 
-inline const QColor kRed(Qt::red);
+// The result label's two text colours (their contrast is checked on their own).
+inline const QColor kRed(0xB0, 0x00, 0x00);
 inline const QColor kBlack(Qt::black);
 
 } // namespace window_test
