@@ -14,10 +14,7 @@
 namespace norvique {
 namespace {
 
-constexpr LabelRole kBlack = LabelRole::result;
-constexpr LabelRole kRed = LabelRole::error;
 
-const std::string kEmptyFormula = "Formule non renseignée";
 const std::string kParentheses = "Erreur : Problème de parenthèses ou syntaxe";
 const std::string kPercent = "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : %5";
 const std::string kDivision = "Erreur : Division par zéro détectée";

@@ -12,9 +12,6 @@
 namespace norvique {
 namespace {
 
-constexpr LabelRole kBlack = LabelRole::result;
-constexpr LabelRole kRed = LabelRole::error;
-const std::string kEmptyFormula = "Formule non renseignée";
 
 // Outside the BMP: four bytes, one character.
 const std::string kClef = "\xF0\x9D\x84\x9E";

@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr LabelRole kBlack = LabelRole::result;
-constexpr LabelRole kRed = LabelRole::error;
 const std::string kVide = "(Vide)";
 
 using SessionJournal = SessionTest;

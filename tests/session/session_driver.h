@@ -205,6 +205,11 @@ inline std::string trace_of(const std::vector<Step>& before, const Step& command
 // --- what the window shows ------------------------------------------------------------
 
 // The label, the three button states and the two remembered results (canonical texts).
+// The label's colours by name, and the one message every field command can give.
+inline constexpr LabelRole kBlack = LabelRole::result;
+inline constexpr LabelRole kRed = LabelRole::error;
+inline const std::string kEmptyFormula = "Formule non renseignée";
+
 struct Shown {
     std::string label;
     std::optional<LabelRole> role;
