@@ -162,6 +162,14 @@ void CalculatorSession::show_result_failure(std::string text) {
     update_insert_button_state();
 }
 
+void CalculatorSession::report_failure(std::string_view description) {
+    std::string text(kErrorPrefix);
+    text.append(description);
+    show_error(std::move(text));
+    view_.copy_enabled = false;
+    view_.store_enabled = false;
+}
+
 // Whatever the key; the label's colour stays as it was.
 void CalculatorSession::clear_result_on_change() {
     view_.label_text.clear();

@@ -56,6 +56,8 @@ public:
     CommandEffects evaluate_expression(std::string_view field_text);
     // Any key pressed in the field, before it acts.
     void clear_result_on_change();
+    // A command that could not end (the program ran out of memory): shown like a failure.
+    void report_failure(std::string_view description);
 
     // The field commands.
     CommandEffects reuse_result(const FieldState& field);

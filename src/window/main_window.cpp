@@ -176,6 +176,11 @@ void MainWindow::wire_commands() {
     });
 }
 
+void MainWindow::report_failure(const std::string& description) {
+    session_.report_failure(description);
+    render();
+}
+
 void MainWindow::render() {
     const SessionView& view = session_.view();
     if (view.label_role) {

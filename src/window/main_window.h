@@ -35,6 +35,9 @@ public:
 
     const CalculatorSession& session() const { return session_; }
 
+    // A command stopped short (out of memory): the label says why in red.
+    void report_failure(const std::string& description);
+
 private:
     void build_rows();
     // The start size, or less where the screen is smaller.
