@@ -69,8 +69,13 @@ public:
 
 private:
     friend Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& path);
+#ifdef _WIN32
+    explicit FolderLock(void* handle) : handle_(handle) {}
+    void* handle_ = nullptr; // a named mutex
+#else
     explicit FolderLock(int fd) : fd_(fd) {}
     int fd_ = -1;
+#endif
 };
 
 // Waits for the lock of the folder that holds `path` (the folder of its target when `path`

@@ -374,6 +374,11 @@ std::optional<std::vector<std::string>> exec_arguments(std::string_view exec_lin
 }
 
 std::optional<std::vector<std::string>> text_editor_command(const std::string& file_name) {
+#ifdef _WIN32
+    // Notepad comes with every Windows, finds itself through the system folders, and its
+    // process lasts until its window is closed.
+    return std::vector<std::string>{"notepad", file_name};
+#endif
     // "notepad" first: where one is on PATH it was put there to be used.
     if (auto command = known_editor_command("notepad", file_name)) {
         return command;
