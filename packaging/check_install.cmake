@@ -20,7 +20,7 @@ foreach(program bin/norvique bin/norvique-eval)
 endforeach()
 
 file(READ ${PREFIX}/share/applications/norvique.desktop entry)
-foreach(line "Name=Norvique" "Exec=norvique" "Icon=norvique" "Categories=Utility;Calculator;")
+foreach(line "Name=Norvique" "Exec=norvique --dossier-utilisateur" "Icon=norvique" "Categories=Utility;Calculator;")
     string(FIND "${entry}" "\n${line}\n" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "norvique.desktop lacks the line ${line}")
