@@ -26,9 +26,14 @@ constexpr std::string_view kUsage =
     "      --tsv             quatre colonnes séparées par des tabulations : la nature\n"
     "                        de l'issue, la nature de l'erreur ou « - », le texte\n"
     "                        canonique de la valeur ou « - », le texte affiché\n"
+    "      --clipboard       écrit pour chaque résultat ce que « Copier le résultat »\n"
+    "                        mettrait dans le presse-papiers (virgule décimale, sans\n"
+    "                        blancs ni « Résultat : »), une ligne vide pour une\n"
+    "                        erreur, dont le message va sur la sortie d'erreur\n"
     "      --no-two-decimals sans l'option « Deux décimales »\n"
     "      --no-separator    sans l'option « Séparateur de milliers »\n"
     "  -h, --help            affiche cette aide\n"
+    "      --version         affiche la version\n"
     "      --                les arguments suivants sont tous des formules\n"
     "\n"
     "Un argument qui commence par « - » suivi d'un chiffre, de « ( », de « . » ou de\n"
@@ -48,8 +53,10 @@ struct EvalOptions {
     bool use_two_decimals = true;
     bool use_thousand_separator = true;
     bool tsv = false;
+    bool clipboard = false;
     bool null_records = false;
     bool help = false;
+    bool version = false;
     std::vector<std::string> formulas;
 };
 
@@ -84,6 +91,10 @@ ParsedArguments parse_eval_arguments(const std::vector<std::string>& args) {
             options.null_records = true;
         } else if (arg == "--tsv") {
             options.tsv = true;
+        } else if (arg == "--clipboard") {
+            options.clipboard = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--no-two-decimals") {
             options.use_two_decimals = false;
         } else if (arg == "--no-separator") {
@@ -94,6 +105,9 @@ ParsedArguments parse_eval_arguments(const std::vector<std::string>& args) {
             parsed.usage_error = "option inconnue : " + arg;
             return parsed;
         }
+    }
+    if (options.tsv && options.clipboard) {
+        parsed.usage_error = "--tsv et --clipboard ne vont pas ensemble";
     }
     return parsed;
 }
@@ -137,9 +151,10 @@ LineParts tsv_columns(const PresentedOutcome& presented) {
 // formula must see such a change.
 class LineWriter {
 public:
-    LineWriter(std::ostream& out, const EvalOptions& options, const DefinitionsSource& definitions,
-               const OutsideIoObserver& outside_io)
-        : out_(out), options_(options), definitions_(definitions), outside_io_(outside_io) {
+    LineWriter(std::ostream& out, std::ostream& err, const EvalOptions& options,
+               const DefinitionsSource& definitions, const OutsideIoObserver& outside_io)
+        : out_(out), err_(err), options_(options), definitions_(definitions),
+          outside_io_(outside_io) {
         buffer_.reserve(kOutputBlock + 4096);
     }
 
@@ -148,6 +163,10 @@ public:
             formula, definitions_, {options_.use_two_decimals, options_.use_thousand_separator});
         if (!presented.is_result()) {
             some_message_ = true;
+        }
+        if (options_.clipboard) {
+            write_clipboard_line(presented);
+            return;
         }
         if (options_.tsv) {
             const LineParts parts = tsv_columns(presented);
@@ -160,10 +179,7 @@ public:
         }
         append_one_line(buffer_, presented.label_prefix, options_.tsv);
         append_one_line(buffer_, presented.label_body(), options_.tsv);
-        buffer_.push_back('\n');
-        if (buffer_.size() >= kOutputBlock) {
-            flush();
-        }
+        end_line();
     }
 
     void flush() {
@@ -182,6 +198,27 @@ public:
     bool some_message() const { return some_message_; }
 
 private:
+    void end_line() {
+        buffer_.push_back('\n');
+        if (buffer_.size() >= kOutputBlock) {
+            flush();
+        }
+    }
+
+    // The clipboard's text, or an empty line and the message on the error output, after
+    // the lines before it.
+    void write_clipboard_line(const PresentedOutcome& presented) {
+        if (const auto copied = presented.clipboard()) {
+            append_one_line(buffer_, *copied, false);
+        } else {
+            flush();
+            std::string message(kProgramPrefix);
+            append_one_line(message, presented.label_text(), false);
+            err_ << message << '\n';
+        }
+        end_line();
+    }
+
     void tell_outside_io() {
         if (outside_io_) {
             outside_io_();
@@ -189,6 +226,7 @@ private:
     }
 
     std::ostream& out_;
+    std::ostream& err_;
     const EvalOptions& options_;
     const DefinitionsSource& definitions_;
     const OutsideIoObserver& outside_io_;
@@ -259,7 +297,13 @@ int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::os
         return out ? kEvalExitAllResults : kEvalExitUsageError;
     }
 
-    LineWriter writer(out, options, definitions, outside_io);
+    if (options.version) {
+        out << "norvique-eval " << NORVIQUE_VERSION << '\n';
+        out.flush();
+        return out ? kEvalExitAllResults : kEvalExitUsageError;
+    }
+
+    LineWriter writer(out, err, options, definitions, outside_io);
     if (!options.formulas.empty()) {
         for (const std::string& formula : options.formulas) {
             writer.evaluate(formula);

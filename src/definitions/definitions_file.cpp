@@ -122,6 +122,20 @@ bool holds_bracket(std::string_view line) {
     return line.find('[') != std::string_view::npos;
 }
 
+// A tooltip shows one line of text: a very long definition is cut, on a character boundary.
+std::string shown_line(std::string_view line) {
+    if (line.size() <= kLongestListLine) {
+        return std::string(line); // fewer bytes than the limit: fewer characters too
+    }
+    const std::size_t end = byte_offset_of_code_point(line, kLongestListLine);
+    if (end >= line.size()) {
+        return std::string(line);
+    }
+    std::string cut(line.substr(0, end));
+    cut += "…";
+    return cut;
+}
+
 } // namespace
 
 Expected<Definitions, std::string> load_variables_and_functions(const std::filesystem::path& path) {
@@ -157,6 +171,25 @@ std::vector<std::string> load_functions_from_file(const std::filesystem::path& p
 
 std::vector<std::string> load_variables_from_file(const std::filesystem::path& path) {
     return read_names(path, [](std::string_view line) { return !holds_bracket(line); });
+}
+
+DefinitionLists load_definition_lists(const std::filesystem::path& path) {
+    DefinitionLists lists;
+    auto text = read_definitions_text(path);
+    if (!text || !text.value()) {
+        return lists;
+    }
+    for_each_line(*text.value(), [&](std::string_view line, std::size_t) {
+        if (const auto definition = definition_line(line)) {
+            const bool function = holds_bracket(*definition);
+            (function ? lists.functions : lists.variables)
+                .emplace_back(trim(definition->substr(0, definition->find('='))));
+            (function ? lists.function_lines : lists.variable_lines)
+                .push_back(shown_line(*definition));
+        }
+        return true;
+    });
+    return lists;
 }
 
 std::string default_definitions_content() {

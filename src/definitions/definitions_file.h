@@ -28,6 +28,18 @@ load_functions_from_file(const std::filesystem::path& path = kDefinitionsFileNam
 std::vector<std::string>
 load_variables_from_file(const std::filesystem::path& path = kDefinitionsFileName);
 
+// Both lists from one reading, each entry with the definition line it comes from (trimmed,
+// and cut to kLongestListLine characters followed by "…"), for the lists' tooltips:
+// functions[i] comes from function_lines[i], variables[i] from variable_lines[i].
+struct DefinitionLists {
+    std::vector<std::string> functions;
+    std::vector<std::string> function_lines;
+    std::vector<std::string> variables;
+    std::vector<std::string> variable_lines;
+};
+inline constexpr std::size_t kLongestListLine = 200;
+DefinitionLists load_definition_lists(const std::filesystem::path& path = kDefinitionsFileName);
+
 // The six lines that a new definitions file holds.
 extern const std::array<std::string_view, 6> kDefaultDefinitionsLines;
 

@@ -333,8 +333,11 @@ void CalculatorSession::clear_memory() {
 // --- the definitions ------------------------------------------------------------------
 
 void CalculatorSession::refresh_lists() {
-    view_.function_entries = load_functions_from_file(files_.definitions);
-    view_.variable_entries = load_variables_from_file(files_.definitions);
+    DefinitionLists lists = load_definition_lists(files_.definitions);
+    view_.function_entries = std::move(lists.functions);
+    view_.variable_entries = std::move(lists.variables);
+    view_.function_lines = std::move(lists.function_lines);
+    view_.variable_lines = std::move(lists.variable_lines);
 }
 
 CommandEffects CalculatorSession::edit_variables() {

@@ -31,6 +31,13 @@ std::string PresentedOutcome::label_text() const {
     return text;
 }
 
+std::optional<std::string> PresentedOutcome::clipboard() const {
+    if (!is_result()) {
+        return std::nullopt;
+    }
+    return clipboard_text(label_text());
+}
+
 PresentedOutcome present_evaluation(std::string_view field_text,
                                     const DefinitionsSource& definitions,
                                     const DisplayOptions& options) {

@@ -29,6 +29,9 @@ struct PresentedOutcome {
     bool is_result() const { return shown_kind == OutcomeKind::result; }
     std::string_view label_body() const;
     std::string label_text() const;
+    // What "Copier le résultat" would put on the clipboard ("1500,48"); nothing for an
+    // outcome that is no result, as the button is then disabled.
+    std::optional<std::string> clipboard() const;
 };
 
 // Never fails and never throws. A text that is not UTF-8 never reaches the engine: it is

@@ -30,6 +30,10 @@ struct SessionView {
     std::array<SlotView, kSlotCount> memory_slots;
     std::vector<std::string> function_entries;
     std::vector<std::string> variable_entries;
+    // The definition line of each entry, for its tooltip: function_lines[i] defines
+    // function_entries[i], variable_lines[i] defines variable_entries[i].
+    std::vector<std::string> function_lines;
+    std::vector<std::string> variable_lines;
 };
 
 // The formula field as a command sees it: its text (UTF-8, line breaks as "\n") and the

@@ -73,6 +73,11 @@ QComboBox* make_list(const char* name, const QString& description, int character
     return list;
 }
 
+// The closed list's tooltip: the line of the entry it shows.
+void show_entry_tip(QComboBox& list) {
+    list.setToolTip(list.currentData(Qt::ToolTipRole).toString());
+}
+
 QLabel* make_label(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
@@ -84,12 +89,17 @@ QLabel* make_label(const QString& text, const char* name, QWidget* parent) {
 // A read-only QComboBox shows nothing once its entries are gone. The list keeps the text it
 // showed as its placeholder, which an entry-less combo box paints instead, so the shown
 // text survives a refresh that finds no entry.
-void refill_list(QComboBox& list, const std::vector<std::string>& entries) {
+void refill_list(QComboBox& list, const std::vector<std::string>& entries,
+                 const std::vector<std::string>& tips) {
     const QSignalBlocker quiet(list);
     const QString previous = shown_text(list);
     list.clear();
-    for (const std::string& entry : entries) {
-        list.addItem(QString::fromStdString(entry));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        list.addItem(QString::fromStdString(entries[i]));
+        if (i < tips.size()) {
+            list.setItemData(static_cast<int>(i), QString::fromStdString(tips[i]),
+                             Qt::ToolTipRole);
+        }
     }
     if (list.count() > 0) {
         list.setCurrentIndex(0);
@@ -100,6 +110,7 @@ void refill_list(QComboBox& list, const std::vector<std::string>& entries) {
         // Screen readers hear what the list shows, also once it has no entry left.
         list.setAccessibleName(previous);
     }
+    show_entry_tip(list);
 }
 
 QString shown_text(const QComboBox& list) {
@@ -136,16 +147,20 @@ DefinitionsRow::DefinitionsRow(QWidget* parent) : QWidget(parent) {
 }
 
 void DefinitionsRow::show_entries(const std::vector<std::string>& functions,
-                                  const std::vector<std::string>& variables) {
-    refill_list(*function_combobox, functions);
-    refill_list(*variable_combobox, variables);
+                                  const std::vector<std::string>& variables,
+                                  const std::vector<std::string>& function_lines,
+                                  const std::vector<std::string>& variable_lines) {
+    refill_list(*function_combobox, functions, function_lines);
+    refill_list(*variable_combobox, variables, variable_lines);
 }
 
 void DefinitionsRow::on_function_select() {
+    show_entry_tip(*function_combobox);
     emit entryChosen(function_combobox->currentText());
 }
 
 void DefinitionsRow::on_variable_select() {
+    show_entry_tip(*variable_combobox);
     emit entryChosen(variable_combobox->currentText());
 }
 

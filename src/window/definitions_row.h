@@ -26,9 +26,11 @@ public:
     QComboBox* variable_combobox;
 
     // Each list takes its entries, shows the first, and keeps the text it showed when there
-    // is none.
+    // is none. Each entry's tooltip is its definition line.
     void show_entries(const std::vector<std::string>& functions,
-                      const std::vector<std::string>& variables);
+                      const std::vector<std::string>& variables,
+                      const std::vector<std::string>& function_lines = {},
+                      const std::vector<std::string>& variable_lines = {});
 
 signals:
     // The user chose an entry (also the one already shown): its text, to insert.
@@ -40,8 +42,10 @@ private:
 };
 
 // Replaces the entries of a read-only list; shows the first, or, with no entries, keeps the
-// text shown before. Showing by program is no choice of the user.
-void refill_list(QComboBox& list, const std::vector<std::string>& entries);
+// text shown before. Showing by program is no choice of the user. tips[i], where there is
+// one, is the tooltip of entry i, and the list's own while it shows that entry.
+void refill_list(QComboBox& list, const std::vector<std::string>& entries,
+                 const std::vector<std::string>& tips = {});
 
 // The text a list shows, also when it has no entries left.
 QString shown_text(const QComboBox& list);

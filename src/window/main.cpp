@@ -1,15 +1,111 @@
 // The program: the calculator's window, until it is closed.
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <QMessageBox>
 
 #include "guarded_application.h"
 #include "main_window.h"
 #include "qt_french.h"
+#include "start_folder.h"
+
+namespace {
+
+constexpr const char* kNoDisplayLine =
+    "norvique : une session graphique est nécessaire (aucun affichage accessible";
+
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Qt ends the program with an abort and a page of English when it finds no display. Said
+// here in one line instead, and the status is an ordinary failure.
+[[noreturn]] void no_display(const std::string& detail) {
+    std::fprintf(stderr, "%s%s).\n", kNoDisplayLine, detail.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// Neither display variable and no platform asked for (QT_QPA_PLATFORM or -platform, as
+// the tests ask for offscreen): there is nothing Qt could open.
+void check_display(int argc, char* argv[]) {
+    if (is_set("QT_QPA_PLATFORM") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY")) {
+        return;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+            return;
+        }
+    }
+    no_display(" : DISPLAY et WAYLAND_DISPLAY sont vides");
+}
+
+// While the application connects to the display, Qt's messages wait here: a display that
+// does not answer ends in one French line, any other message is passed on afterwards.
+QtMessageHandler g_previous_handler = nullptr;
+QList<std::pair<QtMsgType, QString>>* g_held_messages = nullptr;
+
+void hold_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        no_display(display != nullptr && *display != '\0'
+                       ? std::string(" : DISPLAY=") + display + " ne répond pas"
+                       : std::string());
+    }
+    if (g_held_messages != nullptr) {
+        g_held_messages->append({type, text});
+    } else {
+        g_previous_handler(type, context, text);
+    }
+}
+
+// The argument that asks for the per-user folder, taken out of argv.
+bool take_user_folder_option(int& argc, char* argv[]) {
+    bool found = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dossier-utilisateur") == 0) {
+            found = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return found;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     // The journal and the memory file use the system's text encoding, read from the locale.
     std::setlocale(LC_ALL, "");
+    // The desktop menu starts the calculator in its own folder; from a terminal it works in
+    // the folder it was started from.
+    const bool in_user_folder = take_user_folder_option(argc, argv);
+    check_display(argc, argv);
+    QList<std::pair<QtMsgType, QString>> held;
+    g_held_messages = &held;
+    g_previous_handler = qInstallMessageHandler(hold_message);
     norvique::GuardedApplication application(argc, argv);
+    g_held_messages = nullptr;
+    for (const auto& [type, text] : held) {
+        g_previous_handler(type, QMessageLogContext(), text);
+    }
+    qInstallMessageHandler(g_previous_handler);
+    if (in_user_folder) {
+        if (const auto failure = norvique::start_in_user_folder()) {
+            const QString why = QString::fromStdString(*failure) +
+                                QStringLiteral(" ; les fichiers sont lus et écrits dans le "
+                                               "dossier courant.");
+            std::fprintf(stderr, "norvique : %s\n", why.toUtf8().constData());
+            QMessageBox::warning(nullptr, QStringLiteral("Norvique"), why);
+        }
+    }
     // Without the file Qt's few texts stay English; the calculator works all the same.
     (void)norvique::install_qt_french(application);
     // Lets the desktop match the window to its menu entry and icon.

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -34,6 +35,10 @@ constexpr int kFormulaCharacters = 80;
 
 } // namespace
 
+QIcon program_icon() {
+    return QIcon(QStringLiteral(":/norvique/norvique.svg"));
+}
+
 QString window_title() {
     const QString application = QStringLiteral("Norvique");
     const QString version = QStringLiteral("v1.0beta du 05/10/2024");
@@ -43,6 +48,7 @@ QString window_title() {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), session_(desktop_) {
     setObjectName(QStringLiteral("root"));
     setWindowTitle(window_title());
+    setWindowIcon(program_icon());
     build_rows();
     fit_to_screen();
     // The lists from the definitions file, the slots from the memory file.
@@ -208,7 +214,8 @@ void MainWindow::apply(const CommandEffects& effects) {
     }
     if (effects.lists_changed) {
         const SessionView& view = session_.view();
-        definitions_->show_entries(view.function_entries, view.variable_entries);
+        definitions_->show_entries(view.function_entries, view.variable_entries,
+                                   view.function_lines, view.variable_lines);
     }
     if (effects.clipboard) {
         QClipboard* clipboard = QGuiApplication::clipboard();

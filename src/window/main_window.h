@@ -8,6 +8,7 @@
 #include "window_desktop.h"
 
 class QCheckBox;
+class QIcon;
 class QLabel;
 class QPushButton;
 
@@ -26,6 +27,9 @@ inline constexpr int kStartWidth = 680;
 inline constexpr int kStartHeight = 530;
 
 QString window_title();
+
+// The program's icon, the same drawing as the menu entry's (a resource of the program).
+QIcon program_icon();
 
 class MainWindow : public QWidget {
     Q_OBJECT

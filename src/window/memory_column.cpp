@@ -34,7 +34,8 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
         const QByteArray name = "memo_button_" + QByteArray::number(slot);
         memo_buttons[i] = make_button(
             QStringLiteral("M") + slot_number(slot), name.constData(), memo_frame,
-            QStringLiteral("M%1 : enregistrer le résultat dans la mémoire %1").arg(slot));
+            QStringLiteral("M%1 : enregistrer le résultat dans la mémoire %1").arg(slot),
+            QStringLiteral("Enregistrer le résultat affiché dans la mémoire %1").arg(slot));
         memo_layout->addWidget(memo_buttons[i]);
         connect(memo_buttons[i], &QPushButton::clicked, this,
                 [this, slot] { emit storeRequested(slot); });
@@ -58,7 +59,9 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
         const QByteArray button_name = "recall_button_" + QByteArray::number(slot);
         recall_buttons[i] =
             make_button(QStringLiteral("RM") + slot_number(slot), button_name.constData(),
-                        row_frame, QStringLiteral("RM%1 : insérer la mémoire %1").arg(slot));
+                        row_frame, QStringLiteral("RM%1 : insérer la mémoire %1").arg(slot),
+                        QStringLiteral("Insérer le contenu de la mémoire %1 dans la formule")
+                            .arg(slot));
         recall_buttons[i]->setEnabled(false);
         memory_labels[i] = new QLabel(row_frame);
         memory_labels[i]->setObjectName(QStringLiteral("memory_label_%1").arg(slot));
@@ -75,7 +78,8 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
     }
 
     raz_memory_button = make_button(QStringLiteral("RAZ M"), "raz_memory_button", this,
-                                    QStringLiteral("RAZ M : vider les cinq mémoires"));
+                                    QStringLiteral("RAZ M : vider les cinq mémoires"),
+                                    QStringLiteral("Vider les cinq mémoires"));
     connect(raz_memory_button, &QPushButton::clicked, this, &MemoryColumn::clearRequested);
 
     auto* layout = new QHBoxLayout(this);

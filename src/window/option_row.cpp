@@ -13,6 +13,7 @@ QCheckBox* option_box(const QString& text, const char* name, const QString& desc
     box->setObjectName(QLatin1String(name));
     box->setAccessibleName(text);
     box->setAccessibleDescription(description);
+    box->setToolTip(description);
     box->setChecked(true);
     box->setFocusPolicy(Qt::TabFocus); // a click leaves the focus where it was
     return box;

@@ -18,6 +18,8 @@ QPushButton* make_button(const QString& text, const char* object_name, QWidget* 
     button->setDefault(false);
     button->setAccessibleName(accessible_name.isEmpty() ? text : accessible_name);
     if (!description.isEmpty()) {
+        // Hovering the button says what it does; screen readers hear the same.
+        button->setToolTip(description);
         button->setAccessibleDescription(description);
     }
     return button;

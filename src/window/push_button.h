@@ -1,6 +1,7 @@
 #pragma once
 // The window's push buttons: never a default button, no mnemonic, a French accessible name
-// that begins with the visible text.
+// that begins with the visible text, and a tooltip that says what they do (`description`,
+// also their accessible description).
 
 #include <QString>
 

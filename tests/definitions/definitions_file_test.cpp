@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "outcomes.h"
+#include "text.h"
 #include "temp_folder.h"
 
 #include <sys/stat.h>
@@ -59,8 +60,46 @@ protected:
 
     void write(const std::string& bytes) { TempFolderTest::write(path_, bytes); }
 
+    // The lists of one reading with their lines are the lists of the two readers, and each
+    // entry is what its line holds left of its first "=".
+    void expect_same_lists(const std::vector<std::string>& heads,
+                           const std::vector<std::string>& names) const {
+        const DefinitionLists lists = load_definition_lists(path_);
+        EXPECT_EQ(lists.functions, heads);
+        EXPECT_EQ(lists.variables, names);
+        ASSERT_EQ(lists.function_lines.size(), heads.size());
+        ASSERT_EQ(lists.variable_lines.size(), names.size());
+        const auto left_side = [](const std::string& line) {
+            return std::string(trim(std::string_view(line).substr(0, line.find('='))));
+        };
+        for (std::size_t i = 0; i < heads.size(); ++i) {
+            EXPECT_EQ(left_side(lists.function_lines[i]), heads[i]);
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(left_side(lists.variable_lines[i]), names[i]);
+        }
+    }
+
     fs::path path_;
 };
+
+TEST_F(DefinitionsFile, ListEntriesComeWithTheirDefinitionLine) {
+    const std::string long_value(300, '1');
+    // "é" is two bytes: the cut falls on characters, not bytes.
+    const std::string accented_value(250, 'e');
+    std::string accented = "Ré=" + accented_value;
+    write(default_definitions_content() + "  Taux = 5,5%  \n' B=2\nTaux=7\nLong=" + long_value +
+          "\n" + accented + "\nF [ x ] = x+1\n");
+    const DefinitionLists lists = load_definition_lists(path_);
+    EXPECT_EQ(lists.function_lines,
+              (std::vector<std::string>{"Calcul_TTC[Base;Taux]=Base*(1+Taux)", "FonctionA[x]=x^2",
+                                        "FonctionB[y]=FonctionA[y]+10", "F [ x ] = x+1"}));
+    const std::string long_line = "Long=" + long_value;
+    EXPECT_EQ(lists.variable_lines,
+              (std::vector<std::string>{"TxTVA_TN=20%", "TxTVA_TR=TxTVA_TN/2", "Taux = 5,5%",
+                                        "Taux=7", long_line.substr(0, kLongestListLine) + "…",
+                                        accented.substr(0, kLongestListLine + 1) + "…"}));
+}
 
 TEST_F(DefinitionsFile, AbsentFileGivesNothingAndCreatesNothing) {
     // A symbolic link to nothing is no file either.
@@ -238,6 +277,7 @@ TEST_F(DefinitionsFile, ReadsEachKindOfLine) {
         EXPECT_EQ(functions_of(loaded.value()), c.functions);
         EXPECT_EQ(load_functions_from_file(path_), c.heads);
         EXPECT_EQ(load_variables_from_file(path_), c.names);
+        expect_same_lists(c.heads, c.names);
     }
 }
 
@@ -324,6 +364,7 @@ TEST_F(DefinitionsFile, FailsOnTheFirstBadLineAndStillListsIt) {
         EXPECT_EQ(loaded.error(), c.description);
         EXPECT_EQ(load_functions_from_file(path_), c.heads);
         EXPECT_EQ(load_variables_from_file(path_), c.names);
+        expect_same_lists(c.heads, c.names);
     }
 }
 

@@ -106,6 +106,27 @@ TEST_F(SessionDefinitionsEditing, TheListsShowWhatTheFileHoldsWhenTheEditorEnds)
     }
 }
 
+// Each entry comes with its line for the tooltip, taken anew with the entries.
+TEST_F(SessionDefinitionsEditing, TheEntriesComeWithTheirDefinitionLines) {
+    write(files_.definitions, default_definitions_content());
+    SessionDriver& driver = start();
+    EXPECT_EQ(driver.session.view().function_lines,
+              (Names{"Calcul_TTC[Base;Taux]=Base*(1+Taux)", "FonctionA[x]=x^2",
+                     "FonctionB[y]=FonctionA[y]+10"}));
+    EXPECT_EQ(driver.session.view().variable_lines,
+              (Names{"TxTVA_TN=20%", "TxTVA_TR=TxTVA_TN/2"}));
+
+    desktop_.editing = [&] { write(files_.definitions, "  Remise = 0,1\nF[x]=x\n"); };
+    driver.run(edit_definitions());
+    EXPECT_EQ(driver.session.view().variable_lines, Names{"Remise = 0,1"});
+    EXPECT_EQ(driver.session.view().function_lines, Names{"F[x]=x"});
+
+    desktop_.editing = [&] { fs::remove(files_.definitions); };
+    driver.run(edit_definitions());
+    EXPECT_EQ(driver.session.view().variable_lines, Names{});
+    EXPECT_EQ(driver.session.view().function_lines, Names{});
+}
+
 // A change by other means is used by the next evaluation; the lists take it at the next
 // edit, also when no editor can be started or found.
 TEST_F(SessionDefinitionsEditing, ChangesByOtherMeansReachTheListsAtTheNextEdit) {

@@ -1,0 +1,105 @@
+// How the window presents itself: the program's icon, a tooltip on every control that
+// says what it does, and the definition line behind each entry of the lists.
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QPushButton>
+#include <QSet>
+
+#include "main_window.h"
+#include "window_harness.h"
+
+using namespace window_test;
+
+class FaceTest : public WindowTestCase {
+    Q_OBJECT
+
+private slots:
+    void init() { make_workspace(); }
+    void cleanup() { drop_workspace(); }
+
+    void window_shows_the_menu_icon();
+    void every_control_says_what_it_does();
+    void list_entries_show_their_definition_line();
+};
+
+namespace {
+
+QImage drawn(const QIcon& icon) {
+    return icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+void FaceTest::window_shows_the_menu_icon() {
+    Window& w = open();
+    const QImage shown = drawn(w.root().windowIcon());
+    // Nothing drawn at all when the SVG plugin or the resource is missing.
+    QVERIFY2(!shown.isNull(), "the window icon cannot be drawn");
+    int opaque = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            opaque += qAlpha(shown.pixel(x, y)) == 255 ? 1 : 0;
+        }
+    }
+    QVERIFY2(opaque > shown.width() * shown.height() / 4, "the window icon is nearly empty");
+    // The drawing of the menu entry's icon file.
+    QCOMPARE(shown, drawn(QIcon(QStringLiteral(NORVIQUE_TEST_ICON_FILE))));
+}
+
+void FaceTest::every_control_says_what_it_does() {
+    Window& w = open();
+    const QList<QAbstractButton*> controls = w.root().findChildren<QAbstractButton*>();
+    QCOMPARE(controls.size(), 8 + 11 + 4); // the button rows, the memory column, the options
+    QSet<QString> tips;
+    for (const QAbstractButton* control : controls) {
+        const QString tip = control->toolTip();
+        const QString name = control->objectName();
+        QVERIFY2(!tip.isEmpty(), qPrintable(name));
+        QVERIFY2(tip != control->text(), qPrintable(name)); // says more than the button
+        QVERIFY2(tip.size() <= 60, qPrintable(name + QStringLiteral(": ") + tip)); // short
+        tips.insert(tip);
+    }
+    QCOMPARE(tips.size(), controls.size()); // each its own
+    QVERIFY2(w.button("reuse_button")->toolTip().contains(QStringLiteral("entre parenthèses")),
+             qPrintable(w.button("reuse_button")->toolTip()));
+}
+
+void FaceTest::list_entries_show_their_definition_line() {
+    files->write(QStringLiteral("VARIABLES.TXT"), default_definitions() + "  Remise = 0,1  \n");
+    Window& w = open();
+    const auto tips = [&](const char* name) {
+        QStringList out;
+        const QComboBox* list = w.list(name);
+        for (int i = 0; i < list->count(); ++i) {
+            out << list->itemData(i, Qt::ToolTipRole).toString();
+        }
+        return out;
+    };
+    QCOMPARE(tips("function_combobox"),
+             (QStringList{QStringLiteral("Calcul_TTC[Base;Taux]=Base*(1+Taux)"),
+                          QStringLiteral("FonctionA[x]=x^2"),
+                          QStringLiteral("FonctionB[y]=FonctionA[y]+10")}));
+    QCOMPARE(tips("variable_combobox"),
+             (QStringList{QStringLiteral("TxTVA_TN=20%"), QStringLiteral("TxTVA_TR=TxTVA_TN/2"),
+                          QStringLiteral("Remise = 0,1")}));
+    // The closed list: the line of the entry it shows, also after a choice.
+    QCOMPARE(w.list("function_combobox")->toolTip(),
+             QStringLiteral("Calcul_TTC[Base;Taux]=Base*(1+Taux)"));
+    w.choose("variable_combobox", 2);
+    QCOMPARE(w.list("variable_combobox")->toolTip(), QStringLiteral("Remise = 0,1"));
+
+    // After the editor, the lines of the file as it is then.
+    files->editor_writes("F[x]=x*2\n");
+    w.click("edit_button");
+    QCOMPARE(tips("function_combobox"), QStringList{QStringLiteral("F[x]=x*2")});
+    QCOMPARE(w.list("function_combobox")->toolTip(), QStringLiteral("F[x]=x*2"));
+    QCOMPARE(tips("variable_combobox"), QStringList());
+    QCOMPARE(w.list("variable_combobox")->toolTip(), QString());
+}
+
+NORVIQUE_WINDOW_TEST_MAIN(FaceTest)
+#include "face_test.moc"
