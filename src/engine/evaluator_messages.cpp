@@ -260,8 +260,10 @@ std::string FunctionChain::description() const {
         add(names_[i - 1]);
     }
     if (cut) {
-        out += "[… " + std::to_string(count - 2 * kChainEndNames) +
-               " fonctions intermédiaires non détaillées …] ";
+        const std::size_t left_out = count - 2 * kChainEndNames;
+        out += "[… " + std::to_string(left_out) +
+               (left_out == 1 ? " fonction intermédiaire non détaillée …] "
+                              : " fonctions intermédiaires non détaillées …] ");
         for (std::size_t i = kChainEndNames; i > 0; --i) {
             add(names_[i - 1]);
         }
