@@ -67,6 +67,13 @@ std::string shown_name(std::string_view text) {
     std::size_t count = 0;
     std::size_t pos = 0;
     while (pos < text.size() && count < kShownCharacters) {
+        const char byte = text[pos];
+        if (byte >= 0x20 && byte < 0x7F) { // the usual case: a visible ASCII character
+            out += byte;
+            ++pos;
+            ++count;
+            continue;
+        }
         const std::size_t length = character_length(text, pos);
         if (length == 0) {
             out += byte_name(static_cast<unsigned char>(text[pos]));
