@@ -103,13 +103,14 @@ TEST(EvaluationMessages, EveryRepeatedNameIsCut) {
         const Definitions& definitions;
         std::string message;
     } cases[] = {
-        {"unknown name", "1+" + huge, definitions, "Erreur : Nom inconnu : " + cut(huge) +
-                                                       ", à définir dans VARIABLES.TXT"},
+        {"unknown name", "1+" + huge, definitions,
+         "Erreur : Nom inconnu : " + cut(huge) + ", à définir dans VARIABLES.TXT"},
         {"undefined function", "g" + huge + "[1]", definitions,
          "Erreur : Fonction non définie : " + cut("g" + huge)},
         {"wrong number of arguments", huge + "[1;2]", definitions,
          "Erreur : Nombre d'arguments incorrect pour la fonction " + cut(huge)},
-        {"nested wrong number of arguments", "G[1]", definitions_of({}, {{huge, {}, "1"}, {"G", {"x"}, huge + "[x;x]"}}),
+        {"nested wrong number of arguments", "G[1]",
+         definitions_of({}, {{huge, {}, "1"}, {"G", {"x"}, huge + "[x;x]"}}),
          "Erreur : Erreur dans la fonction G: Nombre d'arguments incorrect pour la fonction " +
              cut(huge)},
         {"failure inside a function", huge + "[1]", failing_function,
@@ -240,10 +241,12 @@ TEST(EvaluationMessages, CallsWithParenthesesAreToldToUseBrackets) {
 }
 
 TEST(EvaluationMessages, UnknownNamesAndFailingDefinitionsSayWhereToLook) {
-    const Definitions definitions = definitions_of(
-        {{"TxTVA_TN", "20%", 2}, {"TxTVA_TR", "TxTVA_TN/2", 3}},
-        {{"FonctionA", {"x"}, "x^2", 5}, {"G", {"x"}, "x*prix", 8}, {"H", {"x"}, "G[x]+1", 9},
-         {"K", {"x"}, "FonctionX[x]", 10}});
+    const Definitions definitions =
+        definitions_of({{"TxTVA_TN", "20%", 2}, {"TxTVA_TR", "TxTVA_TN/2", 3}},
+                       {{"FonctionA", {"x"}, "x^2", 5},
+                        {"G", {"x"}, "x*prix", 8},
+                        {"H", {"x"}, "G[x]+1", 9},
+                        {"K", {"x"}, "FonctionX[x]", 10}});
     const struct {
         const char* what;
         Definitions definitions;
@@ -264,9 +267,8 @@ TEST(EvaluationMessages, UnknownNamesAndFailingDefinitionsSayWhereToLook) {
          "Erreur : Erreur dans la fonction K: Fonction non définie : FonctionX"},
         {"undefined function", definitions, "FonctionC[1]",
          "Erreur : Fonction non définie : FonctionC"},
-        {"failing variable",
-         definitions_of({{"A", "1", 2}, {"B", "C+1", 4}, {"C", "2", 6}}, {}), "1+1",
-         "Erreur : Erreur dans la variable B: Nom inconnu : C (VARIABLES.TXT, ligne 4)"},
+        {"failing variable", definitions_of({{"A", "1", 2}, {"B", "C+1", 4}, {"C", "2", 6}}, {}),
+         "1+1", "Erreur : Erreur dans la variable B: Nom inconnu : C (VARIABLES.TXT, ligne 4)"},
         {"a variable defined again is found on its later line",
          definitions_of({{"T", "1", 2}, {"U", "T*2", 3}, {"T", "1/0", 9}}, {}), "1",
          "Erreur : Erreur dans la variable T: Division par zéro (VARIABLES.TXT, ligne 9)"},
