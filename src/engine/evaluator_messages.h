@@ -70,7 +70,8 @@ std::string at_definition_line(std::string description, std::size_t line);
 // A failure inside nested calls, "Erreur dans la fonction F: Erreur dans la fonction G: "
 // and the innermost description, outermost function first. Calls nest up to the depth
 // limit, so past eight functions only the four outermost and the four innermost are named,
-// and a count stands for the others: the message stays a few hundred characters long.
+// and a count stands for the others: the message stays a few hundred characters long for
+// plain names, and never more than a few thousand.
 class FunctionChain {
 public:
     explicit FunctionChain(std::string inner) : inner_(std::move(inner)) {}
