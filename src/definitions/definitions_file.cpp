@@ -76,8 +76,10 @@ std::optional<std::string_view> definition_line(std::string_view line) {
     return trimmed;
 }
 
-// Stores one definition line; the description of the cause when it cannot be taken.
-std::optional<std::string_view> store_definition(std::string_view line, Definitions& out) {
+// Stores one definition line, with its number; the description of the cause when it
+// cannot be taken.
+std::optional<std::string_view> store_definition(std::string_view line, std::size_t number,
+                                                 Definitions& out) {
     const std::size_t equals = line.find('=');
     if (line.find('=', equals + 1) != std::string_view::npos) {
         return "plus d'un signe « = »";
@@ -87,7 +89,7 @@ std::optional<std::string_view> store_definition(std::string_view line, Definiti
     const bool is_function =
         line.find('[') != std::string_view::npos && line.find(']') != std::string_view::npos;
     if (!is_function) {
-        out.variables.set(std::string(left), with_decimal_points(right));
+        out.variables.set(std::string(left), with_decimal_points(right), number);
         return std::nullopt;
     }
     const std::size_t open = left.find('[');
@@ -97,7 +99,7 @@ std::optional<std::string_view> store_definition(std::string_view line, Definiti
     }
     FunctionDefinition function{split_list_items(left.substr(open + 1, close - open - 1)),
                                 with_decimal_points(right)};
-    out.functions.set(std::string(trim(left.substr(0, open))), std::move(function));
+    out.functions.set(std::string(trim(left.substr(0, open))), std::move(function), number);
     return std::nullopt;
 }
 
@@ -153,7 +155,7 @@ Expected<Definitions, std::string> load_variables_and_functions(const std::files
         if (!definition) {
             return true;
         }
-        if (const auto cause = store_definition(*definition, definitions)) {
+        if (const auto cause = store_definition(*definition, number, definitions)) {
             failure = file_line_message(path, number, *cause);
             return false;
         }

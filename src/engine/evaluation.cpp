@@ -11,6 +11,7 @@
 
 #include "byte_scan.h"
 #include "evaluator.h"
+#include "evaluator_messages.h"
 #include "rewriting_edits.h"
 #include "rewriting_variables.h"
 #include "text.h"
@@ -65,6 +66,9 @@ FormulaError definition_error(std::string description) {
 struct CallFailure {
     FormulaError error;
     bool ends_evaluation = false;
+    // The functions the failure arose in, once it is inside one; `error` then holds its
+    // whole description.
+    std::optional<messages::FunctionChain> chain = std::nullopt;
 };
 
 CallFailure limit_reached(std::string description) {
@@ -213,8 +217,12 @@ CallFailure inside_function(std::string_view func_name, CallFailure failure) {
     if (failure.ends_evaluation) {
         return failure;
     }
-    return {definition_error("Erreur dans la fonction " + std::string(func_name) + ": " +
-                             failure.error.description)};
+    if (!failure.chain) {
+        failure.chain.emplace(std::move(failure.error.description));
+    }
+    failure.chain->wrap(func_name);
+    failure.error = definition_error(failure.chain->description());
+    return failure;
 }
 
 // The function's formula with each parameter, in order, replaced by its argument text.
@@ -241,9 +249,9 @@ Expected<Number, CallFailure> call_function(std::string_view func_name,
                                             const std::vector<std::string>& args,
                                             CallContext& context, int depth) {
     if (depth >= kMaxCallDepth) {
-        return limit_reached("Appels de fonctions trop imbriqués (plus de " +
-                             std::to_string(kMaxCallDepth) +
-                             " niveaux) : " + std::string(func_name));
+        return limit_reached(
+            messages::at_definition_line(messages::calls_too_deep(func_name, kMaxCallDepth),
+                                         context.functions.line_of(func_name)));
     }
     if (context.budget.calls == 0) {
         return limit_reached(kTooManyCalls);
@@ -251,11 +259,10 @@ Expected<Number, CallFailure> call_function(std::string_view func_name,
     --context.budget.calls;
     const FunctionDefinition* function = context.functions.find(func_name);
     if (function == nullptr) {
-        return CallFailure{definition_error("Fonction non définie : " + std::string(func_name))};
+        return CallFailure{definition_error(messages::undefined_function(func_name))};
     }
     if (args.size() != function->params.size()) {
-        return CallFailure{definition_error("Nombre d'arguments incorrect pour la fonction " +
-                                            std::string(func_name))};
+        return CallFailure{definition_error(messages::wrong_argument_count(func_name))};
     }
     if (!charge_substitution(context.budget, function->formula.size())) {
         return limit_reached(kTooMuchText);
@@ -274,7 +281,10 @@ Expected<Number, CallFailure> call_function(std::string_view func_name,
     }
     auto value = compute(text, context.budget);
     if (!value.ok()) {
-        return inside_function(func_name, CallFailure{std::move(value).error()});
+        FormulaError error = std::move(value).error();
+        error.description = messages::at_definition_line(std::move(error.description),
+                                                         context.functions.line_of(func_name));
+        return inside_function(func_name, CallFailure{std::move(error)});
     }
     return std::move(value).value();
 }
@@ -295,7 +305,9 @@ Expected<ResolvedVariables, FormulaError> resolve_into(const OrderedTable<std::s
             resolved.emplace_back(name, std::move(value).value());
             continue;
         }
-        return definition_error("Erreur dans la variable " + name + ": " + error->description);
+        return definition_error(messages::inside_variable(
+            name, messages::at_definition_line(std::move(error->description),
+                                               variables.line_of(name))));
     }
     return resolved;
 }
@@ -424,7 +436,7 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
         outcome.evaluated_origin = evaluated_origin(formula, outcome.evaluated_text, variables,
                                                     call_values, definitions.functions);
     } else {
-        return failure_outcome(std::move(formula), value.error());
+        return failure_outcome(std::move(formula), messages::in_formula(std::move(value).error()));
     }
     outcome.formula = std::move(formula);
     return outcome;

@@ -1,6 +1,7 @@
 #include "evaluator_messages.h"
 
 #include <cstdio>
+#include <string>
 
 #include "text.h"
 
@@ -10,23 +11,8 @@ namespace {
 
 constexpr std::size_t kShownCharacters = 40;
 
-// The first characters of a (valid UTF-8) text, with "…" when some were left out.
-std::string shortened(std::string_view text) {
-    std::size_t count = 0;
-    std::size_t pos = 0;
-    while (pos < text.size() && count < kShownCharacters) {
-        ++pos;
-        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) {
-            ++pos;
-        }
-        ++count;
-    }
-    std::string out(text.substr(0, pos));
-    if (pos < text.size()) {
-        out += "…";
-    }
-    return out;
-}
+// Past this many functions a chain of "Erreur dans la fonction" names only its ends.
+constexpr std::size_t kChainEndNames = 4;
 
 std::string code_point_name(char32_t c) {
     char buffer[16];
@@ -34,19 +20,92 @@ std::string code_point_name(char32_t c) {
     return buffer;
 }
 
+std::string byte_name(unsigned char byte) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "octet 0x%02X", static_cast<unsigned>(byte));
+    return buffer;
+}
+
+// The byte length of the UTF-8 character at `pos`, 0 when the bytes there are none.
+std::size_t character_length(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length == 1 || (pos + length <= text.size() && is_valid_utf8(text.substr(pos, length)))) {
+        return length;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool is_hidden_character(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+        return true; // controls
+    }
+    if (c != U' ' && is_white_space(c)) {
+        return true; // a blank that cannot be told from the plain one
+    }
+    // Format characters and fillers that show nothing, the bidirectional marks, embeddings,
+    // overrides and isolates among them: one of those reorders the whole message around it.
+    static constexpr CodePointRange kHidden[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},
+        {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+        {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const CodePointRange& range : kHidden) {
+        if (c >= range.first && c <= range.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string shown_name(std::string_view text) {
+    std::string out;
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    while (pos < text.size() && count < kShownCharacters) {
+        const char byte = text[pos];
+        if (byte >= 0x20 && byte < 0x7F) { // the usual case: a visible ASCII character
+            out += byte;
+            ++pos;
+            ++count;
+            continue;
+        }
+        const std::size_t length = character_length(text, pos);
+        if (length == 0) {
+            out += byte_name(static_cast<unsigned char>(text[pos]));
+            ++pos;
+        } else {
+            std::size_t next = pos;
+            const char32_t c = decode_utf8(text, next);
+            if (is_hidden_character(c)) {
+                out += code_point_name(c);
+            } else {
+                out.append(text.substr(pos, length));
+            }
+            pos += length;
+        }
+        ++count;
+    }
+    if (pos < text.size()) {
+        out += "…";
+    }
+    return out;
+}
+
+namespace {
+
 // An unrecognised character: shown as itself when it can be seen, else by its code.
 std::string character_shown(std::string_view character) {
     if (!is_valid_utf8(character)) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "octet 0x%02X",
-                      static_cast<unsigned>(static_cast<unsigned char>(character[0])));
-        return buffer;
+        return byte_name(static_cast<unsigned char>(character[0]));
     }
     std::size_t pos = 0;
-    const char32_t c = decode_utf8(character, pos);
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || is_white_space(c) || c == 0xFEFF ||
-        (c >= 0x200B && c <= 0x200F)) {
-        return code_point_name(c);
+    if (is_hidden_character(decode_utf8(character, pos))) {
+        return shown_name(character);
     }
     return "« " + std::string(character) + " »";
 }
@@ -65,7 +124,7 @@ std::string quoted(std::string_view text, const tokens::Token& token) {
     if (token.kind == tokens::TokenKind::line_break) {
         return "« saut de ligne »";
     }
-    return "« " + shortened(slice(text, token)) + " »";
+    return "« " + shown_name(slice(text, token)) + " »";
 }
 
 FormulaError empty_formula() {
@@ -99,8 +158,14 @@ FormulaError operand_missing(std::string_view text, const tokens::Token& previou
 
 FormulaError operator_missing(std::string_view text, const tokens::Token& previous,
                               const tokens::Token& token) {
-    return syntax("Opérateur manquant entre " + quoted(text, previous) + " et " +
-                  quoted(text, token));
+    std::string description =
+        "Opérateur manquant entre " + quoted(text, previous) + " et " + quoted(text, token);
+    if (previous.kind == tokens::TokenKind::word && token.kind == tokens::TokenKind::open) {
+        // "sqrt(2)", "Calcul_TTC(100;20%)": a call written as in other calculators.
+        description += " : une fonction s'appelle avec des crochets, " +
+                       shown_name(slice(text, previous)) + "[…]";
+    }
+    return syntax(std::move(description));
 }
 
 FormulaError empty_parentheses() {
@@ -120,11 +185,11 @@ FormulaError text_too_long() {
 }
 
 FormulaError unknown_name(std::string_view word) {
-    return {ErrorKind::unknown_name, "Nom inconnu : " + shortened(word)};
+    return {ErrorKind::unknown_name, "Nom inconnu : " + shown_name(word)};
 }
 
 FormulaError malformed_number(std::string_view number) {
-    return syntax("Nombre incorrect : « " + shortened(number) + " »");
+    return syntax("Nombre incorrect : « " + shown_name(number) + " »");
 }
 
 FormulaError computation_failure(arithmetic::Status status) {
@@ -145,6 +210,73 @@ FormulaError computation_failure(arithmetic::Status status) {
         break;
     }
     return {ErrorKind::overflow, "Nombre trop grand"};
+}
+
+std::string undefined_function(std::string_view name) {
+    return "Fonction non définie : " + shown_name(name);
+}
+
+std::string wrong_argument_count(std::string_view name) {
+    return "Nombre d'arguments incorrect pour la fonction " + shown_name(name);
+}
+
+std::string calls_too_deep(std::string_view name, int depth) {
+    return "Appels de fonctions trop imbriqués (plus de " + std::to_string(depth) +
+           " niveaux) : " + shown_name(name);
+}
+
+std::string inside_variable(std::string_view name, std::string_view inner) {
+    std::string out = "Erreur dans la variable " + shown_name(name) + ": ";
+    out += inner;
+    return out;
+}
+
+FormulaError in_formula(FormulaError error) {
+    if (error.kind == ErrorKind::unknown_name) {
+        error.description += ", à définir dans ";
+        error.description += kDefinitionsFile;
+    }
+    return error;
+}
+
+std::string at_definition_line(std::string description, std::size_t line) {
+    if (line != 0) {
+        description += " (";
+        description += kDefinitionsFile;
+        description += ", ligne " + std::to_string(line) + ")";
+    }
+    return description;
+}
+
+void FunctionChain::wrap(std::string_view name) {
+    names_.push_back(shown_name(name));
+}
+
+std::string FunctionChain::description() const {
+    std::string out;
+    const auto add = [&](const std::string& name) {
+        out += "Erreur dans la fonction ";
+        out += name;
+        out += ": ";
+    };
+    // Innermost first in names_, outermost first in the text.
+    const std::size_t count = names_.size();
+    const bool cut = count > 2 * kChainEndNames;
+    const std::size_t outer_end = cut ? count - kChainEndNames : 0;
+    for (std::size_t i = count; i > outer_end; --i) {
+        add(names_[i - 1]);
+    }
+    if (cut) {
+        const std::size_t left_out = count - 2 * kChainEndNames;
+        out += "[… " + std::to_string(left_out) +
+               (left_out == 1 ? " fonction intermédiaire non détaillée …] "
+                              : " fonctions intermédiaires non détaillées …] ");
+        for (std::size_t i = kChainEndNames; i > 0; --i) {
+            add(names_[i - 1]);
+        }
+    }
+    out += inner_;
+    return out;
 }
 
 } // namespace norvique::messages

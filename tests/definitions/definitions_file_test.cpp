@@ -376,6 +376,53 @@ TEST_F(DefinitionsFile, DescriptionsNameTheFileGiven) {
     EXPECT_EQ(loaded.error(), "AUTRE.TXT, ligne 1 : plus d'un signe « = »");
 }
 
+TEST_F(DefinitionsFile, RecordsTheLineOfEachDefinition) {
+    // Every kind of line end counts one line; ignored lines count too; a name defined again
+    // keeps its first place and takes the later line, with the later text.
+    write("' Ce fichier contient les variables et fonctions\r\n"
+          "\r\n"
+          "TxTVA_TN=20%\r"
+          "   ' A=5\n"
+          "Calcul_TTC[Base;Taux]=Base*(1+Taux)\n"
+          "F[x]\n"
+          "TxTVA_TR = TxTVA_TN/2\n"
+          "FonctionA[x]=x/0\n"
+          "TxTVA_TN=5,5%\n"
+          "\xEF\xBB\xBF"
+          "W=1\n"
+          "Calcul_TTC[Base;Taux]=Base*Taux");
+    const auto loaded = load_variables_and_functions(path_);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    const Definitions& definitions = loaded.value();
+    const struct {
+        const char* name;
+        bool is_function;
+        std::size_t line;
+    } cases[] = {
+        {"TxTVA_TN", false, 9},      {"TxTVA_TR", false, 7}, {"\xEF\xBB\xBFW", false, 10},
+        {"Calcul_TTC", true, 11},    {"FonctionA", true, 8}, {"Absent", false, 0},
+        {"Absent", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.is_function ? definitions.functions.line_of(c.name)
+                                : definitions.variables.line_of(c.name),
+                  c.line);
+    }
+    EXPECT_EQ(definitions.variables[0].first, "TxTVA_TN");
+    EXPECT_EQ(definitions.variables.line(0), 9u);
+    EXPECT_EQ(definitions.functions.line(0), 11u);
+
+    // The line is what a failing definition's message names.
+    const DefinitionsLoader load = [this] { return load_variables_and_functions(path_); };
+    EXPECT_EQ(evaluate_formula("FonctionA[2]", load).message,
+              "Erreur : Erreur dans la fonction FonctionA: Division par zéro (VARIABLES.TXT, "
+              "ligne 8)");
+    std::ofstream(path_, std::ios::binary | std::ios::app) << "\nZ=1/0";
+    EXPECT_EQ(evaluate_formula("1+1", load).message,
+              "Erreur : Erreur dans la variable Z: Division par zéro (VARIABLES.TXT, ligne 12)");
+}
+
 TEST_F(DefinitionsFile, FolderOrFifoByThatNameIsUnreadable) {
     const struct {
         const char* label;
@@ -438,6 +485,9 @@ TEST_F(DefinitionsFile, LoadsAFiftyMegabyteFile) {
     EXPECT_EQ(variables[0].first, "Long");
     EXPECT_EQ(variables[0].second.size(), long_size);
     EXPECT_EQ(variables[1], (std::pair<std::string, std::string>{"Fin", "2.5"}));
+    EXPECT_EQ(variables.line(0), comment_lines + 1);
+    EXPECT_EQ(variables.line(1), comment_lines + 3);
+    EXPECT_EQ(loaded.value().functions.line(0), comment_lines + 2);
     ASSERT_EQ(loaded.value().functions.size(), 1u);
     EXPECT_EQ(loaded.value().functions[0].second.params.size(), 1'000'001u);
     EXPECT_EQ(load_variables_from_file(path_), (std::vector<std::string>{"Long", "Fin"}));

@@ -77,7 +77,7 @@ TEST(EvalCli, PrintsOneLabelLinePerFormula) {
         {"double dash ends options",
          {"--", "--tsv", "-0"},
          "",
-         "Erreur : Nom inconnu : tsv\nRésultat : 0.0\n",
+         "Erreur : Nom inconnu : tsv, à définir dans VARIABLES.TXT\nRésultat : 0.0\n",
          1},
         {"arguments win over stdin", {"2*3"}, "7\n", "Résultat : 6.0\n", 0},
         {"stdin lines", {}, "1+1\n2*3\n", "Résultat : 2.0\nRésultat : 6.0\n", 0},
