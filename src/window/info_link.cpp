@@ -4,7 +4,10 @@
 
 #include <QAccessibleWidget>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 namespace norvique {
 
@@ -46,13 +49,17 @@ QUrl information_address(const QString& host) {
 InfoLink::InfoLink(const QString& host, QWidget* parent)
     : QLabel(QStringLiteral("Plus d'infos sur ") + host, parent),
       address_(information_address(host)) {
+    // Before the description below is announced: that makes the toolkit pick an interface.
+    static const bool factory_installed = (QAccessible::installFactory(accessible_for), true);
+    (void)factory_installed;
     setObjectName(QStringLiteral("link_label"));
     setTextFormat(Qt::PlainText);
     follow_background();
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab like the buttons; a click opens the page without taking the focus
+    // away from the formula.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleDescription(QStringLiteral("Ouvre la page d'informations dans le navigateur"));
-    static const bool factory_installed = (QAccessible::installFactory(accessible_for), true);
-    (void)factory_installed;
 }
 
 void InfoLink::follow_background() {
@@ -79,6 +86,30 @@ void InfoLink::mousePressEvent(QMouseEvent* event) {
         open_link();
     }
     QLabel::mousePressEvent(event);
+}
+
+void InfoLink::keyPressEvent(QKeyEvent* event) {
+    // Enter or Space, as on a button.
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        open_link();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void InfoLink::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        // A label draws no focus of its own: the style's focus frame shows where Tab went.
+        QStylePainter painter(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 void InfoLink::open_link() {

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -33,6 +34,15 @@ namespace {
 constexpr int kFormulaLines = 5;
 constexpr int kFormulaCharacters = 80;
 
+// Screen readers take an application's top-level window for a frame (a plain widget would be
+// a filler) and announce its title when the user switches to it.
+QAccessibleInterface* window_accessible(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String(MainWindow::staticMetaObject.className())) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QIcon program_icon() {
@@ -46,6 +56,9 @@ QString window_title() {
 }
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), session_(desktop_) {
+    // Before the title is set: announcing it makes the toolkit pick an interface.
+    static const bool factory_installed = (QAccessible::installFactory(window_accessible), true);
+    (void)factory_installed;
     setObjectName(QStringLiteral("root"));
     setWindowTitle(window_title());
     setWindowIcon(program_icon());
@@ -247,7 +260,7 @@ void MainWindow::set_focus_order() {
     for (int slot = 0; slot < kSlotCount; ++slot) {
         order << memory_->recall_buttons[slot];
     }
-    order << memory_->raz_memory_button;
+    order << memory_->raz_memory_button << link_label_;
     for (int i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }

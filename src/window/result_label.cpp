@@ -2,6 +2,8 @@
 
 #include "colours.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -14,9 +16,34 @@ constexpr int kBorder = 2;
 constexpr int kPaddingX = 320; // the empty label is as wide as this on each side
 constexpr int kPaddingY = 5;
 
+// A screen reader speaks a label only while it has the focus, which this one never has. A
+// notification is voiced whenever it is shown: each new outcome is announced as one.
+class ResultAccessible : public QAccessibleWidget {
+public:
+    explicit ResultAccessible(ResultLabel* label)
+        : QAccessibleWidget(label, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            return static_cast<const ResultLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* accessible_for(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String(ResultLabel::staticMetaObject.className())) {
+        return new ResultAccessible(static_cast<ResultLabel*>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 ResultLabel::ResultLabel(QWidget* parent) : QLabel(parent) {
+    // Before anything below announces a change, which makes the toolkit pick an interface.
+    static const bool factory_installed = (QAccessible::installFactory(accessible_for), true);
+    (void)factory_installed;
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -57,7 +84,17 @@ void ResultLabel::show_colour(bool is_error) {
 void ResultLabel::show_text(const QString& text) {
     if (text != this->text()) {
         set_text_only(text);
+        if (!text.isEmpty()) {
+            announce();
+        }
     }
+}
+
+void ResultLabel::announce() {
+    // Qt 6.4 has no announcement event, and its AT-SPI bridge drops Alert; "shown" reaches
+    // the screen reader as object:state-changed:showing, which Orca speaks for a notification.
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void ResultLabel::set_text_only(const QString& text) {

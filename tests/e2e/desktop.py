@@ -301,7 +301,8 @@ class Program:
 
     def find(self, role, name_prefix, timeout=15.0):
         """The control of `role` ("push button", "check box", "label", "text", "combo
-        box", "list item") whose accessible name begins with `name_prefix`."""
+        box", "list item", "link", "notification") whose accessible name begins with
+        `name_prefix`."""
 
         def lookup():
             matches = [node for node in self.all_accessibles()
@@ -358,16 +359,13 @@ class Program:
         field = self.field()
         return atspi().Text.get_text(field, 0, atspi().Text.get_character_count(field))
 
-    def label_texts(self):
-        return [node.get_name() for node in self.all_accessibles()
-                if node.get_role_name() == "label"]
+    def result_label(self):
+        """The result label: screen readers see it as the window's one notification, so
+        that each new outcome is spoken."""
+        return self.find("notification", "")
 
-    def result_text(self, prefixes=("Résultat", "Erreur", "Formule non")):
-        """The text of the result label: the label whose text is an outcome."""
-        for text in self.label_texts():
-            if text.startswith(prefixes):
-                return text
-        return ""
+    def result_text(self):
+        return self.result_label().get_name() or ""
 
     def wait_for_result(self, expected, timeout=15.0):
         wait_until(lambda: self.result_text() == expected,

@@ -12,7 +12,7 @@ def evaluate(program, formula, expected):
     wait_until(lambda: program.field_text() == formula, f"{formula!r} in the field")
     program.press("push button", "Evaluer")
     program.wait_for_result(expected)
-    label = program.find("label", expected)
+    label = program.result_label()
     wait_until(lambda: program.red_pixels(label) > 0, f"{expected!r} to be drawn in red")
 
 

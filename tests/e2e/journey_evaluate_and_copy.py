@@ -14,7 +14,7 @@ def journey(session):
     wait_until(lambda: program.field_text() == "1,5 + 2", "the typed formula in the field")
     program.press("push button", "Evaluer")
     program.wait_for_result("Résultat : 3.5")
-    label = program.find("label", "Résultat")
+    label = program.result_label()
     assert program.red_pixels(label) == 0, "a result is drawn in red"
 
     program.press("push button", "Copier le résultat")

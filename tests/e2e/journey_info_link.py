@@ -14,7 +14,7 @@ def journey(session):
     program.press("push button", "Evaluer")
     program.wait_for_result("Résultat : 2.0")
 
-    link = program.find("label", "Plus d'infos sur ")
+    link = program.find("link", "Plus d'infos sur ")
     assert link.get_name() == "Plus d'infos sur " + host, link.get_name()
     program.click(link)
     wait_until(lambda: program.desktop.log("xdg-open.log"), "the URL opener to be called")

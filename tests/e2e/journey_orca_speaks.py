@@ -1,0 +1,91 @@
+"""With Debian's screen reader, Orca, running on the desktop: a result and then an error are
+spoken as they appear, read from what Orca's debug output says it speaks. Skipped where
+Orca is not installed."""
+
+import os
+import pty
+import re
+import shutil
+import sys
+import threading
+
+import desktop
+from desktop import wait_until
+
+
+class OrcaSpeech:
+    """Orca started on the desktop, its debug output collected as it comes."""
+
+    def __init__(self, session):
+        self.lines = []
+        self.lock = threading.Lock()
+        # Orca writes its debug file through Python's buffering: on a terminal, line by line.
+        master, terminal = pty.openpty()
+        prefs = os.path.join(session.desktop.dir, "orca-prefs")
+        os.mkdir(prefs)
+        session.desktop.spawn(["orca", "--replace", "--user-prefs", prefs,
+                               "--debug-file=/dev/stdout"], stdout=terminal, stderr=terminal)
+        os.close(terminal)
+        threading.Thread(target=self._collect, args=(master,), daemon=True).start()
+        wait_until(lambda: self.seen("EVENT MANAGER: Activated"), "Orca to start listening")
+
+    def _collect(self, master):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            pending += chunk
+            *complete, pending = pending.split(b"\n")
+            with self.lock:
+                self.lines += [line.decode("utf-8", "replace").rstrip("\r") for line in complete]
+
+    def seen(self, text):
+        with self.lock:
+            return any(text in line for line in self.lines)
+
+    def spoken(self):
+        """What Orca spoke, in order: the quoted text of its "SPEECH OUTPUT" lines."""
+        with self.lock:
+            lines = list(self.lines)
+        return [match.group(1) for line in lines
+                for match in [re.search(r"SPEECH OUTPUT: '(.*?)' ?{", line)] if match]
+
+    def wait_to_speak(self, text, after):
+        def said():
+            return [line for line in self.spoken()[after:] if text in line]
+
+        try:
+            return wait_until(said, f"Orca to speak {text!r}")
+        except desktop.Timeout as timeout:
+            raise AssertionError(f"{timeout}; it spoke {self.spoken()[after:]}") from None
+
+
+def journey(session):
+    orca = OrcaSpeech(session)
+    program = session.start()
+    program.type_into_field("1+1")
+    before = len(orca.spoken())
+    program.press("push button", "Evaluer")
+    program.wait_for_result("Résultat : 2.0")
+    said = orca.wait_to_speak("Résultat : 2.0", before)
+    print(f"Orca spoke: {said}")
+
+    program.focus_field()
+    program.desktop.type_text("+")
+    before = len(orca.spoken())
+    program.press("push button", "Evaluer")
+    error = "Erreur : Opérande manquant après « + »"
+    program.wait_for_result(error)
+    said = orca.wait_to_speak(error, before)
+    print(f"Orca spoke: {said}")
+    assert program.quit() == 0
+
+
+if shutil.which("orca") is None:
+    print("Orca is not installed (scripts/install-deps test): skipped")
+    sys.exit(desktop.SKIP)
+desktop.run(journey)
