@@ -39,5 +39,23 @@ BENCHMARK(BM_ChainedVariables)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// 120 variables of a million digits each that the formula does not use: their values are
+// computed at every evaluation, but never written out as text.
+void BM_UnusedBigValues(benchmark::State& state) {
+    std::string content;
+    for (int k = 0; k < 120; ++k) {
+        content.append("V").append(std::to_string(k)).append("=10**1000000\n");
+    }
+    const ScratchFolder folder;
+    const DefinitionsLoader loader = file_loader(folder.write_definitions(content));
+    if (!check_result(state, "1+1", loader)) {
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(evaluate_formula("1+1", loader));
+    }
+}
+BENCHMARK(BM_UnusedBigValues)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace norvique::bench

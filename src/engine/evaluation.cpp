@@ -75,6 +75,15 @@ CallFailure limit_reached(std::string description) {
     return {definition_error(std::move(description)), true};
 }
 
+// The failure that a variable substitution stopped at: out of text, or out of the work
+// that turning a big value into text takes (the same limit as computing it).
+FormulaError substitution_limit(VariableIndex::Outcome outcome) {
+    if (outcome == VariableIndex::Outcome::too_much_work) {
+        return messages::computation_failure(arithmetic::Status::budget_exhausted);
+    }
+    return definition_error(kTooMuchText);
+}
+
 struct CallContext {
     const OrderedTable<FunctionDefinition>& functions;
     const VariableIndex& variables;
@@ -197,9 +206,15 @@ std::optional<CallFailure> rewrite_definition_text(EditableText& text,
                                                    const VariableIndex& variables,
                                                    std::size_t known, WorkBudget& budget) {
     if (!apply_charged(text, percentage_edits(text.str()), budget) ||
-        !apply_charged(text, power_operator_edits(text.str()), budget) ||
-        !variables.replace(text, known, budget)) {
+        !apply_charged(text, power_operator_edits(text.str()), budget)) {
         return limit_reached(kTooMuchText);
+    }
+    if (const auto outcome = variables.replace(text, known, budget);
+        outcome != VariableIndex::Outcome::replaced) {
+        // Out of work is what computing the value's text would have met: the enclosing
+        // function names itself in front of it, as for any computation.
+        return CallFailure{substitution_limit(outcome),
+                           outcome == VariableIndex::Outcome::too_much_text};
     }
     return std::nullopt;
 }
@@ -289,10 +304,17 @@ Expected<Number, CallFailure> call_function(std::string_view func_name,
     return std::move(value).value();
 }
 
-Expected<ResolvedVariables, FormulaError> resolve_into(const OrderedTable<std::string>& variables,
-                                         WorkBudget& budget, VariableIndex& index) {
-    ResolvedVariables resolved;
-    resolved.reserve(variables.size());
+// Resolves the variables into the index, each value kept as a number until its name is
+// found in a text; `resolved`, when given, receives a copy of each.
+std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variables,
+                                         WorkBudget& budget, VariableIndex& index,
+                                         ResolvedVariables* resolved = nullptr) {
+    if (variables.size() > kMaxVariables) {
+        return messages::too_many_variables();
+    }
+    if (resolved != nullptr) {
+        resolved->reserve(variables.size());
+    }
     for (const auto& [name, value_text] : variables) {
         PlainText text(PlainText::Borrowed{}, value_text);
         std::optional<FormulaError> error;
@@ -301,21 +323,23 @@ Expected<ResolvedVariables, FormulaError> resolve_into(const OrderedTable<std::s
         } else if (auto value = compute(text, budget); !value.ok()) {
             error = std::move(value).error();
         } else {
-            index.add(name, to_canonical_text(value.value()));
-            resolved.emplace_back(name, std::move(value).value());
+            if (resolved != nullptr) {
+                resolved->emplace_back(name, value.value());
+            }
+            index.add(name, std::move(value).value());
             continue;
         }
         return definition_error(messages::inside_variable(
             name, messages::at_definition_line(std::move(error->description),
                                                variables.line_of(name))));
     }
-    return resolved;
+    return std::nullopt;
 }
 
 VariableIndex index_of(const ResolvedVariables& resolved) {
     VariableIndex index;
     for (const auto& [name, value] : resolved) {
-        index.add(name, to_canonical_text(value));
+        index.add(name, value);
     }
     return index;
 }
@@ -357,8 +381,8 @@ FormulaTriggers triggers_of(std::string_view formula) {
 
 // The top-level rewrites before the calls, shared by the evaluation and by the map of
 // where the evaluated text came from.
-bool rewrite_formula(EditableText& text, const VariableIndex& variables, WorkBudget& budget,
-                     const FormulaTriggers& triggers = {}) {
+VariableIndex::Outcome rewrite_formula(EditableText& text, const VariableIndex& variables,
+                                       WorkBudget& budget, const FormulaTriggers& triggers = {}) {
     if (triggers.percent) {
         text.apply(percentage_edits(text.str()));
     }
@@ -379,7 +403,7 @@ std::vector<SourceSpan> evaluated_origin(const std::string& formula,
         return {};
     }
     constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
-    WorkBudget budget{unlimited, unlimited, unlimited};
+    WorkBudget budget{unlimited, unlimited, unlimited, unlimited};
     CallContext context{functions, variables, budget, unlimited};
     TrackedText text(formula);
     rewrite_formula(text, variables, budget);
@@ -408,12 +432,13 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
     const Definitions& definitions = loaded.value();
     WorkBudget budget;
     VariableIndex variables;
-    if (auto resolved = resolve_into(definitions.variables, budget, variables); !resolved.ok()) {
-        return failure_outcome(std::move(formula), resolved.error());
+    if (auto error = resolve_into(definitions.variables, budget, variables)) {
+        return failure_outcome(std::move(formula), *error);
     }
     PlainText text(PlainText::Borrowed{}, formula);
-    if (!rewrite_formula(text, variables, budget, triggers)) {
-        return failure_outcome(std::move(formula), definition_error(kTooMuchText));
+    if (const auto substituted = rewrite_formula(text, variables, budget, triggers);
+        substituted != VariableIndex::Outcome::replaced) {
+        return failure_outcome(std::move(formula), substitution_limit(substituted));
     }
     // A text no rewrite touched is still the formula, and its triggers still hold.
     const bool untouched = text.str().data() == formula.data();
@@ -445,6 +470,9 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
 EvaluationOutcome evaluate_unguarded(std::string_view field_text,
                                      const DefinitionsSource& definitions) {
     EvaluationOutcome outcome;
+    if (field_text.size() > kMaxFormulaBytes) {
+        return failure_outcome("", messages::formula_too_large()); // before any pass over it
+    }
     if (!is_valid_utf8(field_text)) {
         return failure_outcome("", {ErrorKind::syntax_error,
                                     "La formule contient des octets qui ne sont pas du texte"});
@@ -498,7 +526,11 @@ EvaluationOutcome evaluate_formula(std::string_view field_text,
 Expected<ResolvedVariables, FormulaError> resolve_variables(const OrderedTable<std::string>& variables,
                                               WorkBudget& budget) {
     VariableIndex index;
-    return resolve_into(variables, budget, index);
+    ResolvedVariables resolved;
+    if (auto error = resolve_into(variables, budget, index, &resolved)) {
+        return std::move(*error);
+    }
+    return resolved;
 }
 
 Expected<Number, FormulaError> evaluate_function(std::string_view func_name, const std::vector<std::string>& args,

@@ -407,6 +407,10 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         return messages::text_too_long();
     }
+    if (text.size() > budget.evaluated_bytes) {
+        return messages::too_much_to_evaluate();
+    }
+    budget.evaluated_bytes -= text.size();
     thread_local Scratch scratch;
     scratch.clear();
     std::optional<FormulaError> error = compile(text, scratch);

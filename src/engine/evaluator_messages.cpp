@@ -1,9 +1,11 @@
 #include "evaluator_messages.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "text.h"
+#include "work_budget.h"
 
 namespace norvique::messages {
 
@@ -110,6 +112,23 @@ std::string character_shown(std::string_view character) {
     return "« " + std::string(character) + " »";
 }
 
+// A count with its thousands apart, as the user reads it: "100 000".
+std::string grouped(std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            out += ' ';
+        }
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+    return grouped(bytes >> 20) + " Mo";
+}
+
 FormulaError syntax(std::string description) {
     return {ErrorKind::syntax_error, std::move(description)};
 }
@@ -190,6 +209,20 @@ FormulaError unknown_name(std::string_view word) {
 
 FormulaError malformed_number(std::string_view number) {
     return syntax("Nombre incorrect : « " + shown_name(number) + " »");
+}
+
+FormulaError formula_too_large() {
+    return {ErrorKind::overflow, "Formule trop longue : plus de " + megabytes(kMaxFormulaBytes)};
+}
+
+FormulaError too_much_to_evaluate() {
+    return {ErrorKind::overflow,
+            "Calcul trop long : plus de " + megabytes(kMaxEvaluatedBytes) + " de texte à calculer"};
+}
+
+FormulaError too_many_variables() {
+    return {ErrorKind::definition_error,
+            "Trop de variables : plus de " + grouped(kMaxVariables) + " à calculer"};
 }
 
 FormulaError computation_failure(arithmetic::Status status) {

@@ -47,6 +47,11 @@ FormulaError text_too_long();
 FormulaError unknown_name(std::string_view word);
 FormulaError malformed_number(std::string_view number);
 
+// The limits of one evaluation (work_budget.h), each named with its size.
+FormulaError formula_too_large();
+FormulaError too_much_to_evaluate();
+FormulaError too_many_variables();
+
 // The failure that an arithmetic status stands for (never Status::ok).
 FormulaError computation_failure(arithmetic::Status status);
 

@@ -172,10 +172,10 @@ std::string replace_power_operator(std::string_view text) {
 std::string replace_variables(std::string_view text, const ResolvedVariables& variables) {
     VariableIndex index;
     for (const auto& [name, value] : variables) {
-        index.add(name, to_canonical_text(value));
+        index.add(name, value);
     }
     constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
-    WorkBudget budget{unlimited, unlimited, unlimited};
+    WorkBudget budget{unlimited, unlimited, unlimited, unlimited};
     PlainText out(PlainText::Borrowed{}, text);
     index.replace(out, index.size(), budget);
     return out.take();

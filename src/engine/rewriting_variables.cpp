@@ -36,7 +36,49 @@ std::uint64_t power_of_base(std::size_t exponent) {
     return result;
 }
 
+// The bits of integer results that the decimal text of `value` costs: nothing for a
+// machine-size integer or a real, whose text is short.
+std::uint64_t text_cost(const Number& value) {
+    if (!value.is_integer()) {
+        return 0;
+    }
+    const std::uint64_t bits = mpz_sizeinbase(value.as_integer().get_mpz_t(), 2);
+    return bits <= 64 ? 0 : bits * kTextConversionWeight;
+}
+
 } // namespace
+
+void VariableIndex::add(std::string name, Number value) {
+    add(std::move(name), std::string());
+    entries_.back().value = std::move(value);
+}
+
+const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& budget) const {
+    Entry& entry = entries_[index];
+    if (entry.value) {
+        const std::uint64_t cost = text_cost(*entry.value);
+        if (cost > budget.integer_bits) {
+            return nullptr;
+        }
+        budget.integer_bits -= cost;
+        entry.value_text = to_canonical_text(*entry.value);
+        entry.value.reset();
+    }
+    return &entry.value_text;
+}
+
+VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::size_t index,
+                                                    WorkBudget& budget) const {
+    const std::string* value_text = value_text_of(index, budget);
+    if (value_text == nullptr) {
+        return Outcome::too_much_work;
+    }
+    if (!apply_charged(text, occurrence_edits(text.str(), entries_[index].name, *value_text),
+                       budget)) {
+        return Outcome::too_much_text;
+    }
+    return Outcome::replaced;
+}
 
 void VariableIndex::add(std::string name, std::string value_text) {
     const auto index = static_cast<std::uint32_t>(entries_.size());
@@ -48,7 +90,7 @@ void VariableIndex::add(std::string name, std::string value_text) {
         }
         first_bytes_.set(static_cast<unsigned char>(name[0]));
     }
-    entries_.push_back({std::move(name), std::move(value_text)});
+    entries_.push_back({std::move(name), std::nullopt, std::move(value_text)});
 }
 
 std::size_t VariableIndex::first_occurring(std::string_view text, std::size_t from,
@@ -99,20 +141,23 @@ std::size_t VariableIndex::first_occurring(std::string_view text, std::size_t fr
     return best;
 }
 
-bool VariableIndex::replace_name_by_name(EditableText& text, std::size_t from, std::size_t limit,
-                                         WorkBudget& budget) const {
+VariableIndex::Outcome VariableIndex::replace_name_by_name(EditableText& text, std::size_t from,
+                                                           std::size_t limit,
+                                                           WorkBudget& budget) const {
     for (std::size_t i = from; i < limit; ++i) {
-        const Entry& entry = entries_[i];
-        if (!apply_charged(text, occurrence_edits(text.str(), entry.name, entry.value_text),
-                           budget)) {
-            return false;
+        const std::string& name = entries_[i].name;
+        if (name.empty() || text.str().find(name) == std::string_view::npos) {
+            continue; // nothing to replace: the value's text is not needed
+        }
+        if (const Outcome outcome = replace_entry(text, i, budget); outcome != Outcome::replaced) {
+            return outcome;
         }
     }
-    return true;
+    return Outcome::replaced;
 }
 
-bool VariableIndex::replace(EditableText& text, std::size_t limit, WorkBudget& budget,
-                            Strategy strategy) const {
+VariableIndex::Outcome VariableIndex::replace(EditableText& text, std::size_t limit,
+                                              WorkBudget& budget, Strategy strategy) const {
     limit = std::min(limit, entries_.size());
     std::size_t from = 0;
     while (from < limit) {
@@ -122,16 +167,15 @@ bool VariableIndex::replace(EditableText& text, std::size_t limit, WorkBudget& b
         }
         const std::size_t next = first_occurring(text.str(), from, limit);
         if (next == limit) {
-            return true;
+            return Outcome::replaced;
         }
-        const Entry& entry = entries_[next];
-        if (!apply_charged(text, occurrence_edits(text.str(), entry.name, entry.value_text),
-                           budget)) {
-            return false;
+        if (const Outcome outcome = replace_entry(text, next, budget);
+            outcome != Outcome::replaced) {
+            return outcome;
         }
         from = next + 1;
     }
-    return true;
+    return Outcome::replaced;
 }
 
 } // namespace norvique

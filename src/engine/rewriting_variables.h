@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,33 +18,46 @@
 namespace norvique {
 
 // The resolved variables as names and canonical value texts, in table order, with an
-// index of the names by hash.
+// index of the names by hash. A value given as a number is turned into its text only when
+// its name is first found: a big integer's text costs far more than the integer did.
 class VariableIndex {
 public:
     enum class Strategy { automatic, name_by_name, indexed };
 
+    enum class Outcome {
+        replaced,
+        too_much_text, // the budget's substituted bytes ran out
+        too_much_work, // the budget's integer bits cannot pay for a value's text
+    };
+
     // Appends a variable after those already held.
     void add(std::string name, std::string value_text);
+    void add(std::string name, Number value);
     std::size_t size() const { return entries_.size(); }
 
     // Each name in table order, among the first `limit` ones, replaced everywhere by its
     // value text in the text the names before it left. An empty name is never replaced.
-    // False when the budget cannot pay for the text produced.
-    bool replace(EditableText& text, std::size_t limit, WorkBudget& budget,
-                 Strategy strategy = Strategy::automatic) const;
+    Outcome replace(EditableText& text, std::size_t limit, WorkBudget& budget,
+                    Strategy strategy = Strategy::automatic) const;
 
 private:
     struct Entry {
         std::string name;
+        std::optional<Number> value; // until its text is made
         std::string value_text;
     };
 
+    // The entry's value text, made and paid for now if it was not yet; null when the
+    // budget cannot pay for it.
+    const std::string* value_text_of(std::size_t index, WorkBudget& budget) const;
+    Outcome replace_entry(EditableText& text, std::size_t index, WorkBudget& budget) const;
+
     // Smallest table index in [from, limit) whose name occurs in the text, or `limit`.
     std::size_t first_occurring(std::string_view text, std::size_t from, std::size_t limit) const;
-    bool replace_name_by_name(EditableText& text, std::size_t from, std::size_t limit,
+    Outcome replace_name_by_name(EditableText& text, std::size_t from, std::size_t limit,
                               WorkBudget& budget) const;
 
-    std::vector<Entry> entries_;
+    mutable std::vector<Entry> entries_;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash_;
     std::vector<std::size_t> lengths_; // distinct name lengths, ascending
     std::bitset<256> first_bytes_;

@@ -11,6 +11,21 @@ namespace norvique {
 // Integers are exact up to this many bits (a little over 1,200,000 decimal digits).
 inline constexpr std::uint64_t kMaxIntegerBits = 4'000'000;
 
+// The most bytes a formula may have: about 40 bytes of memory go with each of them.
+inline constexpr std::size_t kMaxFormulaBytes = 4u << 20;
+
+// The most text the evaluator reads in one evaluation, formula and definitions together.
+inline constexpr std::uint64_t kMaxEvaluatedBytes = 8u << 20;
+
+// The most variables that one evaluation resolves: each costs time and memory, at every
+// evaluation, whether the formula uses it or not.
+inline constexpr std::size_t kMaxVariables = 100'000;
+
+// The decimal text of a big integer costs about this many times the bits of integer
+// results that the budget counts for one power of the same size (GMP's conversion is
+// several times slower than a multiplication).
+inline constexpr std::uint64_t kTextConversionWeight = 10;
+
 struct WorkBudget {
     // Bits of big-integer results that the evaluation may still produce (sum over all
     // operations whose result exceeds 64 bits).
@@ -20,6 +35,10 @@ struct WorkBudget {
     std::uint64_t substituted_bytes = 16u << 20;
     // Function calls that the evaluation may still evaluate, nested ones included.
     std::uint64_t calls = 100'000;
+    // Bytes of text that the evaluator may still read, over every computation of the
+    // evaluation: each byte can become a step of the compiled formula, with its share of
+    // time and of some tens of bytes of memory.
+    std::uint64_t evaluated_bytes = kMaxEvaluatedBytes;
 };
 
 // How deep function calls may nest before the evaluation stops.

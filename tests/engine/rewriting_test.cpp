@@ -184,9 +184,10 @@ TEST(VariableIndex, IndexedScanAgreesWithNameByName) {
             WorkBudget budget{unlimited, unlimited, unlimited};
             PlainText simple{std::string(text)};
             PlainText indexed{std::string(text)};
-            ASSERT_TRUE(
-                index.replace(simple, limit, budget, VariableIndex::Strategy::name_by_name));
-            ASSERT_TRUE(index.replace(indexed, limit, budget, VariableIndex::Strategy::indexed));
+            ASSERT_EQ(index.replace(simple, limit, budget, VariableIndex::Strategy::name_by_name),
+                      VariableIndex::Outcome::replaced);
+            ASSERT_EQ(index.replace(indexed, limit, budget, VariableIndex::Strategy::indexed),
+                      VariableIndex::Outcome::replaced);
             EXPECT_EQ(indexed.str(), simple.str());
         }
     }
@@ -198,9 +199,9 @@ TEST(VariableIndex, StopsWhenTheTextWouldGrowPastTheBudget) {
     WorkBudget budget;
     budget.substituted_bytes = 5000;
     PlainText text{"x+x+x+x"};
-    EXPECT_TRUE(index.replace(text, 1, budget));
+    EXPECT_EQ(index.replace(text, 1, budget), VariableIndex::Outcome::replaced);
     PlainText again{"x+x+x+x"};
-    EXPECT_FALSE(index.replace(again, 1, budget));
+    EXPECT_EQ(index.replace(again, 1, budget), VariableIndex::Outcome::too_much_text);
     EXPECT_EQ(again.str(), "x+x+x+x");
 }
 

@@ -1,0 +1,250 @@
+// The limits of one evaluation: what hostile sizes of formula and definitions get, and
+// the memory they may take.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "evaluation.h"
+
+namespace norvique {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false; // the sanitizer's shadow and quarantine
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
+constexpr std::int64_t kMegabyte = 1 << 20;
+
+long resident_peak_kilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The peak memory, in bytes, that `run` adds to a child process: its highest resident size
+// less the size it had when it started; -1 when the child did not end normally.
+std::int64_t peak_memory_of(const std::function<void()>& run) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        const long before = resident_peak_kilobytes();
+        run();
+        const std::int64_t added = (resident_peak_kilobytes() - before) * std::int64_t{1024};
+        const bool written = write(pipe_ends[1], &added, sizeof added) == sizeof added;
+        _exit(written ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    std::int64_t added = -1;
+    if (child < 0 || read(pipe_ends[0], &added, sizeof added) != sizeof added) {
+        added = -1;
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    if (child > 0 && (waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+                      WEXITSTATUS(status) != 0)) {
+        added = -1;
+    }
+    return added;
+}
+
+// The pieces one after the other (the operator + chains of std::string make g++ 12 warn).
+std::string cat(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (std::string_view piece : pieces) {
+        out.append(piece);
+    }
+    return out;
+}
+
+DefinitionsLoader loader_of(const Definitions& definitions) {
+    return [&definitions]() { return LoadedDefinitions(definitions); };
+}
+
+// `count` variables V0, V1, ... each of the value 10**1000000 (a million and one digits).
+Definitions big_powers(int count) {
+    Definitions definitions;
+    for (int k = 0; k < count; ++k) {
+        definitions.variables.set(cat({"V", std::to_string(k)}), "10**1000000");
+    }
+    return definitions;
+}
+
+// `count` variables W0, W1, ... each of its own number as value.
+Definitions numbered_variables(std::size_t count) {
+    Definitions definitions;
+    for (std::size_t k = 0; k < count; ++k) {
+        definitions.variables.set(cat({"W", std::to_string(k)}), std::to_string(k));
+    }
+    return definitions;
+}
+
+// "1+1+...+1" of at least `bytes` bytes.
+std::string long_sum(std::size_t bytes) {
+    std::string sum = "1";
+    sum.reserve(bytes + 2);
+    while (sum.size() < bytes) {
+        sum += "+1";
+    }
+    return sum;
+}
+
+std::string value_text(const EvaluationOutcome& outcome) {
+    return outcome.value ? to_canonical_text(*outcome.value) : cat({"(", outcome.message, ")"});
+}
+
+const std::string kTooMuchWork = "Erreur : Calcul trop volumineux";
+
+TEST(EvaluationLimits, BigValuesBecomeTextOnlyWhereTheirNameIsUsed) {
+    const Definitions ten = big_powers(10);
+    const Definitions hundred_twenty = big_powers(120);
+    const Definitions hundred_nineteen = big_powers(119);
+    const std::string million_zeros(1'000'000, '0');
+    struct Case {
+        const char* what;
+        const Definitions& definitions;
+        std::string field;
+        std::string expected; // a value's text, or a message in brackets
+    };
+    const Case cases[] = {
+        {"unused values cost no text", hundred_twenty, "1+1", "2"},
+        {"used values give what they always gave", ten, "V3-V3+1", "1"},
+        {"a value as it is", ten, "V3+1", cat({"1", million_zeros.substr(1), "1"})},
+        {"too big a product", ten, "V1*V2", "(Erreur : Nombre trop grand)"},
+        // The resolution has left the budget almost empty: the text of a million digits
+        // is more work than what is left, whether made or read back.
+        {"no work left to read the value", hundred_twenty, "V3-V3+1", cat({"(", kTooMuchWork, ")"})},
+        {"no work left to make the text", hundred_nineteen, "V3+1", cat({"(", kTooMuchWork, ")"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(value_text(evaluate_formula(c.field, loader_of(c.definitions))), c.expected);
+    }
+}
+
+TEST(EvaluationLimits, BigUnusedValuesTakeNoMemoryAsText) {
+    if (!kMemoryIsMeasurable) {
+        GTEST_SKIP() << "memory is not measurable under the address sanitizer";
+    }
+    const Definitions definitions = big_powers(120);
+    // 120 texts of a million digits would be 120 MB.
+    const std::int64_t added = peak_memory_of([&] {
+        if (value_text(evaluate_formula("1+1", loader_of(definitions))) != "2") {
+            _exit(1);
+        }
+    });
+    ASSERT_GE(added, 0) << "the evaluation did not give 2";
+    EXPECT_LT(added, 100 * kMegabyte);
+}
+
+TEST(EvaluationLimits, AFormulaAboveTheSizeLimitIsRefusedBeforeAnyWork) {
+    bool loaded = false;
+    const DefinitionsLoader watched = [&loaded] {
+        loaded = true;
+        return LoadedDefinitions(Definitions{});
+    };
+    const EvaluationOutcome refused = evaluate_formula(long_sum(kMaxFormulaBytes + 1), watched);
+    EXPECT_EQ(refused.kind, OutcomeKind::failure);
+    EXPECT_EQ(refused.message, "Erreur : Formule trop longue : plus de 4 Mo");
+    EXPECT_EQ(refused.error_kind, ErrorKind::overflow);
+    EXPECT_FALSE(loaded);
+    // Blanks count too: the whole field is the formula's size.
+    const std::string padded = cat({std::string(kMaxFormulaBytes, ' '), "1+1"});
+    EXPECT_EQ(evaluate_formula(padded, watched).message, refused.message);
+
+    std::string at_limit = long_sum(kMaxFormulaBytes - 2);
+    at_limit.resize(kMaxFormulaBytes - 1); // ends with a "1" whatever the rounding
+    if (at_limit.back() == '+') {
+        at_limit.pop_back();
+    }
+    const EvaluationOutcome accepted = evaluate_formula(at_limit, watched);
+    EXPECT_EQ(value_text(accepted), std::to_string((at_limit.size() + 1) / 2));
+}
+
+TEST(EvaluationLimits, TextForTheEvaluatorIsCountedOverTheWholeEvaluation) {
+    Definitions definitions;
+    definitions.functions.set("F", {{"x"}, "x+x+x+x"});
+    definitions.functions.set("G", {{"x"}, "x"});
+    definitions.functions.set("H", {{"x"}, "x+x+x"});
+    const DefinitionsLoader load = loader_of(definitions);
+    const std::string sum = long_sum(3u << 20); // four times over the limit, once within
+    EXPECT_EQ(value_text(evaluate_formula(cat({"G[", sum, "]"}), load)),
+              std::to_string((sum.size() + 1) / 2));
+    const std::string message_in = "Calcul trop long : plus de 8 Mo de texte à calculer";
+    EXPECT_EQ(evaluate_formula(cat({"F[", sum, "]"}), load).message,
+              cat({"Erreur : Erreur dans la fonction F: ", message_in}));
+    // Each call of H reads 3 MB: the third one goes past the limit.
+    const std::string part = long_sum(1u << 20);
+    EXPECT_EQ(value_text(evaluate_formula(cat({"H[", part, "]+H[", part, "+1]"}), load)),
+              std::to_string(3 * (part.size() + 1) + 3));
+    EXPECT_EQ(evaluate_formula(cat({"H[", part, "]+H[", part, "+1]+H[", part, "+2]"}), load)
+                  .message,
+              cat({"Erreur : Erreur dans la fonction H: ", message_in}));
+}
+
+TEST(EvaluationLimits, TooManyVariablesAreRefusedAsAWhole) {
+    const Definitions at_limit = numbered_variables(kMaxVariables);
+    EXPECT_EQ(value_text(evaluate_formula("W99999-W1", loader_of(at_limit))), "99998");
+    const Definitions above = numbered_variables(kMaxVariables + 1);
+    const EvaluationOutcome refused = evaluate_formula("1+1", loader_of(above));
+    EXPECT_EQ(refused.message, "Erreur : Trop de variables : plus de 100 000 à calculer");
+    EXPECT_EQ(refused.error_kind, ErrorKind::definition_error);
+}
+
+// No input makes one evaluation take more than about half a gigabyte.
+TEST(EvaluationLimits, HostileSizesStayWithinTheMemoryLimit) {
+    if (!kMemoryIsMeasurable) {
+        GTEST_SKIP() << "memory is not measurable under the address sanitizer";
+    }
+    constexpr std::int64_t kLimit = 512 * kMegabyte;
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a formula of 20 MB",
+         [] {
+             const std::string formula = long_sum(20u << 20);
+             evaluate_formula(formula, loader_of(Definitions{}));
+         }},
+        {"the largest formula accepted",
+         [] {
+             evaluate_formula(long_sum(kMaxFormulaBytes - 2), loader_of(Definitions{}));
+         }},
+        {"a substitution up to the text limit",
+         [] {
+             Definitions definitions;
+             definitions.functions.set("F", {{"x"}, "x+x"});
+             const std::string sum = long_sum((kMaxEvaluatedBytes >> 1) - 4);
+             evaluate_formula(cat({"F[", sum, "]"}), loader_of(definitions));
+         }},
+        {"a million variables",
+         [] {
+             const Definitions definitions = numbered_variables(1'000'000);
+             evaluate_formula("1+W7", loader_of(definitions));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int64_t added = peak_memory_of(c.run);
+        ASSERT_GE(added, 0);
+        EXPECT_LT(added, kLimit) << added / kMegabyte << " MB";
+    }
+}
+
+} // namespace
+} // namespace norvique
