@@ -20,6 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The C++ and thread runtimes are linked in: a program starts without their DLLs next to it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
 # pkg-config must read only the .pc files of the Windows libraries: the caller sets
 # PKG_CONFIG_LIBDIR to $NORVIQUE_WINDOWS_PREFIX/lib/pkgconfig (scripts/windows does).
 

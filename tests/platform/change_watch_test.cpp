@@ -12,6 +12,8 @@ namespace {
 
 class ChangeWatchTest : public TempFolderTest {};
 
+// The watch is inotify's: elsewhere it never watches (see windows_test.cpp).
+#ifdef __linux__
 TEST_F(ChangeWatchTest, WatchesOnlyWhereEveryChangeIsSeen) {
     const struct {
         std::filesystem::path path;
@@ -43,6 +45,7 @@ TEST_F(ChangeWatchTest, AChangeStaysReportedUntilTheNextRead) {
     watch.before_read();
     EXPECT_TRUE(watch.unchanged());
 }
+#endif
 
 } // namespace
 } // namespace norvique

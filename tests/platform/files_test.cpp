@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <utility>
 
+#ifndef _WIN32
 #include "failing_system_calls.h"
+#endif
 #include "outcomes.h"
 #include "temp_folder.h"
 
@@ -39,9 +43,13 @@ TEST_F(Files, ReadFailuresNameTheFile) {
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error(), "MEMOIRE.TXT est un dossier");
 
+#ifdef _WIN32
+    for (const char* name : {"ABSENT.TXT"}) {
+#else
     // Where absence is a failure, a link to nothing is absent too.
     fs::create_symlink(file("nowhere"), file("LIEN.TXT"));
     for (const char* name : {"ABSENT.TXT", "LIEN.TXT"}) {
+#endif
         SCOPED_TRACE(name);
         auto absent = read_whole_file(file(name), kLimit);
         ASSERT_FALSE(absent.ok());
@@ -57,17 +65,21 @@ TEST_F(Files, ReadIfPresentTellsAbsenceFromAnUnreadableName) {
         std::string failure;                // empty: no failure
     } cases[] = {
         {"nothing by that name", [](const fs::path&) {}, std::nullopt, ""},
+#ifndef _WIN32
         {"link to nothing",
          [](const fs::path& p) { fs::create_symlink(p.parent_path() / "nowhere", p); },
          std::nullopt, ""},
+#endif
         {"empty file", [](const fs::path& p) { write(p, ""); }, "", ""},
         {"every byte kept", [](const fs::path& p) { write(p, std::string("a\r\n\0\xFF\rb", 7)); },
          std::string("a\r\n\0\xFF\rb", 7), ""},
         {"folder", [](const fs::path& p) { fs::create_directory(p); }, std::nullopt,
          "V.TXT est un dossier"},
+#ifndef _WIN32
         // Opening a FIFO for reading would wait for a writer forever.
         {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, std::nullopt,
          "V.TXT : lecture impossible (ce n'est pas un fichier ordinaire)"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -85,6 +97,7 @@ TEST_F(Files, ReadIfPresentTellsAbsenceFromAnUnreadableName) {
     EXPECT_FALSE(fs::exists(file("nowhere")));
 }
 
+#ifndef _WIN32
 TEST_F(Files, AFifoNamedLikeTheFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(file("MEMOIRE.TXT").c_str(), 0600), 0);
     EXPECT_FALSE(read_whole_file(file("MEMOIRE.TXT"), kLimit).ok());
@@ -92,6 +105,7 @@ TEST_F(Files, AFifoNamedLikeTheFileIsRefusedWithoutWaiting) {
     EXPECT_FALSE(truncate_file(file("MEMOIRE.TXT")).ok());
     EXPECT_FALSE(rewrite_file_atomically(file("MEMOIRE.TXT"), "x").ok());
 }
+#endif
 
 TEST_F(Files, AppendCreatesThenAddsAtTheEnd) {
     EXPECT_EQ(failure_of(append_to_file(file("J.TXT"), "a\n")), std::nullopt);
@@ -120,19 +134,25 @@ TEST_F(Files, CreateIfAbsentLeavesAnExistingFileAlone) {
 }
 
 TEST_F(Files, CreateWithContentWritesExactlyTheBytesUnderTheUsualPermissions) {
+#ifndef _WIN32
     const mode_t previous = ::umask(027);
+#endif
     const std::string cases[] = {"", "' une ligne\r\nA=1\n", std::string("\0\xFF", 2)};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         const fs::path path = file("NEW" + std::to_string(i));
         ASSERT_EQ(creation_of(create_file_with_content(path, cases[i])), CreateOutcome::created);
         EXPECT_EQ(content(path), cases[i]);
+#ifndef _WIN32
         struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
         EXPECT_EQ(entry_count(), i + 1); // no temporary file left behind
     }
+#ifndef _WIN32
     ::umask(previous);
+#endif
 }
 
 TEST_F(Files, CreateWithContentLeavesWhateverIsThereUntouched) {
@@ -147,9 +167,11 @@ TEST_F(Files, CreateWithContentLeavesWhateverIsThereUntouched) {
              fs::create_directory(p);
              write(p / "inside", "kept");
          }},
+#ifndef _WIN32
         {"link to nothing",
          [](const fs::path& p) { fs::create_symlink(p.parent_path() / "nowhere", p); }},
         {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -175,12 +197,14 @@ TEST_F(Files, CreateWithContentFailsWhereNoFileCanBeMadeAndLeavesNothing) {
     EXPECT_EQ(failure_of(create_file_with_content(file("absent") / "V.TXT", "x")),
               "V.TXT : création impossible (fichier absent)");
     EXPECT_EQ(entry_count(), 0u);
+#ifndef _WIN32
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permissions do not bind root";
     }
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(creation_of(create_file_with_content(file("V.TXT"), "x")), std::nullopt);
     EXPECT_EQ(entry_count(), 0u);
+#endif
 }
 
 TEST_F(Files, WritesIntoAFolderNamedLikeTheFileFailAndLeaveItIntact) {
@@ -205,6 +229,8 @@ TEST_F(Files, RewriteReplacesEverythingAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entry_count(), 2u);
 }
 
+// Permission bits, symbolic links and the system-call seam are the POSIX helpers' own.
+#ifndef _WIN32
 TEST_F(Files, RewriteKeepsThePermissionBits) {
     write(file("M.TXT"), "old\n");
     ASSERT_EQ(::chmod(file("M.TXT").c_str(), 0640), 0);
@@ -280,6 +306,7 @@ TEST_F(Files, AReadOnlyFolderRefusesWritesAndKeepsTheOldContent) {
     EXPECT_EQ(content(file("M.TXT")), "12\n");
     EXPECT_EQ(entry_count(), 1u);
 }
+#endif
 
 TEST(SizeText, WholeUnitsOfTenAndMoreOneDecimalBelow) {
     const std::pair<std::uint64_t, const char*> cases[] = {
@@ -317,6 +344,7 @@ TEST_F(Files, AReadAboveTheBoundIsRefusedWithTheFileSize) {
     EXPECT_EQ(failure_of(read_file_if_present(path, 64 * kMebibyte)), refused);
 }
 
+#ifndef _WIN32
 // Nothing is ever created through a symbolic link to nothing: where it points may be
 // another folder altogether.
 TEST_F(Files, NoFileIsCreatedThroughALinkToNothing) {
@@ -402,6 +430,7 @@ TEST_F(Files, ARewriteKeepsTheOwnerOrIsRefused) {
     EXPECT_EQ(info.st_mode & 07777, 0664u);
     EXPECT_EQ(content(path), "7\n");
 }
+#endif
 
 // What an interrupted rewrite leaves is its temporary: the file's name, a point and six
 // letters or digits. Only those, only regular files, only this user's, are removed.
@@ -417,11 +446,13 @@ TEST_F(Files, LeftoverTemporariesOfTheFileAreRemovedAndNothingElse) {
         write(file(name), "mine");
     }
     fs::create_directory(file("M.TXT.folder"));
+#ifndef _WIN32
     fs::create_symlink(file("N.TXT.abc123"), file("M.TXT.LINK01"));
     if (::geteuid() == 0) {
         write(file("M.TXT.other1"), "another user's");
         ASSERT_EQ(::chown(file("M.TXT.other1").c_str(), 4242, 4242), 0);
     }
+#endif
     const std::size_t before = entry_count();
     {
         auto lock = lock_folder_of(path);

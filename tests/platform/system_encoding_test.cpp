@@ -1,3 +1,6 @@
+// iconv codeset names and POSIX locales; the ANSI code pages of Windows have their own
+// tests (windows_test.cpp).
+#ifndef _WIN32
 #include "system_encoding.h"
 
 #include <gtest/gtest.h>
@@ -151,3 +154,4 @@ TEST_F(LocaleEnvironment, AnIsoLatinLocaleGivesItsCodeset) {
 
 } // namespace
 } // namespace norvique
+#endif

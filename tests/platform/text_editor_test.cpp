@@ -1,3 +1,6 @@
+// The editor looked up on PATH and in the desktop entries; Windows always starts Notepad
+// (windows_test.cpp).
+#ifndef _WIN32
 #include "text_editor.h"
 
 #include <gtest/gtest.h>
@@ -207,3 +210,4 @@ TEST_F(TextEditor, AnUnknownDefaultApplicationIsStartedAsItsEntrySays) {
 
 } // namespace
 } // namespace norvique
+#endif

@@ -7,15 +7,29 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        // No mkdtemp here: a random name, made with a call that fails when it exists.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   ("norvique-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                folder_ = candidate;
+            }
+        }
+        ASSERT_FALSE(folder_.empty());
+#else
         std::string pattern =
             (std::filesystem::temp_directory_path() / "norvique-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
+#endif
     }
     void TearDown() override {
         std::error_code ignored;
