@@ -1,5 +1,6 @@
-// The three readers of the definitions file on arbitrary bytes, and what they promise
-// about each other.
+// The three readers of the definitions file on arbitrary bytes (as read from the file,
+// through the readers' text entry, which the file readers use once the file is read), and
+// what they promise about each other.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace norvique;
     using norvique::fuzz::require;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::filesystem::path& file = norvique::fuzz::write_definitions_file(bytes);
-
-    const Expected<Definitions, std::string> loaded = load_variables_and_functions(file);
-    const std::vector<std::string> heads = load_functions_from_file(file);
-    const std::vector<std::string> names = load_variables_from_file(file);
+    const Expected<Definitions, std::string> loaded = definitions_from_text(bytes, kDefinitionsFileName);
+    const std::vector<std::string> heads = function_heads_from_text(bytes);
+    const std::vector<std::string> names = variable_names_from_text(bytes);
 
     if (!is_valid_utf8(bytes)) {
         require(!loaded.ok(), "a file that is not UTF-8 loads");
