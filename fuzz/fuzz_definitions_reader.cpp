@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace norvique;
     using norvique::fuzz::require;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const Expected<Definitions, std::string> loaded = definitions_from_text(bytes, kDefinitionsFileName);
+    const Expected<Definitions, std::string> loaded =
+        definitions_from_text(bytes, kDefinitionsFileName);
     const std::vector<std::string> heads = function_heads_from_text(bytes);
     const std::vector<std::string> names = variable_names_from_text(bytes);
 
