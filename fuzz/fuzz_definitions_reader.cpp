@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "definitions_file.h"
 #include "fuzz_support.h"
@@ -36,15 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& name : names) {
         require(definitions.variables.find(name) != nullptr, "listed variable not loaded", name);
     }
-    // Every loaded function stands in the list under its head.
-    for (const auto& [name, function] : definitions.functions) {
-        bool listed = false;
-        for (const std::string& head : heads) {
-            const std::size_t bracket = head.find('[');
-            listed =
-                listed || (bracket != std::string::npos && trim(head.substr(0, bracket)) == name);
+    // Every loaded function stands in the list under its head. (A set of the listed names,
+    // so that a file of many functions costs no more than reading it.)
+    std::unordered_set<std::string_view> listed;
+    for (const std::string& head : heads) {
+        const std::string_view text(head);
+        if (const std::size_t bracket = text.find('['); bracket != std::string_view::npos) {
+            listed.insert(trim(text.substr(0, bracket)));
         }
-        require(listed, "loaded function not listed", name);
+    }
+    for (const auto& [name, function] : definitions.functions) {
+        require(listed.contains(name), "loaded function not listed", name);
         require(!function.params.empty(), "a function without a parameter list", name);
     }
     return 0;
