@@ -1,5 +1,5 @@
-// evaluate_formula on arbitrary input. The input is a definitions file, a NUL byte, then
-// the formula; without a NUL it is the formula alone, with no definitions file. Besides
+// evaluate_formula on arbitrary input. The input is a definitions file's bytes, a NUL
+// byte, then the formula; without a NUL it is the formula alone, with no definitions file. Besides
 // crashes and sanitizer reports, it checks what the window and the journal rely on.
 
 #include <cstddef>
@@ -92,11 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!is_valid_utf8(formula)) {
         return -1;
     }
-    const std::filesystem::path& file =
-        nul == std::string_view::npos
-            ? norvique::fuzz::absent_definitions_file()
-            : norvique::fuzz::write_definitions_file(input.substr(0, nul));
-    const DefinitionsLoader loader = [&file] { return load_variables_and_functions(file); };
+    const DefinitionsLoader loader = [&]() -> LoadedDefinitions {
+        if (nul == std::string_view::npos) {
+            return Definitions{};
+        }
+        return definitions_from_text(input.substr(0, nul), kDefinitionsFileName);
+    };
     const EvaluationOutcome outcome = evaluate_formula(formula, loader);
     check_outcome(outcome);
     return 0;

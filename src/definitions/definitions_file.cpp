@@ -48,23 +48,23 @@ std::size_t first_invalid_line(std::string_view text) {
     return found;
 }
 
-// The file's text as lines can be taken from it: absent (nullopt), or why it cannot be
-// used.
-Expected<std::optional<std::string>, std::string>
-read_definitions_text(const std::filesystem::path& path) {
-    auto read = read_file_if_present(path, kLargestDefinitionsFile);
-    if (!read || !read.value()) {
-        return read;
-    }
-    std::string& content = *read.value();
+// The bytes as lines can be taken from them, or why they cannot be used.
+Expected<std::string_view, std::string> usable_text(std::string_view bytes,
+                                                    const std::filesystem::path& shown_name) {
     // A byte-order mark that an editor put in front of the file is no part of the first line.
-    if (content.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
-        content.erase(0, kByteOrderMark.size());
+    if (bytes.starts_with(kByteOrderMark)) {
+        bytes.remove_prefix(kByteOrderMark.size());
     }
-    if (const std::size_t line = first_invalid_line(content); line != 0) {
-        return file_line_message(path, line, "caractères non UTF-8");
+    if (const std::size_t line = first_invalid_line(bytes); line != 0) {
+        return file_line_message(shown_name, line, "caractères non UTF-8");
     }
-    return read;
+    return bytes;
+}
+
+// The file's bytes: absent (nullopt), or why the file cannot be read.
+Expected<std::optional<std::string>, std::string>
+read_definitions_bytes(const std::filesystem::path& path) {
+    return read_file_if_present(path, kLargestDefinitionsFile);
 }
 
 // The trimmed line when it can be a definition: not empty, not a comment, holding "=".
@@ -105,19 +105,29 @@ std::optional<std::string_view> store_definition(std::string_view line, std::siz
 
 // The text left of the first "=" of each definition line that `wanted` accepts.
 template <class Wanted>
-std::vector<std::string> read_names(const std::filesystem::path& path, Wanted&& wanted) {
+std::vector<std::string> read_names(std::string_view bytes, Wanted&& wanted) {
     std::vector<std::string> names;
-    auto text = read_definitions_text(path);
-    if (!text || !text.value()) {
+    const auto text = usable_text(bytes, kDefinitionsFileName);
+    if (!text) {
         return names;
     }
-    for_each_line(*text.value(), [&](std::string_view line, std::size_t) {
+    for_each_line(text.value(), [&](std::string_view line, std::size_t) {
         if (const auto definition = definition_line(line); definition && wanted(*definition)) {
             names.emplace_back(trim(definition->substr(0, definition->find('='))));
         }
         return true;
     });
     return names;
+}
+
+// The names from the file: none when it is absent or cannot be read.
+template <class Wanted>
+std::vector<std::string> read_names(const std::filesystem::path& path, Wanted&& wanted) {
+    const auto bytes = read_definitions_bytes(path);
+    if (!bytes || !bytes.value()) {
+        return {};
+    }
+    return read_names(std::string_view(*bytes.value()), std::forward<Wanted>(wanted));
 }
 
 bool holds_bracket(std::string_view line) {
@@ -140,23 +150,21 @@ std::string shown_line(std::string_view line) {
 
 } // namespace
 
-Expected<Definitions, std::string> load_variables_and_functions(const std::filesystem::path& path) {
-    auto text = read_definitions_text(path);
+Expected<Definitions, std::string> definitions_from_text(std::string_view bytes,
+                                                         const std::filesystem::path& shown_name) {
+    const auto text = usable_text(bytes, shown_name);
     if (!text) {
-        return std::move(text).error();
+        return text.error();
     }
     Definitions definitions;
-    if (!text.value()) {
-        return definitions;
-    }
     std::optional<std::string> failure;
-    for_each_line(*text.value(), [&](std::string_view line, std::size_t number) {
+    for_each_line(text.value(), [&](std::string_view line, std::size_t number) {
         const auto definition = definition_line(line);
         if (!definition) {
             return true;
         }
         if (const auto cause = store_definition(*definition, number, definitions)) {
-            failure = file_line_message(path, number, *cause);
+            failure = file_line_message(shown_name, number, *cause);
             return false;
         }
         return true;
@@ -165,6 +173,25 @@ Expected<Definitions, std::string> load_variables_and_functions(const std::files
         return std::move(*failure);
     }
     return definitions;
+}
+
+std::vector<std::string> function_heads_from_text(std::string_view bytes) {
+    return read_names(bytes, holds_bracket);
+}
+
+std::vector<std::string> variable_names_from_text(std::string_view bytes) {
+    return read_names(bytes, [](std::string_view line) { return !holds_bracket(line); });
+}
+
+Expected<Definitions, std::string> load_variables_and_functions(const std::filesystem::path& path) {
+    const auto bytes = read_definitions_bytes(path);
+    if (!bytes) {
+        return bytes.error();
+    }
+    if (!bytes.value()) {
+        return Definitions{};
+    }
+    return definitions_from_text(*bytes.value(), path);
 }
 
 std::vector<std::string> load_functions_from_file(const std::filesystem::path& path) {
@@ -177,11 +204,15 @@ std::vector<std::string> load_variables_from_file(const std::filesystem::path& p
 
 DefinitionLists load_definition_lists(const std::filesystem::path& path) {
     DefinitionLists lists;
-    auto text = read_definitions_text(path);
-    if (!text || !text.value()) {
+    const auto bytes = read_definitions_bytes(path);
+    if (!bytes || !bytes.value()) {
         return lists;
     }
-    for_each_line(*text.value(), [&](std::string_view line, std::size_t) {
+    const auto text = usable_text(*bytes.value(), path);
+    if (!text) {
+        return lists;
+    }
+    for_each_line(text.value(), [&](std::string_view line, std::size_t) {
         if (const auto definition = definition_line(line)) {
             const bool function = holds_bracket(*definition);
             (function ? lists.functions : lists.variables)

@@ -40,6 +40,13 @@ struct DefinitionLists {
 inline constexpr std::size_t kLongestListLine = 200;
 DefinitionLists load_definition_lists(const std::filesystem::path& path = kDefinitionsFileName);
 
+// The same three readers on the file's bytes as read from disk; the file readers above
+// are these once the file is read. `shown_name` names the file in the messages.
+Expected<Definitions, std::string> definitions_from_text(std::string_view bytes,
+                                                         const std::filesystem::path& shown_name);
+std::vector<std::string> function_heads_from_text(std::string_view bytes);
+std::vector<std::string> variable_names_from_text(std::string_view bytes);
+
 // The six lines that a new definitions file holds.
 extern const std::array<std::string_view, 6> kDefaultDefinitionsLines;
 

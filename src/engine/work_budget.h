@@ -9,7 +9,11 @@
 namespace norvique {
 
 // Integers are exact up to this many bits (a little over 1,200,000 decimal digits).
+#ifdef NORVIQUE_FUZZ_BUDGETS
+inline constexpr std::uint64_t kMaxIntegerBits = 40'000;
+#else
 inline constexpr std::uint64_t kMaxIntegerBits = 4'000'000;
+#endif
 
 // The most bytes a formula may have: about 40 bytes of memory go with each of them.
 inline constexpr std::size_t kMaxFormulaBytes = 4u << 20;
@@ -29,12 +33,24 @@ inline constexpr std::uint64_t kTextConversionWeight = 10;
 struct WorkBudget {
     // Bits of big-integer results that the evaluation may still produce (sum over all
     // operations whose result exceeds 64 bits).
+#ifdef NORVIQUE_FUZZ_BUDGETS
+    std::uint64_t integer_bits = 4'000'000;
+#else
     std::uint64_t integer_bits = 400'000'000;
+#endif
     // Bytes of text that substitutions (variables, parameters, call results) may still
     // produce, in all.
+#ifdef NORVIQUE_FUZZ_BUDGETS
+    std::uint64_t substituted_bytes = 64u << 10;
+#else
     std::uint64_t substituted_bytes = 16u << 20;
+#endif
     // Function calls that the evaluation may still evaluate, nested ones included.
+#ifdef NORVIQUE_FUZZ_BUDGETS
+    std::uint64_t calls = 1'000;
+#else
     std::uint64_t calls = 100'000;
+#endif
     // Bytes of text that the evaluator may still read, over every computation of the
     // evaluation: each byte can become a step of the compiled formula, with its share of
     // time and of some tens of bytes of memory.

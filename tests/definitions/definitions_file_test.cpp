@@ -278,6 +278,13 @@ TEST_F(DefinitionsFile, ReadsEachKindOfLine) {
         EXPECT_EQ(load_functions_from_file(path_), c.heads);
         EXPECT_EQ(load_variables_from_file(path_), c.names);
         expect_same_lists(c.heads, c.names);
+        // The same bytes, handed over without a file.
+        const auto from_text = definitions_from_text(c.bytes, path_);
+        ASSERT_TRUE(from_text.ok()) << from_text.error();
+        EXPECT_EQ(variables_of(from_text.value()), c.variables);
+        EXPECT_EQ(functions_of(from_text.value()), c.functions);
+        EXPECT_EQ(function_heads_from_text(c.bytes), c.heads);
+        EXPECT_EQ(variable_names_from_text(c.bytes), c.names);
     }
 }
 
@@ -365,6 +372,11 @@ TEST_F(DefinitionsFile, FailsOnTheFirstBadLineAndStillListsIt) {
         EXPECT_EQ(load_functions_from_file(path_), c.heads);
         EXPECT_EQ(load_variables_from_file(path_), c.names);
         expect_same_lists(c.heads, c.names);
+        const auto from_text = definitions_from_text(c.bytes, path_);
+        ASSERT_FALSE(from_text.ok());
+        EXPECT_EQ(from_text.error(), c.description);
+        EXPECT_EQ(function_heads_from_text(c.bytes), c.heads);
+        EXPECT_EQ(variable_names_from_text(c.bytes), c.names);
     }
 }
 
@@ -374,6 +386,16 @@ TEST_F(DefinitionsFile, DescriptionsNameTheFileGiven) {
     const auto loaded = load_variables_and_functions(other);
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), "AUTRE.TXT, ligne 1 : plus d'un signe « = »");
+    const struct {
+        const char* bytes;
+        const char* description;
+    } texts[] = {{"A=1=2", "AUTRE.TXT, ligne 1 : plus d'un signe « = »"},
+                 {"A=1\nB=\xE9", "AUTRE.TXT, ligne 2 : caractères non UTF-8"}};
+    for (const auto& t : texts) {
+        const auto from_text = definitions_from_text(t.bytes, folder_ / "AUTRE.TXT");
+        ASSERT_FALSE(from_text.ok());
+        EXPECT_EQ(from_text.error(), t.description);
+    }
 }
 
 TEST_F(DefinitionsFile, RecordsTheLineOfEachDefinition) {
