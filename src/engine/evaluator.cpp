@@ -41,7 +41,7 @@ struct Item {
     std::uint32_t length;
     Code code;
     union {
-        long integer;
+        arithmetic::machine::Word integer;
         double real;
     } value;
 };
@@ -108,7 +108,7 @@ Item operand_item(const Token& token) {
         // 18 digits keep below 10^18 < 2^63, as arithmetic::parse_integer's small path.
         if (token.digit_count != 0 && token.digit_count <= 18) {
             item.code = Code::small_integer;
-            item.value.integer = static_cast<long>(token.digits);
+            item.value.integer = static_cast<arithmetic::machine::Word>(token.digits);
         } else {
             item.code = Code::integer;
         }
@@ -283,15 +283,15 @@ Status apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
 }
 
 // The everyday cases of + - * / done in place, by the machine operations the general
-// ones begin with: two integers of a long without overflow (+ - *), two reals (+ - *, and
+// ones begin with: two integers of a word without overflow (+ - *), two reals (+ - *, and
 // / by a non-zero). False when the general operation must decide.
 bool apply_small(Code code, Value& a, Value& b) {
     namespace machine = arithmetic::machine;
     using machine::RingOp;
     if (a.index() == 0 && b.index() == 0) {
-        long& x = *std::get_if<0>(&a);
-        const long y = *std::get_if<0>(&b);
-        long r; // x stays as it is on overflow, for the general operation
+        machine::Word& x = *std::get_if<0>(&a);
+        const machine::Word y = *std::get_if<0>(&b);
+        machine::Word r; // x stays as it is on overflow, for the general operation
         bool fits;
         switch (code) {
         case Code::add:

@@ -7,13 +7,17 @@
 #include <string>
 #include <variant>
 
+#include "word_integer.h"
+
 namespace norvique {
 
 struct Number {
     std::variant<mpz_class, double> value;
 
     static Number integer(mpz_class v) { return Number{std::move(v)}; }
-    static Number integer(long v) { return Number{mpz_class(v)}; }
+    static Number integer(arithmetic::machine::Word v) {
+        return Number{arithmetic::machine::word_integer(v)};
+    }
     static Number real(double v) { return Number{v}; }
 
     bool is_integer() const { return value.index() == 0; }

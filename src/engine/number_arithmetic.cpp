@@ -5,24 +5,25 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <system_error>
 
 #include "machine_arithmetic.h"
+#include "word_integer.h"
 
 namespace norvique::arithmetic {
 
 namespace {
 
 using machine::RingOp;
+using machine::Word;
 
-std::uint64_t bit_length(long v) {
-    const unsigned long magnitude =
-        v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    return magnitude == 0 ? 0 : 64 - static_cast<std::uint64_t>(__builtin_clzl(magnitude));
+std::uint64_t bit_length(Word v) {
+    const std::uint64_t magnitude =
+        v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    return magnitude == 0 ? 0 : 64 - static_cast<std::uint64_t>(__builtin_clzll(magnitude));
 }
 
 std::uint64_t bit_length(const mpz_class& z) {
@@ -39,15 +40,15 @@ bool is_integer(const Value& v) {
 
 mpz_class to_mpz(Value&& v) {
     if (v.index() == 0) {
-        return mpz_class(std::get<0>(v));
+        return machine::word_integer(std::get<0>(v));
     }
     return std::move(std::get<1>(v));
 }
 
-// Keeps the invariant that a big integer never fits in a long.
+// Keeps the invariant that a big integer never fits in a word.
 void store_integer(Value& out, mpz_class&& z) {
-    if (mpz_fits_slong_p(z.get_mpz_t())) {
-        out = mpz_get_si(z.get_mpz_t());
+    if (machine::fits_word(z.get_mpz_t())) {
+        out = machine::get_word(z.get_mpz_t());
     } else {
         out = std::move(z);
     }
@@ -170,18 +171,18 @@ Status check_integer_size(const mpz_class& z) {
 // Integer power with a non-negative exponent; the result size is known before computing.
 Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
     if (b.index() == 0 && std::get<0>(b) == 0) {
-        a = 1L;
+        a = Word{1};
         return Status::ok;
     }
     if (a.index() == 0) {
-        const long base = std::get<0>(a);
+        const Word base = std::get<0>(a);
         if (base == 0 || base == 1) {
             return Status::ok;
         }
         if (base == -1) {
             const bool odd = b.index() == 0 ? (std::get<0>(b) & 1) != 0
                                             : mpz_odd_p(std::get<1>(b).get_mpz_t()) != 0;
-            a = odd ? -1L : 1L;
+            a = Word{odd ? -1 : 1};
             return Status::ok;
         }
     }
@@ -189,16 +190,16 @@ Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
     if (b.index() != 0 || static_cast<std::uint64_t>(std::get<0>(b)) >= kMaxIntegerBits) {
         return Status::overflow;
     }
-    const auto exponent = static_cast<unsigned long>(std::get<0>(b));
+    const auto exponent = static_cast<std::uint64_t>(std::get<0>(b));
     const std::uint64_t base_bits = bit_length(a);
     if ((base_bits - 1) * exponent + 1 > kMaxIntegerBits) {
         return Status::overflow;
     }
     const std::uint64_t most_bits = base_bits * exponent;
     if (a.index() == 0 && most_bits <= 62) {
-        long base = std::get<0>(a);
-        long result = 1;
-        for (unsigned long e = exponent; e != 0; e >>= 1) {
+        Word base = std::get<0>(a);
+        Word result = 1;
+        for (std::uint64_t e = exponent; e != 0; e >>= 1) {
             if (e & 1) {
                 result *= base;
             }
@@ -214,7 +215,8 @@ Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
     }
     mpz_class result;
     mpz_class base = to_mpz(std::move(a));
-    mpz_pow_ui(result.get_mpz_t(), base.get_mpz_t(), exponent);
+    // The exponent is below kMaxIntegerBits, within an unsigned long of any width.
+    mpz_pow_ui(result.get_mpz_t(), base.get_mpz_t(), static_cast<unsigned long>(exponent));
     spend(budget, bit_length(result));
     if (const Status s = check_integer_size(result); s != Status::ok) {
         return s;
@@ -275,13 +277,22 @@ std::uint64_t digits_value(std::string_view digits) {
     return v;
 }
 
-// An integer of a few dozen digits, nineteen at a time in machine words, without the
-// NUL-terminated copy that mpz_set_str needs; long texts go to mpz_set_str, which is
-// faster than quadratic on them.
+constexpr unsigned long power_of_ten(std::size_t exponent) {
+    unsigned long p = 1;
+    for (std::size_t i = 0; i < exponent; ++i) {
+        p *= 10;
+    }
+    return p;
+}
+
+// An integer of a few dozen digits, as many at a time as an unsigned long holds (nineteen
+// in 64 bits, nine in 32), without the NUL-terminated copy that mpz_set_str needs; long
+// texts go to mpz_set_str, which is faster than quadratic on them.
 void set_from_digits(mpz_class& z, std::string_view digits) {
-    constexpr std::size_t kWordDigits = 19; // 10^19 < 2^64
-    constexpr std::size_t kChunkedDigits = 5 * kWordDigits;
-    constexpr unsigned long kWordScale = 10'000'000'000'000'000'000UL;
+    // 10^19 < 2^64, 10^9 < 2^32
+    constexpr std::size_t kWordDigits = sizeof(unsigned long) >= 8 ? 19 : 9;
+    constexpr std::size_t kChunkedDigits = 95;
+    constexpr unsigned long kWordScale = power_of_ten(kWordDigits);
     if (digits.size() > kChunkedDigits) {
         mpz_set_str(z.get_mpz_t(), std::string(digits).c_str(), 10);
         return;
@@ -292,10 +303,11 @@ void set_from_digits(mpz_class& z, std::string_view digits) {
     if (first == 0) {
         first = kWordDigits;
     }
-    mpz_set_ui(z.get_mpz_t(), digits_value(digits.substr(0, first)));
+    mpz_set_ui(z.get_mpz_t(), static_cast<unsigned long>(digits_value(digits.substr(0, first))));
     for (std::size_t i = first; i < digits.size(); i += kWordDigits) {
         mpz_mul_ui(z.get_mpz_t(), z.get_mpz_t(), kWordScale);
-        mpz_add_ui(z.get_mpz_t(), z.get_mpz_t(), digits_value(digits.substr(i, kWordDigits)));
+        mpz_add_ui(z.get_mpz_t(), z.get_mpz_t(),
+                   static_cast<unsigned long>(digits_value(digits.substr(i, kWordDigits))));
     }
 }
 
@@ -304,8 +316,8 @@ void set_from_digits(mpz_class& z, std::string_view digits) {
 Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
     const std::size_t first = digits.find_first_not_of('0');
     digits = first == std::string_view::npos ? std::string_view() : digits.substr(first);
-    if (digits.size() <= 18) {
-        long v = 0;
+    if (digits.size() <= 18) { // below 10^18 < 2^63
+        Word v = 0;
         for (const char c : digits) {
             v = v * 10 + (c - '0');
         }
@@ -377,7 +389,7 @@ bool parse_real(std::string_view text, double& out) {
     }
     // Out of range: decide between infinity and zero from the decimal exponent of the
     // first significant digit (the reader has left `value` untouched).
-    long position = 0; // exponent of the first significant digit, before the "e" part
+    std::int64_t position = 0; // exponent of the first significant digit, before the "e" part
     bool seen_point = false;
     bool found = false;
     std::size_t i = 0;
@@ -395,7 +407,7 @@ bool parse_real(std::string_view text, double& out) {
             --position;
         }
     }
-    long exponent = 0;
+    std::int64_t exponent = 0;
     if (i < text.size()) {
         ++i;
         const bool negative = i < text.size() && text[i] == '-';
@@ -403,7 +415,7 @@ bool parse_real(std::string_view text, double& out) {
             ++i;
         }
         for (; i < text.size(); ++i) {
-            exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000L);
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
         }
         if (negative) {
             exponent = -exponent;
@@ -414,8 +426,8 @@ bool parse_real(std::string_view text, double& out) {
 }
 
 Status integer_to_real(const mpz_class& integer, double& out) {
-    if (mpz_fits_slong_p(integer.get_mpz_t())) {
-        out = static_cast<double>(mpz_get_si(integer.get_mpz_t()));
+    if (machine::fits_word(integer.get_mpz_t())) {
+        out = static_cast<double>(machine::get_word(integer.get_mpz_t()));
         return Status::ok;
     }
     if (mpz_cmpabs_d(integer.get_mpz_t(), DBL_MAX) > 0) {
@@ -433,7 +445,7 @@ namespace {
 // +, - and *: a machine-word result when it fits, else the exact big integer, else doubles.
 template <RingOp op> Status ring_op(Value& a, Value& b, WorkBudget& budget) {
     if (a.index() == 0 && b.index() == 0) {
-        long r;
+        Word r;
         if (machine::word_ring<op>(std::get<0>(a), std::get<0>(b), r)) {
             a = r;
             return Status::ok;
@@ -504,7 +516,7 @@ Status divide(Value& a, Value& b) {
 Status remainder(Value& a, Value& b) {
     if (is_integer(a) && is_integer(b)) {
         if (b.index() == 0) {
-            const long y = std::get<0>(b);
+            const Word y = std::get<0>(b);
             if (y == 0) {
                 return Status::division_by_zero;
             }
@@ -545,8 +557,8 @@ Status power(Value& a, Value& b, WorkBudget& budget) {
 void negate(Value& a) {
     switch (a.index()) {
     case 0:
-        if (std::get<0>(a) == LONG_MIN) {
-            a = -mpz_class(LONG_MIN);
+        if (std::get<0>(a) == machine::kWordMin) {
+            a = -machine::word_integer(machine::kWordMin);
         } else {
             a = -std::get<0>(a);
         }

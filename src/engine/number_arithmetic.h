@@ -1,19 +1,20 @@
 #pragma once
 // The operations of the formula language on working values. A working value keeps an
-// integer that fits in a long apart from a big one, so that everyday arithmetic allocates
-// nothing; a big integer is always one that does not fit in a long.
+// integer that fits in a 64-bit machine word apart from a big one, so that everyday
+// arithmetic allocates nothing; a big integer is always one that does not fit in a word.
 
 #include <gmpxx.h>
 
 #include <string_view>
 #include <variant>
 
+#include "machine_arithmetic.h"
 #include "number.h"
 #include "work_budget.h"
 
 namespace norvique::arithmetic {
 
-using Value = std::variant<long, mpz_class, double>;
+using Value = std::variant<machine::Word, mpz_class, double>;
 
 // How an operation ended. Everything but `ok` is a failure of the evaluation.
 enum class Status {

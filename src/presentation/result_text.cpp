@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "evaluator.h"
+#include "word_integer.h"
 
 namespace norvique {
 
@@ -201,15 +202,16 @@ Expected<std::string, FormulaError> two_decimals_grouped(const Number& value) {
 }
 
 // The separator alone: the canonical text read back and shown as a grouped real. A real's
-// canonical text reads back to the real itself, and a long integer's to the double
-// nearest to it, which the hardware conversion gives (ties to even).
+// canonical text reads back to the real itself, and an integer's to the double nearest to
+// it, which the hardware conversion of a machine word gives (ties to even).
 std::string separated_canonical(const Number& value) {
     if (value.is_real()) {
         return grouped_real(value.as_real());
     }
     const mpz_class& integer = value.as_integer();
-    if (integer.fits_slong_p()) {
-        return grouped_real(static_cast<double>(integer.get_si()));
+    if (arithmetic::machine::fits_word(integer.get_mpz_t())) {
+        return grouped_real(
+            static_cast<double>(arithmetic::machine::get_word(integer.get_mpz_t())));
     }
     return grouped_real(read_back(integer.get_str(10)));
 }

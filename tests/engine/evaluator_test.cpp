@@ -306,8 +306,12 @@ TEST(Evaluator, InPlaceOperationsAgreeWithExactArithmetic) {
     const std::vector<std::string> integers = {
         "0",
         "7",
+        "2147483647",
+        "2147483648",
         "3037000500",
+        "4294967295",
         "4294967296",
+        "9007199254740993",
         "999999999999999999",
         "1000000000000000000",
         "9223372036854775807",
