@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QStringList>
+#include <QStringListModel>
 
 
 namespace norvique {
@@ -87,10 +89,19 @@ QLabel* make_label(const QString& text, const char* name, QWidget* parent) {
 void refill_list(QComboBox& list, const std::vector<std::string>& entries) {
     const QSignalBlocker quiet(list);
     const QString previous = shown_text(list);
-    list.clear();
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(entries.size()));
     for (const std::string& entry : entries) {
-        list.addItem(QString::fromStdString(entry));
+        texts.push_back(QString::fromStdString(entry));
     }
+    // All entries in one model reset: adding them one by one costs a model signal, a
+    // combo box update and an item object each, which a file of 100,000 lines feels.
+    auto* model = qobject_cast<QStringListModel*>(list.model());
+    if (model == nullptr) {
+        model = new QStringListModel(&list);
+        list.setModel(model);
+    }
+    model->setStringList(texts);
     if (list.count() > 0) {
         list.setCurrentIndex(0);
         list.setPlaceholderText(QString());
