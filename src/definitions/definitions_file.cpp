@@ -159,6 +159,22 @@ std::vector<std::string> load_variables_from_file(const std::filesystem::path& p
     return read_names(path, [](std::string_view line) { return !holds_bracket(line); });
 }
 
+DefinitionNames load_definition_names(const std::filesystem::path& path) {
+    DefinitionNames names;
+    auto text = read_definitions_text(path);
+    if (!text || !text.value()) {
+        return names;
+    }
+    for_each_line(*text.value(), [&](std::string_view line, std::size_t) {
+        if (const auto definition = definition_line(line)) {
+            (holds_bracket(*definition) ? names.functions : names.variables)
+                .emplace_back(trim(definition->substr(0, definition->find('='))));
+        }
+        return true;
+    });
+    return names;
+}
+
 std::string default_definitions_content() {
     std::string content;
     for (const std::string_view line : kDefaultDefinitionsLines) {

@@ -28,6 +28,13 @@ load_functions_from_file(const std::filesystem::path& path = kDefinitionsFileNam
 std::vector<std::string>
 load_variables_from_file(const std::filesystem::path& path = kDefinitionsFileName);
 
+// Both lists from one read of the file, as the two readers above give them.
+struct DefinitionNames {
+    std::vector<std::string> functions;
+    std::vector<std::string> variables;
+};
+DefinitionNames load_definition_names(const std::filesystem::path& path = kDefinitionsFileName);
+
 // The six lines that a new definitions file holds.
 extern const std::array<std::string_view, 6> kDefaultDefinitionsLines;
 

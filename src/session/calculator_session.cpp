@@ -328,8 +328,9 @@ void CalculatorSession::clear_memory() {
 // --- the definitions ------------------------------------------------------------------
 
 void CalculatorSession::refresh_lists() {
-    view_.function_entries = load_functions_from_file(files_.definitions);
-    view_.variable_entries = load_variables_from_file(files_.definitions);
+    DefinitionNames names = load_definition_names(files_.definitions);
+    view_.function_entries = std::move(names.functions);
+    view_.variable_entries = std::move(names.variables);
 }
 
 CommandEffects CalculatorSession::edit_variables() {

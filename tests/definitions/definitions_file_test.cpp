@@ -238,6 +238,9 @@ TEST_F(DefinitionsFile, ReadsEachKindOfLine) {
         EXPECT_EQ(functions_of(loaded.value()), c.functions);
         EXPECT_EQ(load_functions_from_file(path_), c.heads);
         EXPECT_EQ(load_variables_from_file(path_), c.names);
+        const DefinitionNames both = load_definition_names(path_);
+        EXPECT_EQ(both.functions, c.heads);
+        EXPECT_EQ(both.variables, c.names);
     }
 }
 
@@ -324,6 +327,9 @@ TEST_F(DefinitionsFile, FailsOnTheFirstBadLineAndStillListsIt) {
         EXPECT_EQ(loaded.error(), c.description);
         EXPECT_EQ(load_functions_from_file(path_), c.heads);
         EXPECT_EQ(load_variables_from_file(path_), c.names);
+        const DefinitionNames both = load_definition_names(path_);
+        EXPECT_EQ(both.functions, c.heads);
+        EXPECT_EQ(both.variables, c.names);
     }
 }
 
