@@ -7,8 +7,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QStringList>
-#include <QStringListModel>
+#include <QAbstractListModel>
+
+#include <cstddef>
 
 
 namespace norvique {
@@ -54,6 +55,50 @@ protected:
     }
 };
 
+// A list's entries as the session gives them, kept end to end in one text and made into
+// a QString only for the rows the combo box asks for: a file of 100,000 lines then costs
+// neither 100,000 text objects nor a copy of each entry at start.
+class EntryListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Every entry at once, in one reset of the model.
+    void set_entries(const std::vector<std::string>& entries) {
+        std::size_t size = 0;
+        for (const std::string& entry : entries) {
+            size += entry.size();
+        }
+        beginResetModel();
+        text_.clear();
+        text_.reserve(size);
+        ends_.clear();
+        ends_.reserve(entries.size());
+        for (const std::string& entry : entries) {
+            text_ += entry;
+            ends_.push_back(text_.size());
+        }
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(ends_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount() ||
+            (role != Qt::DisplayRole && role != Qt::EditRole)) {
+            return {};
+        }
+        const auto row = static_cast<std::size_t>(index.row());
+        const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
+        return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(ends_[row] - begin));
+    }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_; // where each entry ends in text_
+};
+
 QComboBox* make_list(const char* name, const QString& description, int characters,
                      QWidget* parent) {
     auto* list = new QComboBox(parent);
@@ -89,19 +134,14 @@ QLabel* make_label(const QString& text, const char* name, QWidget* parent) {
 void refill_list(QComboBox& list, const std::vector<std::string>& entries) {
     const QSignalBlocker quiet(list);
     const QString previous = shown_text(list);
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(entries.size()));
-    for (const std::string& entry : entries) {
-        texts.push_back(QString::fromStdString(entry));
-    }
     // All entries in one model reset: adding them one by one costs a model signal, a
     // combo box update and an item object each, which a file of 100,000 lines feels.
-    auto* model = qobject_cast<QStringListModel*>(list.model());
+    auto* model = dynamic_cast<EntryListModel*>(list.model());
     if (model == nullptr) {
-        model = new QStringListModel(&list);
+        model = new EntryListModel(&list);
         list.setModel(model);
     }
-    model->setStringList(texts);
+    model->set_entries(entries);
     if (list.count() > 0) {
         list.setCurrentIndex(0);
         list.setPlaceholderText(QString());
