@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     norvique::DefinitionsCache cache(norvique::kDefinitionsFileName,
                                      norvique::CacheChecks::after_outside_io);
     const norvique::DefinitionsSource definitions(
-        [&cache]() -> const norvique::LoadedDefinitions& { return cache.current(); });
+        [&cache]() -> const norvique::ResolvedDefinitions& { return cache.resolved(); });
     return norvique::run_eval_cli(args, std::cin, std::cout, std::cerr, definitions,
                                   [&cache] { cache.note_outside_io(); });
 }

@@ -5,6 +5,8 @@
 #   bench/startup/measure.sh [NORVIQUE_PROGRAM] [RUNS]
 #
 # NORVIQUE_PROGRAM defaults to build/norvique, RUNS to 20 (after 3 warm-up runs each).
+# NORVIQUE_DEFINITIONS=FILE in the environment: the calculator's folder holds that file as
+# its VARIABLES.TXT instead of the default content.
 # Time is from launch to the window being viewable under the window manager, taken by
 # map_waiter itself; memory is VmRSS one second after the window appeared, and VmHWM.
 # Targets: within 1.5x of the bare window's time, under 40 MB resident.
@@ -59,6 +61,10 @@ printf '%s\n' "' Ce fichier contient les variables et fonctions" "TxTVA_TN=20%" 
     "TxTVA_TR=TxTVA_TN/2" "Calcul_TTC[Base;Taux]=Base*(1+Taux)" "FonctionA[x]=x^2" \
     "FonctionB[y]=FonctionA[y]+10" >"$work/calc/VARIABLES.TXT"
 printf '%s\n' 12 "" 3.5 "" "" >"$work/calc/MEMOIRE.TXT"
+# NORVIQUE_DEFINITIONS=FILE starts it beside that definitions file instead (a big one, say).
+if [[ -n "${NORVIQUE_DEFINITIONS:-}" ]]; then
+    cp "$NORVIQUE_DEFINITIONS" "$work/calc/VARIABLES.TXT"
+fi
 
 measure() { # folder program -> appends "map_ms rss_kb hwm_kb" to folder/results
     (cd "$1" && "$waiter" --settle 1000 -- "$2") | sed -E 's/[a-z_]+=//g' >>"$1/results"

@@ -28,7 +28,11 @@ template <class Visit> void for_each_line(std::string_view text, Visit&& visit) 
     std::size_t start = 0;
     std::size_t number = 1;
     while (start < text.size()) {
-        const std::size_t end = std::min(text.find_first_of(kLineEndBytes, start), text.size());
+        // A plain loop: find_first_of calls memchr on the set for every byte of the text.
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
+            ++end;
+        }
         if (!visit(text.substr(start, end - start), number)) {
             return;
         }

@@ -22,10 +22,19 @@ const Expected<Definitions, std::string>& DefinitionsCache::current() {
         return *kept_;
     }
     watch_->before_read();
+    resolved_.reset();
     kept_.reset();
     kept_.emplace(load_variables_and_functions(path_));
     ++reads_;
     return *kept_;
+}
+
+const ResolvedDefinitions& DefinitionsCache::resolved() {
+    const Expected<Definitions, std::string>& loaded = current();
+    if (!resolved_) {
+        resolved_.emplace(loaded);
+    }
+    return *resolved_;
 }
 
 } // namespace norvique

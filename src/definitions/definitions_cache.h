@@ -40,6 +40,10 @@ public:
     // holds until the next call.
     const Expected<Definitions, std::string>& current();
 
+    // What the engine resolves from current(), kept with it: resolved once per read of the
+    // file. The reference holds until the next call of either.
+    const ResolvedDefinitions& resolved();
+
     // The same, as the engine's loader gives it.
     Expected<Definitions, std::string> load() { return current(); }
 
@@ -54,6 +58,7 @@ private:
     std::filesystem::path path_;
     std::unique_ptr<ChangeWatch> watch_;
     std::optional<Expected<Definitions, std::string>> kept_;
+    std::optional<ResolvedDefinitions> resolved_; // from kept_, made at the first need
     std::size_t reads_ = 0;
     CacheChecks checks_;
     bool check_due_ = true;

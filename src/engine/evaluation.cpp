@@ -425,16 +425,16 @@ std::vector<SourceSpan> evaluated_origin(const std::string& formula,
 EvaluationOutcome evaluate_checked_formula(std::string formula,
                                            const DefinitionsSource& definitions_source,
                                            const FormulaTriggers& triggers) {
-    const LoadedDefinitions& loaded = definitions_source();
-    if (!loaded.ok()) {
-        return failure_outcome(std::move(formula), definition_error(loaded.error()));
+    std::optional<ResolvedDefinitions> resolved_here;
+    const ResolvedDefinitions& definitions = definitions_source.gives_resolved()
+                                                 ? definitions_source.resolved()
+                                                 : resolved_here.emplace(definitions_source());
+    if (definitions.failure()) {
+        return failure_outcome(std::move(formula), *definitions.failure());
     }
-    const Definitions& definitions = loaded.value();
-    WorkBudget budget;
-    VariableIndex variables;
-    if (auto error = resolve_into(definitions.variables, budget, variables)) {
-        return failure_outcome(std::move(formula), *error);
-    }
+    WorkBudget budget = definitions.budget_left();
+    const VariableIndex& variables = definitions.variables();
+    variables.begin_evaluation();
     PlainText text(PlainText::Borrowed{}, formula);
     if (const auto substituted = rewrite_formula(text, variables, budget, triggers);
         substituted != VariableIndex::Outcome::replaced) {
@@ -442,7 +442,7 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
     }
     // A text no rewrite touched is still the formula, and its triggers still hold.
     const bool untouched = text.str().data() == formula.data();
-    CallContext context{definitions.functions, variables, budget};
+    CallContext context{definitions.functions(), variables, budget};
     std::vector<std::string> call_values;
     if (!untouched || triggers.bracket) {
         if (auto failure = evaluate_calls(text, context, 0, call_values)) {
@@ -459,7 +459,7 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
         outcome.message = "Erreur : Division par zéro détectée";
         outcome.evaluated_text = text.take();
         outcome.evaluated_origin = evaluated_origin(formula, outcome.evaluated_text, variables,
-                                                    call_values, definitions.functions);
+                                                    call_values, definitions.functions());
     } else {
         return failure_outcome(std::move(formula), messages::in_formula(std::move(value).error()));
     }
@@ -501,6 +501,17 @@ EvaluationOutcome evaluate_unguarded(std::string_view field_text,
 }
 
 } // namespace
+
+ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded) {
+    if (!loaded.ok()) {
+        failure_ = definition_error(loaded.error());
+        return;
+    }
+    functions_ = &loaded.value().functions;
+    if (auto error = resolve_into(loaded.value().variables, budget_left_, variables_)) {
+        failure_ = std::move(*error);
+    }
+}
 
 EvaluationOutcome evaluate_formula(std::string_view field_text,
                                    const DefinitionsLoader& load_definitions) {

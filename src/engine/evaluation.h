@@ -15,6 +15,7 @@
 #include "number.h"
 #include "ordered_table.h"
 #include "rewriting.h"
+#include "rewriting_variables.h"
 #include "work_budget.h"
 
 namespace norvique {
@@ -42,17 +43,56 @@ concept GivesDefinitionsInPlace = requires(const Give& give) {
     { give() } -> std::same_as<const LoadedDefinitions&>;
 };
 
-// Gives the definitions in place, without a copy: the reference must stay valid until the
-// evaluation ends. Explicit, so that a call with a lambda is never ambiguous.
+// What every evaluation computes from the definitions before it looks at the formula: the
+// variables resolved (or why they do not resolve), their name index, and the work budget
+// the resolving left. It depends on the definitions alone, so whoever knows them unchanged
+// may keep it from one evaluation to the next: an evaluation given it ends exactly as one
+// that resolves anew. `loaded` must outlive it; neither copied nor moved, since it points
+// into `loaded`.
+class ResolvedDefinitions {
+public:
+    explicit ResolvedDefinitions(const LoadedDefinitions& loaded);
+    ResolvedDefinitions(const ResolvedDefinitions&) = delete;
+    ResolvedDefinitions& operator=(const ResolvedDefinitions&) = delete;
+
+    // Why the evaluation fails whatever its formula, if it does.
+    const std::optional<FormulaError>& failure() const { return failure_; }
+    const OrderedTable<FunctionDefinition>& functions() const { return *functions_; }
+    const VariableIndex& variables() const { return variables_; }
+    const WorkBudget& budget_left() const { return budget_left_; }
+
+private:
+    const OrderedTable<FunctionDefinition>* functions_ = nullptr;
+    std::optional<FormulaError> failure_;
+    VariableIndex variables_;
+    WorkBudget budget_left_;
+};
+
+// A callable that gives the resolved definitions by reference, never a temporary.
+template <class Give>
+concept GivesResolvedInPlace = requires(const Give& give) {
+    { give() } -> std::same_as<const ResolvedDefinitions&>;
+};
+
+// Gives the definitions in place, without a copy, either as loaded or already resolved:
+// the reference must stay valid until the evaluation ends. Explicit, so that a call with a
+// lambda is never ambiguous.
 class DefinitionsSource {
 public:
     template <GivesDefinitionsInPlace Give>
     explicit DefinitionsSource(Give give) : give_(std::move(give)) {}
+    template <GivesResolvedInPlace Give>
+    explicit DefinitionsSource(Give give) : give_resolved_(std::move(give)) {}
 
+    // Only for a source made from loaded definitions.
     const LoadedDefinitions& operator()() const { return give_(); }
+    bool gives_resolved() const { return static_cast<bool>(give_resolved_); }
+    // Only for a source made from resolved definitions.
+    const ResolvedDefinitions& resolved() const { return give_resolved_(); }
 
 private:
     std::function<const LoadedDefinitions&()> give_;
+    std::function<const ResolvedDefinitions&()> give_resolved_;
 };
 
 enum class OutcomeKind {

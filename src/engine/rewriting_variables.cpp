@@ -50,17 +50,21 @@ std::uint64_t text_cost(const Number& value) {
 
 void VariableIndex::add(std::string name, Number value) {
     add(std::move(name), std::string());
-    entries_.back().value = std::move(value);
+    Entry& entry = entries_.back();
+    entry.text_cost = text_cost(value);
+    entry.value = std::move(value);
 }
 
 const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& budget) const {
     Entry& entry = entries_[index];
-    if (entry.value) {
-        const std::uint64_t cost = text_cost(*entry.value);
-        if (cost > budget.integer_bits) {
+    if (entry.text_cost > 0 && entry.paid_in != evaluation_) {
+        if (entry.text_cost > budget.integer_bits) {
             return nullptr;
         }
-        budget.integer_bits -= cost;
+        budget.integer_bits -= entry.text_cost;
+        entry.paid_in = evaluation_;
+    }
+    if (entry.value) {
         entry.value_text = to_canonical_text(*entry.value);
         entry.value.reset();
     }

@@ -35,6 +35,11 @@ public:
     void add(std::string name, Number value);
     std::size_t size() const { return entries_.size(); }
 
+    // A new evaluation starts with this index. A value's text, once made, is kept for the
+    // evaluations that follow, but each of them pays for it again the first time it needs
+    // it, so that what an evaluation can do never depends on the ones before it.
+    void begin_evaluation() const { ++evaluation_; }
+
     // Each name in table order, among the first `limit` ones, replaced everywhere by its
     // value text in the text the names before it left. An empty name is never replaced.
     Outcome replace(EditableText& text, std::size_t limit, WorkBudget& budget,
@@ -45,6 +50,8 @@ private:
         std::string name;
         std::optional<Number> value; // until its text is made
         std::string value_text;
+        std::uint64_t text_cost = 0;      // what making value_text costs an evaluation
+        std::uint64_t paid_in = 0;        // the evaluation that last paid it
     };
 
     // The entry's value text, made and paid for now if it was not yet; null when the
@@ -58,6 +65,7 @@ private:
                               WorkBudget& budget) const;
 
     mutable std::vector<Entry> entries_;
+    mutable std::uint64_t evaluation_ = 1;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash_;
     std::vector<std::size_t> lengths_; // distinct name lengths, ascending
     std::bitset<256> first_bytes_;

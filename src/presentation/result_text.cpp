@@ -7,12 +7,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "evaluator.h"
-#include "word_integer.h"
 
 namespace norvique {
 
@@ -182,61 +183,244 @@ std::string grouped_real(double d) {
     return grouped(canonical);
 }
 
-// Both options: the two-decimal text read back and shown as a grouped real.
-Expected<std::string, FormulaError> two_decimals_grouped(const Number& value) {
-    const Expected<double, FormulaError> real = to_real(value);
-    if (!real) {
-        return real.error();
+// --- the general rule: each option as the standard conversions give it -------------
+
+// Fixed notation with two decimals by the standard conversion.
+std::string fixed_two_decimals(double d) {
+    if (!std::isfinite(d)) {
+        return special_text(d);
     }
-    const double d = real.value();
-    if (std::isfinite(d)) {
-        if (const auto h = short_hundredths(d)) {
-            return hundredths_text(*h, true);
-        }
-        if (std::fabs(d) >= kWholeDoubles) {
-            // A whole number: its two-decimal text is its exact value and reads back to it.
-            return grouped_real(d);
-        }
-    }
-    return grouped_real(read_back(two_decimals_of(d)));
+    char buffer[400]; // the largest double has 309 integer digits
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 2);
+    return std::string(buffer, end);
 }
 
-// The separator alone: the canonical text read back and shown as a grouped real. A real's
-// canonical text reads back to the real itself, and an integer's to the double nearest to
-// it, which the hardware conversion of a machine word gives (ties to even).
-std::string separated_canonical(const Number& value) {
-    if (value.is_real()) {
-        return grouped_real(value.as_real());
+Expected<std::string, FormulaError> general_rule(const Number& value, bool use_two_decimals,
+                                                 bool use_thousand_separator) {
+    if (use_two_decimals) {
+        const Expected<double, FormulaError> real = to_real(value);
+        if (!real) {
+            return real.error();
+        }
+        const std::string fixed = fixed_two_decimals(real.value());
+        if (!use_thousand_separator) {
+            return fixed;
+        }
+        return grouped_real(read_back(fixed));
     }
-    const mpz_class& integer = value.as_integer();
-    if (arithmetic::machine::fits_word(integer.get_mpz_t())) {
-        return grouped_real(
-            static_cast<double>(arithmetic::machine::get_word(integer.get_mpz_t())));
+    if (use_thousand_separator) {
+        if (value.is_real()) {
+            return grouped_real(value.as_real());
+        }
+        return grouped_real(read_back(value.as_integer().get_str(10)));
     }
-    return grouped_real(read_back(integer.get_str(10)));
+    if (value.is_real() && std::isnan(value.as_real())) {
+        return std::string("nan");
+    }
+    return to_canonical_text(value);
+}
+
+// --- the direct rule -------------------------------------------------------------------
+
+static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t), "a limb is a machine word");
+
+// The integer as a machine word, read from its limbs without a call into GMP; nullopt
+// when it does not fit.
+std::optional<std::int64_t> machine_word_of(const mpz_class& integer) {
+    const __mpz_struct* raw = integer.get_mpz_t();
+    if (raw->_mp_size == 0) {
+        return 0;
+    }
+    if (raw->_mp_size > 1 || raw->_mp_size < -1) {
+        return std::nullopt;
+    }
+    const auto magnitude = static_cast<std::uint64_t>(raw->_mp_d[0]);
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (raw->_mp_size > 0) {
+        if (magnitude > largest) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > largest + 1) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(0 - magnitude); // wraps to the most negative word
+}
+
+// Writes the digits of `whole` leftwards ending at `end`, by threes when grouped; gives
+// the first character written.
+char* put_whole(char* end, std::uint64_t whole, bool grouped) {
+    int written = 0;
+    do {
+        if (grouped && written > 0 && written % 3 == 0) {
+            *--end = ' ';
+        }
+        *--end = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+        ++written;
+    } while (whole != 0);
+    return end;
+}
+
+// An integer whose double is itself (|i| <= 2^53): "-1234" followed by `tail`.
+std::string exact_integer_text(std::int64_t integer, bool grouped, std::string_view tail) {
+    char buffer[48];
+    char* const end = buffer + 32;
+    const std::uint64_t magnitude =
+        integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
+    char* begin = put_whole(end, magnitude, grouped);
+    if (integer < 0) {
+        *--begin = '-';
+    }
+    std::string text(begin, end);
+    text += tail;
+    return text;
+}
+
+// The canonical text of a real (the shortest digits that read back to it, fixed for
+// decimal exponents -4 to 15, else d.ddde±XX) with the whole digits grouped, laid out
+// from the shortest digits at once.
+std::string grouped_canonical(double d) {
+    if (!std::isfinite(d)) {
+        return special_text(d);
+    }
+    if (d == 0) {
+        return std::signbit(d) ? "-0.0" : "0.0";
+    }
+    char scientific[32];
+    const auto result = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(d),
+                                      std::chars_format::scientific);
+    const std::string_view text(scientific, static_cast<std::size_t>(result.ptr - scientific));
+    const std::size_t e = text.find('e');
+    char digits[24];
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (text[i] != '.') {
+            digits[count++] = text[i];
+        }
+    }
+    int exponent = 0;
+    const char* exponent_begin = text.data() + e + 1;
+    if (*exponent_begin == '+') {
+        ++exponent_begin;
+    }
+    std::from_chars(exponent_begin, text.data() + text.size(), exponent);
+    if (exponent < -4 || exponent > 15) {
+        // A single digit before the point: nothing to group.
+        return real_canonical_text(d);
+    }
+    char out[48];
+    std::size_t at = 0;
+    if (d < 0) {
+        out[at++] = '-';
+    }
+    if (exponent < 0) {
+        out[at++] = '0';
+        out[at++] = '.';
+        for (int i = -1; i > exponent; --i) {
+            out[at++] = '0';
+        }
+        std::memcpy(out + at, digits, count);
+        return std::string(out, at + count);
+    }
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    for (std::size_t i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0) {
+            out[at++] = ' ';
+        }
+        out[at++] = i < count ? digits[i] : '0';
+    }
+    out[at++] = '.';
+    if (count <= whole) {
+        out[at++] = '0';
+    } else {
+        std::memcpy(out + at, digits + whole, count - whole);
+        at += count - whole;
+    }
+    return std::string(out, at);
+}
+
+// The double nearest to n / 100 (ties to even), for n / 100 from 2^43 up to 2^53: what
+// the two-decimal text of n hundredths reads back as, found without the text.
+std::optional<double> nearest_double_of_hundredths(std::uint64_t n) {
+    __extension__ using Wide = unsigned __int128;
+    const Wide probe = (static_cast<Wide>(n) << 12) / 100; // floor(log2) shifted by 12
+    const auto high = static_cast<std::uint64_t>(probe >> 64);
+    const auto low = static_cast<std::uint64_t>(probe);
+    const int bit_length = high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(low);
+    const int binade = bit_length - 1 - 12;
+    const int shift = 52 - binade; // n / 100 * 2^shift lies in [2^52, 2^53)
+    if (binade < 43 || shift < 0) {
+        return std::nullopt;
+    }
+    const Wide scaled = static_cast<Wide>(n) << shift;
+    auto quotient = static_cast<std::uint64_t>(scaled / 100);
+    const auto remainder = static_cast<unsigned>(scaled % 100);
+    if (remainder > 50 || (remainder == 50 && (quotient & 1) != 0)) {
+        ++quotient; // at most 2^53, still exact
+    }
+    return std::ldexp(static_cast<double>(quotient), -shift);
+}
+
+// Both options on a real.
+std::string two_decimals_grouped(double d) {
+    if (!std::isfinite(d)) {
+        return special_text(d);
+    }
+    if (const auto h = short_hundredths(d)) {
+        return hundredths_text(*h, true);
+    }
+    const double magnitude = std::fabs(d);
+    if (magnitude < kWholeDoubles) {
+        if (const auto near = nearest_double_of_hundredths(rounded_hundredths(magnitude))) {
+            return grouped_canonical(std::signbit(d) ? -*near : *near);
+        }
+        return general_rule(Number::real(d), true, true).value();
+    }
+    // A whole number: its two-decimal text is its exact value and reads back to it.
+    return grouped_canonical(d);
 }
 
 } // namespace
 
 Expected<std::string, FormulaError> format_result(const Number& value, bool use_two_decimals,
                                     bool use_thousand_separator) {
+    double d = 0;
+    if (value.is_integer()) {
+        const std::optional<std::int64_t> word = machine_word_of(value.as_integer());
+        if (!word) {
+            return general_rule(value, use_two_decimals, use_thousand_separator);
+        }
+        constexpr std::int64_t exact = std::int64_t{1} << 53;
+        if (!use_two_decimals && !use_thousand_separator) {
+            return exact_integer_text(*word, false, "");
+        }
+        if (*word >= -exact && *word <= exact) {
+            return exact_integer_text(*word, use_thousand_separator,
+                                      use_thousand_separator ? ".0" : ".00");
+        }
+        d = static_cast<double>(*word); // as to_real gives it
+    } else {
+        d = value.as_real();
+        if (!use_two_decimals && !use_thousand_separator) {
+            return std::isnan(d) ? std::string("nan") : real_canonical_text(d);
+        }
+    }
     if (use_two_decimals && use_thousand_separator) {
-        return two_decimals_grouped(value);
+        return two_decimals_grouped(d);
     }
     if (use_two_decimals) {
-        const Expected<double, FormulaError> real = to_real(value);
-        if (!real) {
-            return real.error();
-        }
-        return two_decimals_of(real.value());
+        return two_decimals_of(d);
     }
-    if (use_thousand_separator) {
-        return separated_canonical(value);
-    }
-    if (value.is_real() && std::isnan(value.as_real())) {
-        return std::string("nan");
-    }
-    return to_canonical_text(value);
+    return grouped_canonical(d);
+}
+
+Expected<std::string, FormulaError> format_result_by_conversions(const Number& value,
+                                                                bool use_two_decimals,
+                                                                bool use_thousand_separator) {
+    return general_rule(value, use_two_decimals, use_thousand_separator);
 }
 
 std::string result_label_text(std::string_view display_text) {

@@ -1,5 +1,6 @@
 #include "calculator_session.h"
 
+#include "definitions_cache.h"
 #include "definitions_file.h"
 #include "error_marks.h"
 #include "evaluation_pipeline.h"
@@ -29,12 +30,16 @@ SessionFiles working_folder_files() {
 }
 
 struct CalculatorSession::State {
+    explicit State(const std::filesystem::path& definitions) : definitions(definitions) {}
+
     std::optional<Number> result_stored;     // written first by every result
     std::optional<Number> last_valid_result; // written once the result's text is shown
+    // The definitions file, read and resolved again only when it may have changed.
+    DefinitionsCache definitions;
 };
 
 CalculatorSession::CalculatorSession(Desktop& desktop, SessionFiles files)
-    : desktop_(desktop), files_(std::move(files)), state_(std::make_unique<State>()) {
+    : desktop_(desktop), files_(std::move(files)), state_(std::make_unique<State>(files_.definitions)) {
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         show_slot(slot, std::nullopt);
     }
@@ -85,10 +90,8 @@ void CalculatorSession::toggle_topmost() {
 // --- the evaluation command and the key-press reaction -------------------------------
 
 CommandEffects CalculatorSession::evaluate_expression(std::string_view field_text) {
-    std::optional<LoadedDefinitions> loaded;
-    const DefinitionsSource definitions([&]() -> const LoadedDefinitions& {
-        return loaded.emplace(load_variables_and_functions(files_.definitions));
-    });
+    const DefinitionsSource definitions(
+        [this]() -> const ResolvedDefinitions& { return state_->definitions.resolved(); });
     const PresentedOutcome presented =
         present_evaluation(field_text, definitions,
                            {options_.use_two_decimals, options_.use_thousand_separator});

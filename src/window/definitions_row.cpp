@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QAbstractListModel>
+
+#include <cstddef>
 
 
 namespace norvique {
@@ -52,6 +55,75 @@ protected:
     }
 };
 
+// A list's entries as the session gives them, kept end to end in one text and made into
+// a QString only for the rows the combo box asks for: a file of 100,000 lines then costs
+// neither 100,000 text objects nor a copy of each entry at start.
+class EntryListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Every entry at once, in one reset of the model; tips[i], where there is one, is the
+    // tooltip of entries[i].
+    void set_entries(const std::vector<std::string>& entries,
+                     const std::vector<std::string>& tips) {
+        beginResetModel();
+        entries_.assign(entries);
+        tips_.assign(tips);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) {
+            return {};
+        }
+        const auto row = static_cast<std::size_t>(index.row());
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            return entries_.at(row);
+        }
+        if (role == Qt::ToolTipRole && row < tips_.size()) {
+            return tips_.at(row);
+        }
+        return {};
+    }
+
+private:
+    // Texts kept end to end in one string: a row becomes a QString only when it is shown.
+    class Texts {
+    public:
+        void assign(const std::vector<std::string>& texts) {
+            std::size_t size = 0;
+            for (const std::string& text : texts) {
+                size += text.size();
+            }
+            text_.clear();
+            text_.reserve(size);
+            ends_.clear();
+            ends_.reserve(texts.size());
+            for (const std::string& text : texts) {
+                text_ += text;
+                ends_.push_back(text_.size());
+            }
+        }
+        std::size_t size() const { return ends_.size(); }
+        QString at(std::size_t row) const {
+            const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
+            return QString::fromUtf8(text_.data() + begin,
+                                     static_cast<qsizetype>(ends_[row] - begin));
+        }
+
+    private:
+        std::string text_;
+        std::vector<std::size_t> ends_; // where each text ends in text_
+    };
+
+    Texts entries_;
+    Texts tips_;
+};
+
 QComboBox* make_list(const char* name, const QString& description, int characters,
                      QWidget* parent) {
     auto* list = new QComboBox(parent);
@@ -93,14 +165,14 @@ void refill_list(QComboBox& list, const std::vector<std::string>& entries,
                  const std::vector<std::string>& tips) {
     const QSignalBlocker quiet(list);
     const QString previous = shown_text(list);
-    list.clear();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        list.addItem(QString::fromStdString(entries[i]));
-        if (i < tips.size()) {
-            list.setItemData(static_cast<int>(i), QString::fromStdString(tips[i]),
-                             Qt::ToolTipRole);
-        }
+    // All entries in one model reset: adding them one by one costs a model signal, a
+    // combo box update and an item object each, which a file of 100,000 lines feels.
+    auto* model = dynamic_cast<EntryListModel*>(list.model());
+    if (model == nullptr) {
+        model = new EntryListModel(&list);
+        list.setModel(model);
     }
+    model->set_entries(entries, tips);
     if (list.count() > 0) {
         list.setCurrentIndex(0);
         list.setPlaceholderText(QString());

@@ -361,3 +361,86 @@ TEST(EvaluateFunction, NestsAndStopsAtTheDepthBound) {
 
 } // namespace
 } // namespace norvique
+
+namespace norvique {
+namespace {
+
+// Every field of an outcome, as one text to compare.
+std::string described(const EvaluationOutcome& outcome) {
+    // Appended piece by piece: g++ 12 warns wrongly on "..." + std::string.
+    std::string text(outcome_kind_name(outcome.kind));
+    text.append(" | ").append(outcome.message).append(" | ").append(outcome.formula).append(" | ");
+    if (outcome.value) {
+        text += to_canonical_text(*outcome.value);
+    }
+    for (const std::size_t offset : outcome.error_offsets) {
+        text.append(" @").append(std::to_string(offset));
+    }
+    text.append(" | ").append(outcome.evaluated_text).append(" |");
+    for (const SourceSpan& span : outcome.evaluated_origin) {
+        text.append(" ").append(std::to_string(span.begin)).append("-").append(
+            std::to_string(span.end));
+    }
+    if (outcome.error_kind) {
+        text.append(" kind ").append(std::to_string(static_cast<int>(*outcome.error_kind)));
+    }
+    return text;
+}
+
+// Resolved definitions kept from one evaluation to the next end every formula as resolving
+// anew does, the work the resolving took from the budget included.
+TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
+    // Sums of `terms` integers of four million bits, times zero: each term takes some 8
+    // million bits of the 400 million an evaluation may produce, and the value is 0.
+    const auto big_sum = [](int terms) {
+        std::string text = "(2^3999990";
+        for (int i = 1; i < terms; ++i) {
+            text += "+2^3999990";
+        }
+        return text + ")*0";
+    };
+    Definitions costly = definitions_of({{"Nul", big_sum(30)}}, {});
+    struct Group {
+        const char* what;
+        LoadedDefinitions loaded;
+        std::vector<std::string> formulas;
+    };
+    const Group groups[] = {
+        {"the default file",
+         default_definitions(),
+         {"1+2", "Calcul_TTC[100;TxTVA_TN]", "FonctionB[3]", "TxTVA_TR*2", "1/(TxTVA_TN-0,2)",
+          "FonctionC[1]", "(1", "5%5", "", "TxTVA_TN^400"}},
+        {"variables that take most of the calls",
+         std::move(costly),
+         {"Nul", "Nul+1", big_sum(25), "1/Nul", big_sum(5)}},
+        {"a variable that fails", definitions_of({{"A", "B+1"}, {"B", "2"}}, {}),
+         {"1+1", "B", "(1", ""}},
+        {"a file that does not load", LoadedDefinitions(std::string("ligne 3 : trop de « = »")),
+         {"1+1", "(1", "   "}},
+    };
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.what);
+        const ResolvedDefinitions kept(group.loaded);
+        const DefinitionsSource from_kept(
+            [&kept]() -> const ResolvedDefinitions& { return kept; });
+        const DefinitionsSource anew(
+            [&group]() -> const LoadedDefinitions& { return group.loaded; });
+        for (int round = 0; round < 2; ++round) {
+            for (const std::string& formula : group.formulas) {
+                SCOPED_TRACE(formula);
+                EXPECT_EQ(described(evaluate_formula(formula, from_kept)),
+                          described(evaluate_formula(formula, anew)));
+            }
+        }
+    }
+    // The budget case above is only a test if resolving does take from the budget.
+    const ResolvedDefinitions kept(groups[1].loaded);
+    EXPECT_EQ(evaluate_formula(big_sum(25), DefinitionsSource([&]() -> const ResolvedDefinitions& {
+                                   return kept;
+                               })).kind,
+              OutcomeKind::failure);
+    EXPECT_EQ(evaluate_formula(big_sum(25), loader_of(Definitions{})).kind, OutcomeKind::result);
+}
+
+} // namespace
+} // namespace norvique

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,32 @@ TEST(VariableIndex, StopsWhenTheTextWouldGrowPastTheBudget) {
     PlainText again{"x+x+x+x"};
     EXPECT_EQ(index.replace(again, 1, budget), VariableIndex::Outcome::too_much_text);
     EXPECT_EQ(again.str(), "x+x+x+x");
+}
+
+// A value's text is made once and kept, but each evaluation pays for it the first time it
+// needs it, as an index made anew for that evaluation would make it pay.
+TEST(VariableIndex, EachEvaluationPaysForAValueTextOnce) {
+    VariableIndex index;
+    mpz_class big;
+    mpz_ui_pow_ui(big.get_mpz_t(), 2, 200);
+    index.add("V", Number::integer(big));
+    const std::uint64_t cost = 201 * kTextConversionWeight;
+    const auto evaluate = [&](std::uint64_t bits, int uses) {
+        index.begin_evaluation();
+        WorkBudget budget;
+        budget.integer_bits = bits;
+        for (int i = 0; i < uses; ++i) {
+            PlainText text{"V+1"};
+            if (index.replace(text, 1, budget) != VariableIndex::Outcome::replaced) {
+                return std::optional<std::uint64_t>();
+            }
+            EXPECT_EQ(text.str(), big.get_str() + "+1");
+        }
+        return std::optional<std::uint64_t>(budget.integer_bits);
+    };
+    EXPECT_EQ(evaluate(cost + 5, 3), 5u);     // paid once for three uses
+    EXPECT_EQ(evaluate(cost - 1, 1), std::nullopt); // the kept text is not free
+    EXPECT_EQ(evaluate(cost, 2), 0u);
 }
 
 struct ExpectedCall {

@@ -5,7 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <iomanip>
+#include <sstream>
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -228,6 +232,73 @@ TEST(FormatResult, IntegerBeyondTheDoubles) {
         const auto plain = format_result(Number::integer(value), false, false);
         ASSERT_TRUE(plain.ok());
         EXPECT_EQ(plain.value(), value.get_str());
+    }
+}
+
+// The direct formatter against the general rule, under the four combinations: a table of
+// edges (ties of the second decimal, around 1e13 and 2^53, the limits of the fixed layout,
+// signed zeros, the extremes of the doubles and of machine words) and seeded random values
+// of every magnitude.
+TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
+    const double two53 = 9007199254740992.0;
+    std::vector<Number> values;
+    for (const double d :
+         {0.0, -0.0, 0.005, 0.015, 0.125, 2.675, 1.005, 999.995, 1234.565, 9999999999999.995,
+          9999999999999.994, std::nextafter(1e13, 0.0), 1e13, std::nextafter(1e13, 2e13),
+          12345678901234.565, 4503599627370495.5, 4503599627370496.5, std::nextafter(two53, 0.0),
+          two53, std::nextafter(two53, 1e17), 999999999999999.9, 1e15, 9999999999999998.0, 1e16,
+          1e17, 1e-4, 9.9999e-5, 1e-5, 0.00012345, 123456.0, 1e300,
+          std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+          std::numeric_limits<double>::denorm_min(), 1e-320,
+          std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        values.push_back(Number::real(d));
+        values.push_back(Number::real(-d));
+    }
+    const mpz_class word_max(std::to_string(std::numeric_limits<std::int64_t>::max()));
+    for (const mpz_class& z : std::vector<mpz_class>{mpz_class(0), mpz_class(1), mpz_class(999), mpz_class(1000), mpz_class(9999999999999),
+          mpz_class(10000000000000), (mpz_class(1) << 53) - 1, mpz_class(1) << 53,
+          (mpz_class(1) << 53) + 1, (mpz_class(1) << 54) + 2, mpz_class(10000000000000000),
+          word_max - 1, word_max, word_max + 1, word_max + 2, mpz_class(1) << 64,
+          (mpz_class(1) << 64) + 1, mpz_class(1) << 1023, mpz_class(1) << 1100}) {
+        values.push_back(Number::integer(z));
+        values.push_back(Number::integer(-z));
+    }
+    std::mt19937_64 random(20261221);
+    for (int i = 0; i < 20000; ++i) {
+        // Any bit pattern: every binade, the subnormals, the specials.
+        values.push_back(Number::real(std::bit_cast<double>(random())));
+        // Hundredths around the range where the two-decimal text has 16 to 18 digits, and
+        // ties of the second decimal.
+        const std::uint64_t hundredths = std::uniform_int_distribution<std::uint64_t>(
+            1'000'000'000'000'000, 900'719'925'474'099'200)(random);
+        values.push_back(Number::real(static_cast<double>(hundredths) / 100));
+        values.push_back(Number::real((static_cast<double>(random() % 100'000'000) + 0.005) *
+                                      static_cast<double>(std::uint64_t{1} << (random() % 40))));
+        // Integers of every width up to two words, of either sign.
+        const int bits = static_cast<int>(random() % 130);
+        mpz_class z(static_cast<unsigned long>(random()));
+        z = (z << 64) + static_cast<unsigned long>(random());
+        z >>= 128 - bits;
+        values.push_back(Number::integer((random() & 1) != 0 ? z : mpz_class(-z)));
+    }
+    for (const Number& value : values) {
+        for (const bool two : {true, false}) {
+            for (const bool separator : {true, false}) {
+                const auto direct = format_result(value, two, separator);
+                const auto general = format_result_by_conversions(value, two, separator);
+                const std::string shown =
+                    value.is_integer() ? value.as_integer().get_str()
+                                       : (std::ostringstream() << std::setprecision(17)
+                                                               << value.as_real())
+                                             .str();
+                ASSERT_EQ(direct.ok(), general.ok()) << shown << " " << two << separator;
+                if (direct.ok()) {
+                    ASSERT_EQ(direct.value(), general.value()) << shown << " " << two << separator;
+                } else {
+                    ASSERT_EQ(direct.error().description, general.error().description) << shown;
+                }
+            }
+        }
     }
 }
 
