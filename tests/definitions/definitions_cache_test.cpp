@@ -1,7 +1,9 @@
 // The definitions cache gives what a fresh read of the file gives, whatever happened to the
 // file, and reads it again only when something happened to it.
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -138,6 +140,8 @@ TEST_F(DefinitionsCacheTest, TheFolderRemovedOrReplacedIsSeen) {
                                    });
 }
 
+#ifndef _WIN32
+// Permission bits: Windows has only a read-only attribute.
 TEST_F(DefinitionsCacheTest, LosingReadAccessIsSeen) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permission bits do not stop root";
@@ -156,6 +160,7 @@ TEST_F(DefinitionsCacheTest, LosingReadAccessIsSeen) {
              [&] { fs::permissions(folder(), fs::perms::owner_exec, fs::perm_options::add); }},
         });
 }
+#endif
 
 TEST_F(DefinitionsCacheTest, ReadsOnlyWhenTheFileMayHaveChanged) {
     write(definitions(), "A=1\n");
@@ -181,6 +186,7 @@ TEST_F(DefinitionsCacheTest, ReadsOnlyWhenTheFileMayHaveChanged) {
     EXPECT_EQ(cache.reads(), 2U);
 }
 
+#ifndef _WIN32 // symbolic links need a privilege on Windows, and Wine makes none
 TEST_F(DefinitionsCacheTest, ASymbolicLinkIsReadEveryTime) {
     const fs::path target = elsewhere() / "target.txt";
     write(target, "A=1\n");
@@ -190,6 +196,7 @@ TEST_F(DefinitionsCacheTest, ASymbolicLinkIsReadEveryTime) {
     EXPECT_EQ(described(cache.current()), "A=1\n");
     EXPECT_EQ(cache.reads(), 2U);
 }
+#endif
 
 TEST_F(DefinitionsCacheTest, FailuresAreKeptLikeResults) {
     write(definitions(), "A==1\n");
@@ -201,6 +208,7 @@ TEST_F(DefinitionsCacheTest, FailuresAreKeptLikeResults) {
     EXPECT_EQ(cache.reads(), 1U);
 }
 
+#ifndef _WIN32 // symbolic links need a privilege on Windows, and Wine makes none
 TEST_F(DefinitionsCacheTest, AfterOutsideIoLooksOnlyWhenIoWasNoted) {
     // A watched file, and a link, which the watch cannot follow and is otherwise read at
     // every load.
@@ -239,6 +247,7 @@ TEST_F(DefinitionsCacheTest, AfterOutsideIoLooksOnlyWhenIoWasNoted) {
         EXPECT_EQ(described(cache.current()), "A=3\n");
     }
 }
+#endif
 
 } // namespace
 } // namespace norvique

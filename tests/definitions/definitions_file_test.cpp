@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "outcomes.h"
 #include "text.h"
 #include "temp_folder.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -453,9 +456,11 @@ TEST_F(DefinitionsFile, FolderOrFifoByThatNameIsUnreadable) {
     } cases[] = {
         {"folder", [](const fs::path& p) { fs::create_directory(p); },
          "VARIABLES.TXT est un dossier"},
+#ifndef _WIN32
         // Opening a FIFO for reading would wait for a writer forever.
         {"fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
          "VARIABLES.TXT : lecture impossible (ce n'est pas un fichier ordinaire)"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -471,6 +476,8 @@ TEST_F(DefinitionsFile, FolderOrFifoByThatNameIsUnreadable) {
     }
 }
 
+#ifndef _WIN32
+// Permission bits: Windows has only a read-only attribute.
 TEST_F(DefinitionsFile, RefusedAccessIsUnreadable) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "permission bits do not stop root";
@@ -483,6 +490,7 @@ TEST_F(DefinitionsFile, RefusedAccessIsUnreadable) {
     EXPECT_EQ(loaded.error(), "VARIABLES.TXT : lecture impossible (accès refusé)");
     EXPECT_TRUE(load_variables_from_file(path_).empty());
 }
+#endif
 
 TEST_F(DefinitionsFile, LoadsAFiftyMegabyteFile) {
     // Many short lines, then one line of 25 MB: the line scan, the trimming and the
@@ -526,10 +534,11 @@ TEST(DefaultDefinitions, SixLinesEachEndedByTheLineEnd) {
     const std::string content = default_definitions_content();
     std::string expected;
     for (const auto line : kDefaultDefinitionsLines) {
-        expected += std::string(line) + "\n";
+        expected += std::string(line) + std::string(platform_line_end());
     }
     EXPECT_EQ(content, expected);
-    EXPECT_EQ(content.size(), 164u);
+    // Six line ends of one byte, or of two on Windows.
+    EXPECT_EQ(content.size(), 158u + 6 * platform_line_end().size());
     EXPECT_EQ(kDefaultDefinitionsLines[0], "' Ce fichier contient les variables et fonctions");
     EXPECT_EQ(kDefaultDefinitionsLines[5], "FonctionB[y]=FonctionA[y]+10");
 }

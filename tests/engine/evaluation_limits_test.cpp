@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +32,23 @@ constexpr bool kMemoryIsMeasurable = true;
 
 constexpr std::int64_t kMegabyte = 1 << 20;
 
+#ifdef _WIN32
+// No fork here: `run` in this process, from its resident size before to its highest
+// resident size after. That peak never goes down, so the figure is an upper bound: a case
+// can only be blamed for more than it took, never for less.
+std::int64_t peak_memory_of(const std::function<void()>& run) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters) == 0) {
+        return -1;
+    }
+    const auto before = static_cast<std::int64_t>(counters.WorkingSetSize);
+    run();
+    if (::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters) == 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(counters.PeakWorkingSetSize) - before;
+}
+#else
 long resident_peak_kilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -61,6 +84,7 @@ std::int64_t peak_memory_of(const std::function<void()>& run) {
     }
     return added;
 }
+#endif
 
 // The pieces one after the other (the operator + chains of std::string make g++ 12 warn).
 std::string cat(std::initializer_list<std::string_view> pieces) {

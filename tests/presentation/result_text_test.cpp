@@ -255,9 +255,9 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
         values.push_back(Number::real(-d));
     }
     const mpz_class word_max(std::to_string(std::numeric_limits<std::int64_t>::max()));
-    for (const mpz_class& z : std::vector<mpz_class>{mpz_class(0), mpz_class(1), mpz_class(999), mpz_class(1000), mpz_class(9999999999999),
-          mpz_class(10000000000000), (mpz_class(1) << 53) - 1, mpz_class(1) << 53,
-          (mpz_class(1) << 53) + 1, (mpz_class(1) << 54) + 2, mpz_class(10000000000000000),
+    for (const mpz_class& z : std::vector<mpz_class>{mpz_class(0), mpz_class(1), mpz_class(999), mpz_class(1000), mpz_class("9999999999999"),
+          mpz_class("10000000000000"), (mpz_class(1) << 53) - 1, mpz_class(1) << 53,
+          (mpz_class(1) << 53) + 1, (mpz_class(1) << 54) + 2, mpz_class("10000000000000000"),
           word_max - 1, word_max, word_max + 1, word_max + 2, mpz_class(1) << 64,
           (mpz_class(1) << 64) + 1, mpz_class(1) << 1023, mpz_class(1) << 1100}) {
         values.push_back(Number::integer(z));

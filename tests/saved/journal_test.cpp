@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// POSIX: the system-call seam, iconv codesets and "\n" line ends; the Windows rules are in
+// windows_test.cpp.
+#ifndef _WIN32
+
 #include <unistd.h>
 
 #include <fstream>
@@ -164,3 +168,4 @@ TEST_F(Journal, ACutShortEntryKeepsAnotherWindowsEntry) {
 
 } // namespace
 } // namespace norvique
+#endif

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// POSIX: the system-call seam, iconv codesets and "\n" line ends; the Windows rules are in
+// windows_test.cpp.
+#ifndef _WIN32
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,3 +327,4 @@ TEST_F(Memory, ALinkToNothingIsUnreadableAndStaysALink) {
 
 } // namespace
 } // namespace norvique
+#endif

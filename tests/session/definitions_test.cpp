@@ -46,7 +46,7 @@ TEST_F(SessionDefinitionsEditing, TheFirstEditMakesTheDefaultFileBeforeTheEditor
     EXPECT_EQ(driver.session.view().variable_entries, kDefaultVariables);
     ASSERT_EQ(desktop_.commands.size(), 1u);
     EXPECT_EQ(desktop_.commands[0],
-              (std::vector<std::string>{notepad_.string(), files_.definitions.string()}));
+              (std::vector<std::string>{editor_program(), files_.definitions.string()}));
 }
 
 TEST_F(SessionDefinitionsEditing, TheListsShowWhatTheFileHoldsWhenTheEditorEnds) {
@@ -141,12 +141,14 @@ TEST_F(SessionDefinitionsEditing, ChangesByOtherMeansReachTheListsAtTheNextEdit)
     driver.run(edit_definitions());
     EXPECT_EQ(driver.session.view().variable_entries, (Names{"Prix", "Quantite"}));
 
+#ifndef _WIN32 // Notepad is always there
     write(files_.definitions, "Taux=1\n");
     without_editor();
     desktop_.calls.clear();
     driver.run(edit_definitions());
     EXPECT_EQ(driver.session.view().variable_entries, Names{"Taux"});
     EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"keep-above off", "keep-above on"}));
+#endif
 }
 
 TEST_F(SessionDefinitionsEditing, KeepAboveIsOffWhileTheEditorRunsThenFollowsTheOption) {

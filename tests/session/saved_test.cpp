@@ -123,7 +123,7 @@ TEST_F(SessionJournal, TheViewerRunsWithoutKeepAboveThenTheOptionApplies) {
         EXPECT_EQ(desktop_.calls, c.calls);
         ASSERT_EQ(desktop_.commands.size(), 1u);
         EXPECT_EQ(desktop_.commands[0],
-                  (std::vector<std::string>{notepad_.string(), files_.journal.string()}));
+                  (std::vector<std::string>{editor_program(), files_.journal.string()}));
         EXPECT_FALSE(journal_existed); // not created for the editor
         EXPECT_EQ(shown(driver.session), (Shown{"", std::nullopt, false, false, false, {}, {}}));
     }
@@ -138,6 +138,7 @@ TEST_F(SessionJournal, AnEditorThatCannotStartStillRestoresKeepAbove) {
     EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"keep-above off", "edit JOURNALISATION.TXT",
                                                         "keep-above on"}));
 
+#ifndef _WIN32 // Notepad is always there
     without_editor();
     desktop_.calls.clear();
     driver.run(view_journal());
@@ -146,6 +147,7 @@ TEST_F(SessionJournal, AnEditorThatCannotStartStillRestoresKeepAbove) {
     EXPECT_EQ(shown(driver.session),
               (Shown{"Aucun éditeur de texte trouvé pour ouvrir JOURNALISATION.TXT", kRed, false,
                      true, true, "5", "5"}));
+#endif
 }
 
 using SessionStayOnTop = SessionTest;

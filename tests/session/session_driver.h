@@ -293,22 +293,46 @@ protected:
         notepad_ = bin_ / "notepad";
         write(notepad_, "#!/bin/sh\nexit 0\n");
         std::filesystem::permissions(notepad_, std::filesystem::perms::owner_all);
-        ::setenv("PATH", (bin_.string() + ":" + previous_path_.value_or("/usr/bin:/bin")).c_str(),
-                 1);
+        set_path(bin_.string() + kPathSeparator + previous_path_.value_or("/usr/bin:/bin"));
         files_ = {file("VARIABLES.TXT"), file("JOURNALISATION.TXT"), file("MEMOIRE.TXT")};
     }
     void TearDown() override {
         driver_.reset();
         if (previous_path_) {
-            ::setenv("PATH", previous_path_->c_str(), 1);
+            set_path(*previous_path_);
         } else {
-            ::unsetenv("PATH");
+            set_path("");
         }
         TempFolderTest::TearDown();
     }
 
     // Only an empty folder on PATH: no editor can be found.
-    void without_editor() { ::setenv("PATH", (folder_ / "nothing-here").c_str(), 1); }
+    // (On Windows the editor is Notepad, which is always there: no lookup on PATH.)
+    void without_editor() { set_path((folder_ / "nothing-here").string()); }
+
+    // The editor as the session names it: the stand-in found on PATH, or on Windows plain
+    // Notepad, which the system finds itself.
+    std::string editor_program() const {
+#ifdef _WIN32
+        return "notepad";
+#else
+        return notepad_.string();
+#endif
+    }
+
+#ifdef _WIN32
+    static constexpr const char* kPathSeparator = ";";
+    static void set_path(const std::string& value) { ::_putenv_s("PATH", value.c_str()); }
+#else
+    static constexpr const char* kPathSeparator = ":";
+    static void set_path(const std::string& value) {
+        if (value.empty()) {
+            ::unsetenv("PATH");
+        } else {
+            ::setenv("PATH", value.c_str(), 1);
+        }
+    }
+#endif
 
     // A new session over the folder's files, started as the window starts it.
     SessionDriver& start() {

@@ -1,5 +1,8 @@
 // The real norvique-eval program, started in a folder of its own.
 
+// The program itself is run under Wine by scripts/windows test, against the Linux build.
+#ifndef _WIN32
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -99,3 +102,4 @@ TEST_F(EvalProgram, ExitStatusesWithoutDefinitionsFile) {
 
 } // namespace
 } // namespace norvique
+#endif
