@@ -104,12 +104,9 @@ bool has_parenthesis(std::string_view text) {
     });
 }
 
-// True when every ")" closes an earlier "(" and every "(" is closed: the usual case, told
-// without keeping any offset.
-bool parentheses_balance(std::string_view text) {
-    if (!has_parenthesis(text)) {
-        return true;
-    }
+// True when every ")" closes an earlier "(" and every "(" is closed, for a text known to
+// hold a parenthesis.
+bool depths_balance(std::string_view text) {
     std::size_t depth = 0;
     for (const char c : text) {
         if (c == '(') {
@@ -122,6 +119,11 @@ bool parentheses_balance(std::string_view text) {
         }
     }
     return depth == 0;
+}
+
+// The same for any text: the usual case, told without keeping any offset.
+bool parentheses_balance(std::string_view text) {
+    return !has_parenthesis(text) || depths_balance(text);
 }
 
 } // namespace
@@ -172,7 +174,7 @@ FormulaReading read_formula(std::string_view field_text) {
     // text holds.
     reading.trimmed = trim(field_text);
     reading.decimal_comma = comma != 0;
-    reading.parentheses_balance = parenthesis == 0 || parentheses_balance(reading.trimmed);
+    reading.parentheses_balance = parenthesis == 0 || depths_balance(reading.trimmed);
     reading.triggers = {percent != 0, caret != 0, backslash != 0, bracket != 0};
     return reading;
 }
