@@ -146,7 +146,8 @@ FormulaTriggers triggers_of(std::string_view formula) {
 }
 
 FormulaReading read_formula(std::string_view field_text) {
-    using byte_scan::bytes_equal;
+    using byte_scan::bytes_equal_unmasked;
+    using byte_scan::kHighs;
     byte_scan::Word bits = 0;
     byte_scan::Word comma = 0;
     byte_scan::Word parenthesis = 0;
@@ -156,12 +157,13 @@ FormulaReading read_formula(std::string_view field_text) {
     byte_scan::Word bracket = 0;
     byte_scan::any_word(field_text, [&](byte_scan::Word word) {
         bits |= word;
-        comma |= bytes_equal(word, ',');
-        parenthesis |= byte_scan::bytes_equal_but_lowest_bit(word, '(');
-        percent |= bytes_equal(word, '%');
-        caret |= bytes_equal(word, '^');
-        backslash |= bytes_equal(word, '\\');
-        bracket |= bytes_equal(word, '[');
+        // Each mask is applied once, after the last word.
+        comma |= bytes_equal_unmasked(word, ',');
+        parenthesis |= byte_scan::bytes_equal_but_lowest_bit_unmasked(word, '(');
+        percent |= bytes_equal_unmasked(word, '%');
+        caret |= bytes_equal_unmasked(word, '^');
+        backslash |= bytes_equal_unmasked(word, '\\');
+        bracket |= bytes_equal_unmasked(word, '[');
         return false;
     });
     FormulaReading reading;
@@ -173,9 +175,10 @@ FormulaReading read_formula(std::string_view field_text) {
     // White space holds none of the bytes looked for: what the field holds, its trimmed
     // text holds.
     reading.trimmed = trim(field_text);
-    reading.decimal_comma = comma != 0;
-    reading.parentheses_balance = parenthesis == 0 || depths_balance(reading.trimmed);
-    reading.triggers = {percent != 0, caret != 0, backslash != 0, bracket != 0};
+    reading.decimal_comma = (comma & kHighs) != 0;
+    reading.parentheses_balance = (parenthesis & kHighs) == 0 || depths_balance(reading.trimmed);
+    reading.triggers = {(percent & kHighs) != 0, (caret & kHighs) != 0,
+                        (backslash & kHighs) != 0, (bracket & kHighs) != 0};
     return reading;
 }
 
