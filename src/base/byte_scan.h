@@ -27,19 +27,33 @@ inline constexpr Word non_ascii_bytes(Word word) {
     return word & kHighs;
 }
 
+// The zero bytes' marks with other bits set beside them, which mean nothing: a scan that
+// gathers many words masks once, at the end (`& kHighs`). So for each "unmasked" test.
+inline constexpr Word zero_bytes_unmasked(Word word) {
+    return (word - kOnes) & ~word;
+}
+
 inline constexpr Word zero_bytes(Word word) {
-    return (word - kOnes) & ~word & kHighs;
+    return zero_bytes_unmasked(word) & kHighs;
 }
 
 // The bytes equal to `c`, which is not 0.
+inline constexpr Word bytes_equal_unmasked(Word word, unsigned char c) {
+    return zero_bytes_unmasked(word ^ (kOnes * c));
+}
+
 inline constexpr Word bytes_equal(Word word, unsigned char c) {
-    return zero_bytes(word ^ (kOnes * c));
+    return bytes_equal_unmasked(word, c) & kHighs;
 }
 
 // The bytes equal to `c` or to `c` with its lowest bit flipped, such as "(" and ")", in
 // one test: setting the lowest bit of every byte leaves one value to look for.
+inline constexpr Word bytes_equal_but_lowest_bit_unmasked(Word word, unsigned char c) {
+    return bytes_equal_unmasked(word | kOnes, static_cast<unsigned char>(c | 1U));
+}
+
 inline constexpr Word bytes_equal_but_lowest_bit(Word word, unsigned char c) {
-    return zero_bytes((word | kOnes) ^ (kOnes * (c | 1U)));
+    return bytes_equal_but_lowest_bit_unmasked(word, c) & kHighs;
 }
 
 // Calls `look` on words that together hold every byte of the text, the last overlapping

@@ -353,32 +353,6 @@ EvaluationOutcome failure_outcome(std::string formula, const FormulaError& error
     return outcome;
 }
 
-// The characters that start a rewrite, as found in a formula by one pass over it. Most
-// formulas hold none of them, and each rewrite would otherwise look for its own.
-struct FormulaTriggers {
-    bool percent = true;
-    bool caret = true;
-    bool backslash = true;
-    bool bracket = true;
-};
-
-// One pass over the formula, eight bytes at a time.
-FormulaTriggers triggers_of(std::string_view formula) {
-    using byte_scan::bytes_equal;
-    byte_scan::Word percent = 0;
-    byte_scan::Word caret = 0;
-    byte_scan::Word backslash = 0;
-    byte_scan::Word bracket = 0;
-    byte_scan::any_word(formula, [&](byte_scan::Word word) {
-        percent |= bytes_equal(word, '%');
-        caret |= bytes_equal(word, '^');
-        backslash |= bytes_equal(word, '\\');
-        bracket |= bytes_equal(word, '[');
-        return false;
-    });
-    return {percent != 0, caret != 0, backslash != 0, bracket != 0};
-}
-
 // The top-level rewrites before the calls, shared by the evaluation and by the map of
 // where the evaluated text came from.
 VariableIndex::Outcome rewrite_formula(EditableText& text, const VariableIndex& variables,
@@ -394,7 +368,7 @@ VariableIndex::Outcome rewrite_formula(EditableText& text, const VariableIndex& 
 
 // Redoes the rewrites of the formula on a tracked text, with the call values already
 // computed, to map each character of the evaluated text back to the formula.
-std::vector<SourceSpan> evaluated_origin(const std::string& formula,
+std::vector<SourceSpan> evaluated_origin(std::string_view formula,
                                          const std::string& evaluated_text,
                                          const VariableIndex& variables,
                                          const std::vector<std::string>& call_values,
@@ -422,15 +396,40 @@ std::vector<SourceSpan> evaluated_origin(const std::string& formula,
     return origin;
 }
 
-EvaluationOutcome evaluate_checked_formula(std::string formula,
+// The field's text trimmed, with points for its commas: a view of the field's text, or of
+// the one copy that the commas need, which the outcome then takes over.
+class FormulaText {
+public:
+    explicit FormulaText(const FormulaReading& reading) : view_(reading.trimmed) {
+        if (reading.decimal_comma) {
+            owned_ = replace_decimal_commas(view_);
+            view_ = owned_;
+        }
+    }
+    FormulaText(const FormulaText&) = delete;
+    FormulaText& operator=(const FormulaText&) = delete;
+
+    std::string_view view() const { return view_; }
+    // For the outcome, once nothing looks at the text any more.
+    std::string take() {
+        return view_.data() == owned_.data() ? std::move(owned_) : std::string(view_);
+    }
+
+private:
+    std::string owned_;
+    std::string_view view_;
+};
+
+EvaluationOutcome evaluate_checked_formula(FormulaText& formula_text,
                                            const DefinitionsSource& definitions_source,
                                            const FormulaTriggers& triggers) {
+    const std::string_view formula = formula_text.view();
     std::optional<ResolvedDefinitions> resolved_here;
     const ResolvedDefinitions& definitions = definitions_source.gives_resolved()
                                                  ? definitions_source.resolved()
                                                  : resolved_here.emplace(definitions_source());
     if (definitions.failure()) {
-        return failure_outcome(std::move(formula), *definitions.failure());
+        return failure_outcome(formula_text.take(), *definitions.failure());
     }
     WorkBudget budget = definitions.budget_left();
     const VariableIndex& variables = definitions.variables();
@@ -438,7 +437,7 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
     PlainText text(PlainText::Borrowed{}, formula);
     if (const auto substituted = rewrite_formula(text, variables, budget, triggers);
         substituted != VariableIndex::Outcome::replaced) {
-        return failure_outcome(std::move(formula), substitution_limit(substituted));
+        return failure_outcome(formula_text.take(), substitution_limit(substituted));
     }
     // A text no rewrite touched is still the formula, and its triggers still hold.
     const bool untouched = text.str().data() == formula.data();
@@ -446,7 +445,7 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
     std::vector<std::string> call_values;
     if (!untouched || triggers.bracket) {
         if (auto failure = evaluate_calls(text, context, 0, call_values)) {
-            return failure_outcome(std::move(formula), failure->error);
+            return failure_outcome(formula_text.take(), failure->error);
         }
     }
     auto value = compute(text, budget, !untouched || triggers.backslash);
@@ -461,43 +460,45 @@ EvaluationOutcome evaluate_checked_formula(std::string formula,
         outcome.evaluated_origin = evaluated_origin(formula, outcome.evaluated_text, variables,
                                                     call_values, definitions.functions());
     } else {
-        return failure_outcome(std::move(formula), messages::in_formula(std::move(value).error()));
+        return failure_outcome(formula_text.take(),
+                               messages::in_formula(std::move(value).error()));
     }
-    outcome.formula = std::move(formula);
+    outcome.formula = formula_text.take();
     return outcome;
 }
 
-EvaluationOutcome evaluate_unguarded(std::string_view field_text,
+EvaluationOutcome evaluate_unguarded(const FormulaReading& reading,
                                      const DefinitionsSource& definitions) {
     EvaluationOutcome outcome;
-    if (field_text.size() > kMaxFormulaBytes) {
-        return failure_outcome("", messages::formula_too_large()); // before any pass over it
+    if (reading.field_size > kMaxFormulaBytes) {
+        return failure_outcome("", messages::formula_too_large());
     }
-    if (!is_valid_utf8(field_text)) {
+    if (!reading.valid_utf8) {
         return failure_outcome("", {ErrorKind::syntax_error,
                                     "La formule contient des octets qui ne sont pas du texte"});
     }
-    const std::string_view trimmed = trim(field_text);
-    if (trimmed.empty()) {
+    if (reading.trimmed.empty()) {
         outcome.message = "Formule non renseignée";
         return outcome;
     }
-    outcome.formula = replace_decimal_commas(trimmed);
-    outcome.error_offsets = parenthesis_check(outcome.formula);
-    if (!outcome.error_offsets.empty()) {
+    FormulaText formula_text(reading);
+    const std::string_view formula = formula_text.view();
+    if (!reading.parentheses_balance) {
         outcome.kind = OutcomeKind::parenthesis_error;
         outcome.message = "Erreur : Problème de parenthèses ou syntaxe";
+        outcome.error_offsets = parenthesis_check(formula);
+        outcome.formula = formula_text.take();
         return outcome;
     }
-    const FormulaTriggers triggers = triggers_of(outcome.formula);
     if (auto found =
-            triggers.percent ? check_invalid_percent_usage(outcome.formula) : std::nullopt) {
+            reading.triggers.percent ? check_invalid_percent_usage(formula) : std::nullopt) {
         outcome.kind = OutcomeKind::percent_misuse;
         outcome.message =
             "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : " + *found;
+        outcome.formula = formula_text.take();
         return outcome;
     }
-    return evaluate_checked_formula(std::move(outcome.formula), definitions, triggers);
+    return evaluate_checked_formula(formula_text, definitions, reading.triggers);
 }
 
 } // namespace
@@ -524,10 +525,20 @@ EvaluationOutcome evaluate_formula(std::string_view field_text,
 
 EvaluationOutcome evaluate_formula(std::string_view field_text,
                                    const DefinitionsSource& definitions) {
+    if (field_text.size() > kMaxFormulaBytes) {
+        FormulaReading unread; // refused before any pass over it
+        unread.field_size = field_text.size();
+        return evaluate_formula(unread, definitions);
+    }
+    return evaluate_formula(read_formula(field_text), definitions);
+}
+
+EvaluationOutcome evaluate_formula(const FormulaReading& reading,
+                                   const DefinitionsSource& definitions) {
     try {
-        return evaluate_unguarded(field_text, definitions);
+        return evaluate_unguarded(reading, definitions);
     } catch (const std::bad_alloc&) {
-        return failure_outcome(std::string(trim(field_text)),
+        return failure_outcome(std::string(reading.trimmed),
                                definition_error("Mémoire insuffisante pour ce calcul"));
     } catch (const std::exception&) {
         return failure_outcome("", definition_error("Erreur interne du calcul"));

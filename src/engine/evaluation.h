@@ -132,6 +132,10 @@ EvaluationOutcome evaluate_formula(std::string_view field_text,
                                    const DefinitionsLoader& load_definitions);
 EvaluationOutcome evaluate_formula(std::string_view field_text,
                                    const DefinitionsSource& definitions);
+// The same for a text already read, without a second pass over it: the text that
+// `reading.trimmed` views must outlive the call.
+EvaluationOutcome evaluate_formula(const FormulaReading& reading,
+                                   const DefinitionsSource& definitions);
 
 Expected<ResolvedVariables, FormulaError> resolve_variables(const OrderedTable<std::string>& variables,
                                               WorkBudget& budget);

@@ -11,6 +11,7 @@
 #include "notation.h"
 #include "rewriting_edits.h"
 #include "rewriting_variables.h"
+#include "text.h"
 
 namespace norvique {
 
@@ -103,12 +104,9 @@ bool has_parenthesis(std::string_view text) {
     });
 }
 
-// True when every ")" closes an earlier "(" and every "(" is closed: the usual case, told
-// without keeping any offset.
-bool parentheses_balance(std::string_view text) {
-    if (!has_parenthesis(text)) {
-        return true;
-    }
+// True when every ")" closes an earlier "(" and every "(" is closed, for a text known to
+// hold a parenthesis.
+bool depths_balance(std::string_view text) {
     std::size_t depth = 0;
     for (const char c : text) {
         if (c == '(') {
@@ -123,7 +121,81 @@ bool parentheses_balance(std::string_view text) {
     return depth == 0;
 }
 
+// The same for any text: the usual case, told without keeping any offset.
+bool parentheses_balance(std::string_view text) {
+    return !has_parenthesis(text) || depths_balance(text);
+}
+
 } // namespace
+
+// One pass over the formula, eight bytes at a time.
+FormulaTriggers triggers_of(std::string_view formula) {
+    using byte_scan::bytes_equal;
+    byte_scan::Word percent = 0;
+    byte_scan::Word caret = 0;
+    byte_scan::Word backslash = 0;
+    byte_scan::Word bracket = 0;
+    byte_scan::any_word(formula, [&](byte_scan::Word word) {
+        percent |= bytes_equal(word, '%');
+        caret |= bytes_equal(word, '^');
+        backslash |= bytes_equal(word, '\\');
+        bracket |= bytes_equal(word, '[');
+        return false;
+    });
+    return {percent != 0, caret != 0, backslash != 0, bracket != 0};
+}
+
+FormulaReading read_formula(std::string_view field_text) {
+    using byte_scan::bytes_equal_unmasked;
+    using byte_scan::kHighs;
+    byte_scan::Word bits = 0;
+    byte_scan::Word comma = 0;
+    byte_scan::Word parenthesis = 0;
+    byte_scan::Word percent = 0;
+    byte_scan::Word caret = 0;
+    byte_scan::Word backslash = 0;
+    byte_scan::Word bracket = 0;
+    byte_scan::any_word(field_text, [&](byte_scan::Word word) {
+        bits |= word;
+        // Each mask is applied once, after the last word.
+        comma |= bytes_equal_unmasked(word, ',');
+        parenthesis |= byte_scan::bytes_equal_but_lowest_bit_unmasked(word, '(');
+        percent |= bytes_equal_unmasked(word, '%');
+        caret |= bytes_equal_unmasked(word, '^');
+        backslash |= bytes_equal_unmasked(word, '\\');
+        bracket |= bytes_equal_unmasked(word, '[');
+        return false;
+    });
+    FormulaReading reading;
+    reading.field_size = field_text.size();
+    reading.valid_utf8 = byte_scan::non_ascii_bytes(bits) == 0 || is_valid_utf8(field_text);
+    if (!reading.valid_utf8) {
+        return reading;
+    }
+    // White space holds none of the bytes looked for: what the field holds, its trimmed
+    // text holds.
+    reading.trimmed = trim(field_text);
+    reading.decimal_comma = (comma & kHighs) != 0;
+    reading.parentheses_balance = (parenthesis & kHighs) == 0 || depths_balance(reading.trimmed);
+    reading.triggers = {(percent & kHighs) != 0, (caret & kHighs) != 0,
+                        (backslash & kHighs) != 0, (bracket & kHighs) != 0};
+    return reading;
+}
+
+FormulaReading read_formula_in_steps(std::string_view field_text) {
+    FormulaReading reading;
+    reading.field_size = field_text.size();
+    reading.valid_utf8 = is_valid_utf8(field_text);
+    if (!reading.valid_utf8) {
+        return reading;
+    }
+    reading.trimmed = trim(field_text);
+    const std::string formula = replace_decimal_commas(reading.trimmed);
+    reading.decimal_comma = formula != reading.trimmed;
+    reading.parentheses_balance = parenthesis_check(formula).empty();
+    reading.triggers = triggers_of(formula);
+    return reading;
+}
 
 std::vector<std::size_t> parenthesis_check(std::string_view text) {
     if (parentheses_balance(text)) {

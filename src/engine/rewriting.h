@@ -17,6 +17,38 @@ namespace norvique {
 // Every "," becomes "."; lengths and offsets do not change.
 std::string replace_decimal_commas(std::string_view text);
 
+// The characters that start a rewrite of a formula. Most formulas hold none of them, and
+// each rewrite would otherwise look for its own; all true stands for "not looked at".
+struct FormulaTriggers {
+    bool percent = true;
+    bool caret = true;
+    bool backslash = true;
+    bool bracket = true;
+
+    bool operator==(const FormulaTriggers&) const = default;
+};
+
+FormulaTriggers triggers_of(std::string_view formula);
+
+// What the first look at a field's text tells before anything is built from it. `trimmed`
+// views the field's text; the rest, but `field_size`, holds only for a UTF-8 text.
+struct FormulaReading {
+    std::size_t field_size = 0;
+    bool valid_utf8 = false;
+    std::string_view trimmed;      // without white space at either end
+    bool decimal_comma = false;    // the trimmed text holds a ","
+    bool parentheses_balance = true; // as parenthesis_check() tells
+    FormulaTriggers triggers;      // of the formula, once its commas are points
+};
+
+// One pass over the text for all of it: UTF-8 is checked beyond ASCII only, and the
+// commas, parentheses and rewrite characters are bytes that no character beyond ASCII
+// holds, so they are looked for in the same words. Allocates nothing.
+FormulaReading read_formula(std::string_view field_text);
+
+// The same reading, each step on its own: the rule that read_formula() must agree with.
+FormulaReading read_formula_in_steps(std::string_view field_text);
+
 // The offsets of the unmatched ")" in order of appearance, then those of the unmatched
 // "(" in ascending order; empty when the parentheses balance.
 std::vector<std::size_t> parenthesis_check(std::string_view text);

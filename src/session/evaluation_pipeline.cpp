@@ -1,7 +1,6 @@
 #include "evaluation_pipeline.h"
 
 #include "result_text.h"
-#include "text.h"
 
 namespace norvique {
 
@@ -42,13 +41,15 @@ PresentedOutcome present_evaluation(std::string_view field_text,
                                     const DefinitionsSource& definitions,
                                     const DisplayOptions& options) {
     PresentedOutcome presented;
-    if (!is_valid_utf8(field_text)) {
+    // The engine is given the reading, so the text is looked at once.
+    const FormulaReading reading = read_formula(field_text);
+    if (!reading.valid_utf8) {
         presented.outcome.kind = OutcomeKind::failure;
         presented.outcome.message = kNotUtf8Label;
         presented.shown_kind = OutcomeKind::failure;
         return presented;
     }
-    presented.outcome = evaluate_formula(field_text, definitions);
+    presented.outcome = evaluate_formula(reading, definitions);
     const EvaluationOutcome& outcome = presented.outcome;
     presented.shown_kind = outcome.kind;
     presented.error_kind = outcome.error_kind;

@@ -5,11 +5,14 @@
 
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rewriting.h"
 #include "rewriting_variables.h"
+#include "text.h"
 #include "text_edits.h"
 
 namespace norvique {
@@ -131,6 +134,72 @@ TEST(SignRewrites, TurnCaretIntoPowerAndCommaIntoPoint) {
     EXPECT_EQ(replace_power_operator("2^3^2"), "2**3**2");
     EXPECT_EQ(replace_power_operator("x^-1^"), "x**-1**");
     EXPECT_EQ(replace_decimal_commas("1,5+2,,5"), "1.5+2..5");
+}
+
+// The one pass over a field's text gives what the steps give one after the other, on
+// texts of every kind: ASCII or not, broken UTF-8, white space of the whole set at either
+// end, commas, parentheses and every rewrite character, shorter and longer than a word.
+TEST(ReadFormula, OnePassAgreesWithTheSeparateSteps) {
+    const auto expect_same = [](const std::string& field) {
+        SCOPED_TRACE(testing::PrintToString(field));
+        const FormulaReading fused = read_formula(field);
+        const FormulaReading steps = read_formula_in_steps(field);
+        EXPECT_EQ(fused.field_size, steps.field_size);
+        ASSERT_EQ(fused.valid_utf8, steps.valid_utf8);
+        if (!steps.valid_utf8) {
+            return;
+        }
+        EXPECT_EQ(fused.trimmed.data(), steps.trimmed.data());
+        EXPECT_EQ(fused.trimmed.size(), steps.trimmed.size());
+        EXPECT_EQ(fused.decimal_comma, steps.decimal_comma);
+        EXPECT_EQ(fused.parentheses_balance, steps.parentheses_balance);
+        EXPECT_TRUE(fused.triggers == steps.triggers);
+    };
+    const char* const table[] = {
+        "", " ", "\t\n", "1+2", "  1,5+2  ", "(1+2", "1+2)", ")(", "(((1)))",
+        "20%*3", "2^3", "7\\2", "F[1;2]", "\xC2\xA0" "1,5\xE3\x80\x80", "\xFF", "1+\xC3",
+        "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\x80(", "\xEF\xBB\xBF" "1",
+        "\xE2\x80\x8B" "1", "(\xC3\xA9))", "%^\\[,()",
+    };
+    for (const char* field : table) {
+        expect_same(field);
+    }
+    expect_same(std::string("1\0(", 3));
+    expect_same(std::string(" \0 ", 3));
+
+    // Pieces of text: white space of the set (both ends of each range), characters beyond
+    // ASCII that are not white space, broken sequences, and what formulas hold.
+    const std::vector<std::string> blanks = {
+        "\t", "\r", "\x1C", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80",
+        "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+        "\xE3\x80\x80"};
+    const std::vector<std::string> pieces = {
+        "1", "23", "+", "-", "*", "/", ",", ".", "(", ")", "%", "^", "\\", "[", "]", ";",
+        "x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
+        "\xE2\x80\x8B", "\xFF", "\xC3", "\x80", "\xED\xA0\x80", "\xC0\xAF", "'", "&", "$"};
+    std::mt19937 random(20240611);
+    const auto pick = [&](const std::vector<std::string>& from) -> const std::string& {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string field;
+        const int edge = static_cast<int>(random() % 4);
+        for (int i = 0; i < edge; ++i) {
+            field += pick(blanks);
+        }
+        const int length = static_cast<int>(random() % 24);
+        // Broken bytes in one text out of four: the others reach every later step.
+        const bool may_break = random() % 4 == 0;
+        for (int i = 0; i < length; ++i) {
+            const std::string& piece = random() % 6 == 0 ? pick(blanks) : pick(pieces);
+            field.append(!may_break && !is_valid_utf8(piece) ? std::string_view("0")
+                                                             : std::string_view(piece));
+        }
+        for (int i = static_cast<int>(random() % 4); i > 0; --i) {
+            field += pick(blanks);
+        }
+        expect_same(field);
+    }
 }
 
 ResolvedVariables variables_of(std::vector<std::pair<std::string, Number>> entries) {
