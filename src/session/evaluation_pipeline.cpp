@@ -37,19 +37,28 @@ std::optional<std::string> PresentedOutcome::clipboard() const {
     return clipboard_text(label_text());
 }
 
+namespace {
+
+EvaluationOutcome not_utf8_outcome() {
+    EvaluationOutcome refused;
+    refused.kind = OutcomeKind::failure;
+    refused.message = kNotUtf8Label;
+    return refused;
+}
+
+} // namespace
+
 PresentedOutcome present_evaluation(std::string_view field_text,
                                     const DefinitionsSource& definitions,
                                     const DisplayOptions& options) {
-    PresentedOutcome presented;
     // The engine is given the reading, so the text is looked at once.
     const FormulaReading reading = read_formula(field_text);
-    if (!reading.valid_utf8) {
-        presented.outcome.kind = OutcomeKind::failure;
-        presented.outcome.message = kNotUtf8Label;
-        presented.shown_kind = OutcomeKind::failure;
-        return presented;
-    }
-    presented.outcome = evaluate_formula(reading, definitions);
+    // The outcome is made in its place and the record is returned as it is (one object on
+    // every path): a formula costs no copy or move of its outcome on the way to the label.
+    PresentedOutcome presented{reading.valid_utf8 ? evaluate_formula(reading, definitions)
+                                                  : not_utf8_outcome(),
+                               OutcomeKind::empty_formula, std::nullopt, std::string_view(),
+                               std::string()};
     const EvaluationOutcome& outcome = presented.outcome;
     presented.shown_kind = outcome.kind;
     presented.error_kind = outcome.error_kind;
