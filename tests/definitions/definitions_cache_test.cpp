@@ -20,6 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Reads a load makes of a file unchanged since the last one: none where the change watch
+// can tell it is unchanged (Linux); elsewhere it cannot, so every load reads the file.
+#ifdef __linux__
+constexpr std::size_t kReadsWhenUnchanged = 0;
+#else
+constexpr std::size_t kReadsWhenUnchanged = 1;
+#endif
+
 // Everything a load gives, as one text to compare.
 std::string described(const Expected<Definitions, std::string>& loaded) {
     if (!loaded) {
@@ -102,6 +110,7 @@ TEST_F(DefinitionsCacheTest, EachWayTheFileChangesIsSeen) {
                         fs::remove(definitions());
                         write(definitions(), "E=6\n");
                     }},
+#ifndef _WIN32 // symbolic links need a privilege on Windows, and Wine makes none
                    {"replaced by a symbolic link",
                     [&] {
                         write(target, "F=7\n");
@@ -116,6 +125,7 @@ TEST_F(DefinitionsCacheTest, EachWayTheFileChangesIsSeen) {
                         fs::remove(definitions());
                         write(definitions(), "G=10\n");
                     }},
+#endif
                    {"the file written after the link", [&] { write(definitions(), "G=11\n"); }},
                });
 }
@@ -168,22 +178,26 @@ TEST_F(DefinitionsCacheTest, ReadsOnlyWhenTheFileMayHaveChanged) {
     DefinitionsCache cache(definitions());
     EXPECT_EQ(described(cache.current()), "A=1\n");
     EXPECT_EQ(described(cache.current()), "A=1\n"); // its own read is no change
-    EXPECT_EQ(cache.reads(), 1U);
+    std::size_t reads = 1 + kReadsWhenUnchanged;
+    EXPECT_EQ(cache.reads(), reads);
 
     // What other files of the folder go through, an output redirected there among them.
     std::ofstream(folder() / "JOURNALISATION.TXT", std::ios::app) << "1 + 2 = 3\n";
     write(folder() / "out.txt", "Résultat : 3\n");
     fs::permissions(folder() / "out.txt", fs::perms::owner_read);
     fs::rename(folder() / "out.txt", folder() / "VARIABLES.TXT.bak");
+    // Windows removes no read-only file.
+    fs::permissions(folder() / "VARIABLES.TXT.bak", fs::perms::owner_write, fs::perm_options::add);
     fs::create_directory(folder() / "sub");
     write(folder() / "sub" / "VARIABLES.TXT", "B=2\n");
     fs::remove(folder() / "VARIABLES.TXT.bak");
     EXPECT_EQ(described(cache.load()), "A=1\n");
-    EXPECT_EQ(cache.reads(), 1U);
+    reads += kReadsWhenUnchanged;
+    EXPECT_EQ(cache.reads(), reads);
 
     write(definitions(), "A=2\n");
     EXPECT_EQ(described(cache.current()), "A=2\n");
-    EXPECT_EQ(cache.reads(), 2U);
+    EXPECT_EQ(cache.reads(), reads + 1);
 }
 
 #ifndef _WIN32 // symbolic links need a privilege on Windows, and Wine makes none
@@ -205,7 +219,7 @@ TEST_F(DefinitionsCacheTest, FailuresAreKeptLikeResults) {
     EXPECT_EQ(failure, described(load_variables_and_functions(definitions())));
     EXPECT_EQ(failure.rfind("failure: ", 0), 0U);
     EXPECT_EQ(described(cache.current()), failure);
-    EXPECT_EQ(cache.reads(), 1U);
+    EXPECT_EQ(cache.reads(), 1 + kReadsWhenUnchanged);
 }
 
 #ifndef _WIN32 // symbolic links need a privilege on Windows, and Wine makes none

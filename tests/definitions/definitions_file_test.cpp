@@ -109,7 +109,12 @@ TEST_F(DefinitionsFile, AbsentFileGivesNothingAndCreatesNothing) {
     const struct {
         const char* label;
         bool dangling_link;
-    } cases[] = {{"nothing by that name", false}, {"link to nothing", true}};
+    } cases[] = {
+        {"nothing by that name", false},
+#ifndef _WIN32 // symbolic links need a privilege on Windows, and Wine makes none
+        {"link to nothing", true},
+#endif
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.dangling_link) {

@@ -63,7 +63,9 @@ TEST_F(SessionDefinitionsEditing, TheListsShowWhatTheFileHoldsWhenTheEditorEnds)
         {"an empty file is opened as it is", "", unchanged, {}, {}, ""},
         {"a definition added in the editor",
          default_definitions_content(),
-         [](const fs::path& p) { std::ofstream(p, std::ios::app) << "Remise=0,1\n"; },
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::app | std::ios::binary) << "Remise=0,1\n";
+         },
          kDefaultFunctions,
          {"TxTVA_TN", "TxTVA_TR", "Remise"},
          default_definitions_content() + "Remise=0,1\n"},

@@ -72,6 +72,7 @@ TEST_F(SessionKeptDefinitions, EveryChangeOfTheFileIsSeenByTheNextEvaluation) {
             {"made valid again", [&] { same_size_same_time("A=3\nB=A*11\n"); }},
             {"removed", [&] { fs::remove(files_.definitions); }},
             {"created again", [&] { write(files_.definitions, "A=4\nB=A*10\n"); }},
+#ifndef _WIN32 // symbolic links need a privilege on Windows, and Wine makes none
             {"a symbolic link put in its place",
              [&] {
                  write(other / "one.txt", "A=5\nB=A*10\n");
@@ -90,6 +91,7 @@ TEST_F(SessionKeptDefinitions, EveryChangeOfTheFileIsSeenByTheNextEvaluation) {
                  fs::create_symlink(other / "two.txt", file("link.tmp"));
                  fs::rename(file("link.tmp"), files_.definitions);
              }},
+#endif
             {"a plain file again", [&] {
                  fs::remove(files_.definitions);
                  write(files_.definitions, "A=8\nB=A*10\n");

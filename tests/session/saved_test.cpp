@@ -50,7 +50,7 @@ TEST_F(SessionJournal, OneEntryPerResultWhileLoggingIsOn) {
         driver.run(c.steps);
         if (c.journal) {
             EXPECT_TRUE(fs::is_regular_file(files_.journal));
-            EXPECT_EQ(content(files_.journal), *c.journal);
+            EXPECT_EQ(content(files_.journal), in_platform_lines(*c.journal));
         } else {
             EXPECT_FALSE(fs::exists(files_.journal));
         }
@@ -205,42 +205,42 @@ TEST_F(SessionMemory, StoringRecallingAndEmptying) {
     struct Case {
         std::string file; // at start-up
         std::vector<Step> steps;
-        std::string file_after;
+        std::string file_after; // as the test wrote it, or as the program rewrote it
         Slots expected;
         std::string field; // the formula field at the end
     };
     const Case cases[] = {
-        {"12\n\n", {evaluate("7"), store(4)}, "12\n\n\n7\n\n", slots({"12", "", "", "7", ""}), "7"},
+        {"12\n\n", {evaluate("7"), store(4)}, in_platform_lines("12\n\n\n7\n\n"), slots({"12", "", "", "7", ""}), "7"},
         // Nothing stored yet: nothing to write.
         {"12\n", {store(1)}, "12\n", slots({"12", "", "", "", ""}), ""},
         {"1\n2\n3\n4\n5\n6\n7\n",
          {evaluate("9"), store(2)},
-         "1\n9\n3\n4\n5\n6\n7\n",
+         in_platform_lines("1\n9\n3\n4\n5\n6\n7\n"),
          slots({"1", "9", "3", "4", "5"}),
          "9"},
-        {"1\n2\n3\n4\n5\n6\n7\n", {clear_slots()}, "\n\n\n\n\n", slots({"", "", "", "", ""}), ""},
+        {"1\n2\n3\n4\n5\n6\n7\n", {clear_slots()}, in_platform_lines("\n\n\n\n\n"), slots({"", "", "", "", ""}), ""},
         {"123456789\n",
          {evaluate("5"), store(1)},
-         "5\n\n\n\n\n",
+         in_platform_lines("5\n\n\n\n\n"),
          slots({"5", "", "", "", ""}),
          "5"},
         // A last line without its line end stays a line of its own.
-        {"1\n2", {evaluate("5"), store(4)}, "1\n2\n\n5\n\n", slots({"1", "2", "", "5", ""}), "5"},
+        {"1\n2", {evaluate("5"), store(4)}, in_platform_lines("1\n2\n\n5\n\n"), slots({"1", "2", "", "5", ""}), "5"},
         // The canonical text whatever the display: "0.67" shows, the whole value is kept.
         {"",
          {evaluate("2/3"), store(1), put(""), recall(1)},
-         "0.6666666666666666\n\n\n\n\n",
+         in_platform_lines("0.6666666666666666\n\n\n\n\n"),
          slots({"0.6666666666666666", "", "", "", ""}),
          "0.6666666666666666"},
         // Stores what result_stored holds: a later error leaves the earlier result.
         {"",
          {evaluate("2+3"), evaluate("1/0"), store(3)},
-         "\n\n5\n\n\n",
+         in_platform_lines("\n\n5\n\n\n"),
          slots({"", "", "5", "", ""}),
          "1/0"},
         {"",
          {evaluate("2+3"), key(), store(5)},
-         "\n\n\n\n5\n",
+         in_platform_lines("\n\n\n\n5\n"),
          slots({"", "", "", "", "5"}),
          "2+3"},
         // Recall: the file's line trimmed, at the cursor.
@@ -253,7 +253,7 @@ TEST_F(SessionMemory, StoringRecallingAndEmptying) {
         // RAZ M: the store buttons keep their states and still store.
         {"1\n2\n",
          {evaluate("4"), clear_slots(), store(2)},
-         "\n4\n\n\n\n",
+         in_platform_lines("\n4\n\n\n\n"),
          slots({"", "4", "", "", ""}),
          "4"},
     };
@@ -301,8 +301,10 @@ TEST_F(SessionMemory, AFailedStoreOrEmptyingChangesNothing) {
              fs::create_directory(files_.memory);
          },
          clear_slots()},
+#ifndef _WIN32 // cp1252, a French Windows' code page, gives every byte a character
         {"memory file not in the system's encoding", [&] { write(files_.memory, "1\n\xff\n"); },
          store(2)},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + ", then " + c.command.name);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "calculator_session.h"
+#include "files.h"
 #include "temp_folder.h"
 #include "text.h"
 
@@ -28,6 +29,20 @@ namespace norvique {
 // g++ 12.
 inline std::string named(std::string_view what, std::string_view detail) {
     return std::string(what).append(detail);
+}
+
+// `text` with each "\n" made the platform's line end: what the program writes for lines
+// it writes itself (the journal, the memory file).
+inline std::string in_platform_lines(std::string_view text) {
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines += platform_line_end();
+        } else {
+            lines += c;
+        }
+    }
+    return lines;
 }
 
 class FakeDesktop : public Desktop {
