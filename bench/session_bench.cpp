@@ -1,7 +1,10 @@
 // The window's "Evaluer" without the window: CalculatorSession::evaluate_expression on "1+2"
 // beside a definitions file of N lines, either chained variables (V2=V1+1, ...) or
 // functions only (F2[x]=x+2, ...). The file stays unchanged between evaluations.
+// The counter "x_default" is the ratio to the same evaluation beside the default six-line
+// file (BM_SessionDefaultFile, timed once more on its own for the ratio).
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,23 +41,80 @@ std::string functions_only(long count) {
     return content;
 }
 
-void run_session(benchmark::State& state, const std::string& content) {
-    const ScratchFolder folder;
-    const std::filesystem::path definitions = folder.write_definitions(content);
-    const std::filesystem::path there = definitions.parent_path();
-    QuietDesktop desktop;
-    CalculatorSession session(desktop, {definitions, there / "JOURNALISATION.TXT",
-                                        there / "MEMOIRE.TXT"});
-    session.set_logging(false);
+// What a new definitions file holds.
+const std::string kDefaultFile = "' Ce fichier contient les variables et fonctions\n"
+                                 "TxTVA_TN=20%\n"
+                                 "TxTVA_TR=TxTVA_TN/2\n"
+                                 "Calcul_TTC[Base;Taux]=Base*(1+Taux)\n"
+                                 "FonctionA[x]=x^2\n"
+                                 "FonctionB[y]=FonctionA[y]+10\n";
+
+// A session in a scratch folder of its own, beside a definitions file of `content`.
+class BenchSession {
+public:
+    explicit BenchSession(const std::string& content)
+        : definitions_(folder_.write_definitions(content)),
+          session_(desktop_, {definitions_, definitions_.parent_path() / "JOURNALISATION.TXT",
+                              definitions_.parent_path() / "MEMOIRE.TXT"}) {
+        session_.set_logging(false);
+    }
+    CalculatorSession& session() { return session_; }
+
+private:
+    ScratchFolder folder_;
+    std::filesystem::path definitions_;
+    QuietDesktop desktop_;
+    CalculatorSession session_;
+};
+
+bool gives_result(benchmark::State& state, CalculatorSession& session) {
     session.evaluate_expression("1+2");
     if (!session.view().label_text.starts_with("Résultat : ")) {
         state.SkipWithError(("no result: " + session.view().label_text).c_str());
+        return false;
+    }
+    return true;
+}
+
+// Seconds per "1+2" beside the default file: the anchor of every ratio, timed once.
+double default_file_seconds() {
+    static const double seconds = [] {
+        BenchSession bench(kDefaultFile);
+        using Clock = std::chrono::steady_clock;
+        int count = 0;
+        const Clock::time_point start = Clock::now();
+        Clock::time_point now = start;
+        while (now - start < std::chrono::milliseconds(300)) {
+            benchmark::DoNotOptimize(bench.session().evaluate_expression("1+2"));
+            ++count;
+            now = Clock::now();
+        }
+        return std::chrono::duration<double>(now - start).count() / count;
+    }();
+    return seconds;
+}
+
+void run_session(benchmark::State& state, const std::string& content) {
+    const double anchor = default_file_seconds();
+    BenchSession bench(content);
+    CalculatorSession& session = bench.session();
+    if (!gives_result(state, session)) {
         return;
     }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         benchmark::DoNotOptimize(session.evaluate_expression("1+2"));
     }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Wall time per iteration over the anchor's.
+    state.counters["x_default"] = seconds / static_cast<double>(state.iterations()) / anchor;
 }
+
+void BM_SessionDefaultFile(benchmark::State& state) {
+    run_session(state, kDefaultFile);
+}
+BENCHMARK(BM_SessionDefaultFile)->Unit(benchmark::kMicrosecond);
 
 void BM_SessionChainedVariables(benchmark::State& state) {
     run_session(state, chained_variables(state.range(0)));
@@ -63,7 +123,7 @@ BENCHMARK(BM_SessionChainedVariables)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SessionFunctionsOnly(benchmark::State& state) {
     run_session(state, functions_only(state.range(0)));
@@ -72,7 +132,7 @@ BENCHMARK(BM_SessionFunctionsOnly)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace norvique::bench
