@@ -6,7 +6,8 @@
 #
 # NORVIQUE_PROGRAM defaults to build/norvique, RUNS to 20 (after 3 warm-up runs each).
 # NORVIQUE_DEFINITIONS=FILE in the environment: the calculator's folder holds that file as
-# its VARIABLES.TXT instead of the default content.
+# its VARIABLES.TXT instead of the default content, and the calculator beside the default
+# file is measured too, in the same alternation, as the anchor of that file's ratio.
 # Time is from launch to the window being viewable under the window manager, taken by
 # map_waiter itself; memory is VmRSS one second after the window appeared, and VmHWM.
 # Targets: within 1.5x of the bare window's time, under 40 MB resident.
@@ -56,14 +57,17 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The calculator starts as a user's does: a definitions file and a memory file present.
-mkdir -p "$work/calc" "$work/bare"
+mkdir -p "$work/calc" "$work/bare" "$work/default"
 printf '%s\n' "' Ce fichier contient les variables et fonctions" "TxTVA_TN=20%" \
     "TxTVA_TR=TxTVA_TN/2" "Calcul_TTC[Base;Taux]=Base*(1+Taux)" "FonctionA[x]=x^2" \
     "FonctionB[y]=FonctionA[y]+10" >"$work/calc/VARIABLES.TXT"
 printf '%s\n' 12 "" 3.5 "" "" >"$work/calc/MEMOIRE.TXT"
 # NORVIQUE_DEFINITIONS=FILE starts it beside that definitions file instead (a big one, say).
+anchor=false
 if [[ -n "${NORVIQUE_DEFINITIONS:-}" ]]; then
+    cp "$work/calc/VARIABLES.TXT" "$work/calc/MEMOIRE.TXT" "$work/default/"
     cp "$NORVIQUE_DEFINITIONS" "$work/calc/VARIABLES.TXT"
+    anchor=true
 fi
 
 measure() { # folder program -> appends "map_ms rss_kb hwm_kb" to folder/results
@@ -74,12 +78,15 @@ echo "== $warmup warm-up and $runs measured runs of each, alternating"
 for _ in $(seq "$warmup"); do
     measure "$work/bare" "$bare"
     measure "$work/calc" "$program"
+    if $anchor; then measure "$work/default" "$program"; fi
 done
 : >"$work/bare/results"
 : >"$work/calc/results"
+: >"$work/default/results"
 for _ in $(seq "$runs"); do
     measure "$work/bare" "$bare"
     measure "$work/calc" "$program"
+    if $anchor; then measure "$work/default" "$program"; fi
 done
 
 summary() { # results file -> "median_ms min_ms median_rss_mb median_hwm_mb"
@@ -99,12 +106,22 @@ echo
 printf '%-18s %12s %10s %12s %10s\n' "" "median (ms)" "min (ms)" "VmRSS (MB)" "VmHWM (MB)"
 printf '%-18s %12s %10s %12s %10s\n' "bare Qt window" "$bare_ms" "$bare_min" "$bare_rss" "$bare_hwm"
 printf '%-18s %12s %10s %12s %10s\n' "norvique" "$calc_ms" "$calc_min" "$calc_rss" "$calc_hwm"
+if $anchor; then
+    read -r default_ms default_min default_rss default_hwm < <(summary "$work/default/results")
+    printf '%-18s %12s %10s %12s %10s\n' "norvique, default" "$default_ms" "$default_min" \
+        "$default_rss" "$default_hwm"
+fi
 ratio=$(awk -v a="$calc_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }')
 echo
 echo "time ratio norvique / bare window: ${ratio}x (target: at most 1.50x)"
 echo "norvique resident after start: ${calc_rss} MB (target: under 40 MB)"
 awk -v r="$ratio" -v m="$calc_rss" 'BEGIN { exit !(r <= 1.5 && m < 40) }' &&
     echo "both targets met" || echo "TARGET MISSED"
+if $anchor; then
+    file_ratio=$(awk -v a="$calc_ms" -v b="$default_ms" 'BEGIN { printf "%.2f", a / b }')
+    echo "time ratio with $(basename "$NORVIQUE_DEFINITIONS") / with the default file:" \
+        "${file_ratio}x (target: at most 1.30x)"
+fi
 
 if command -v hyperfine >/dev/null; then
     echo
