@@ -22,7 +22,7 @@ std::optional<std::vector<std::string>> text_editor_command(const std::string& f
 std::optional<std::string> default_application_entry(std::string_view mime_type);
 
 // The Exec line of a desktop entry as an argument list opening `file_name`: quoting and
-// escapes as the Desktop Entry specification says, %f %F %u %U replaced by the file (added
+// escapes as desktop entries write them, %f %F %u %U replaced by the file (added
 // at the end when the line has none), the other field codes dropped, %% a percent sign.
 // nullopt for a line that is empty or badly quoted.
 std::optional<std::vector<std::string>> exec_arguments(std::string_view exec_line,
