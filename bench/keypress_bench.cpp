@@ -20,8 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 
 #include "main_window.h"
 
@@ -104,8 +104,8 @@ Pair measure(QPlainTextEdit& window_field, QPlainTextEdit& bare, int rounds) {
 }
 
 void print_row(const char* what, int characters, const Pair& pair) {
-    std::printf("%-28s %8d %12.3f %12.3f %8.2fx\n", what, characters, pair.window_ms,
-                pair.bare_ms, pair.window_ms / pair.bare_ms);
+    std::printf("%-28s %8d %12.3f %12.3f %8.2fx\n", what, characters, pair.window_ms, pair.bare_ms,
+                pair.window_ms / pair.bare_ms);
 }
 
 } // namespace

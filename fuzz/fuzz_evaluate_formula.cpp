@@ -37,7 +37,8 @@ void check_canonical_text(const Number& value) {
 void check_display_texts(const Number& value) {
     for (const bool two_decimals : {false, true}) {
         for (const bool separator : {false, true}) {
-            const Expected<std::string, FormulaError> shown = format_result(value, two_decimals, separator);
+            const Expected<std::string, FormulaError> shown =
+                format_result(value, two_decimals, separator);
             if (shown.ok()) {
                 require(!shown.value().empty(), "empty display text");
                 require(clipboard_text(result_label_text(shown.value())).has_value(),

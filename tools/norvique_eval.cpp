@@ -8,8 +8,8 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 #include "definitions_cache.h"
@@ -28,8 +28,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
         std::vector<std::string> args;
         for (int i = 1; i < count; ++i) {
             const int length = static_cast<int>(std::wcslen(wide[i]));
-            const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], length, nullptr, 0,
-                                                   nullptr, nullptr);
+            const int size =
+                ::WideCharToMultiByte(CP_UTF8, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
             std::string arg(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
             if (size > 0) {
                 ::WideCharToMultiByte(CP_UTF8, 0, wide[i], length, arg.data(), size, nullptr,

@@ -221,7 +221,8 @@ std::optional<CallFailure> rewrite_definition_text(EditableText& text,
 
 // "\" becomes the evaluator's remainder sign only now, once percentages are read. A text
 // known to hold no "\" needs no look for one.
-Expected<Number, FormulaError> compute(PlainText& text, WorkBudget& budget, bool may_hold_backslash = true) {
+Expected<Number, FormulaError> compute(PlainText& text, WorkBudget& budget,
+                                       bool may_hold_backslash = true) {
     if (may_hold_backslash) {
         text.apply(backslash_edits(text.str()));
     }
@@ -330,8 +331,8 @@ std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variab
             continue;
         }
         return definition_error(messages::inside_variable(
-            name, messages::at_definition_line(std::move(error->description),
-                                               variables.line_of(name))));
+            name,
+            messages::at_definition_line(std::move(error->description), variables.line_of(name))));
     }
     return std::nullopt;
 }
@@ -460,8 +461,7 @@ EvaluationOutcome evaluate_checked_formula(FormulaText& formula_text,
         outcome.evaluated_origin = evaluated_origin(formula, outcome.evaluated_text, variables,
                                                     call_values, definitions.functions());
     } else {
-        return failure_outcome(formula_text.take(),
-                               messages::in_formula(std::move(value).error()));
+        return failure_outcome(formula_text.take(), messages::in_formula(std::move(value).error()));
     }
     outcome.formula = formula_text.take();
     return outcome;
@@ -545,8 +545,8 @@ EvaluationOutcome evaluate_formula(const FormulaReading& reading,
     }
 }
 
-Expected<ResolvedVariables, FormulaError> resolve_variables(const OrderedTable<std::string>& variables,
-                                              WorkBudget& budget) {
+Expected<ResolvedVariables, FormulaError>
+resolve_variables(const OrderedTable<std::string>& variables, WorkBudget& budget) {
     VariableIndex index;
     ResolvedVariables resolved;
     if (auto error = resolve_into(variables, budget, index, &resolved)) {
@@ -555,10 +555,11 @@ Expected<ResolvedVariables, FormulaError> resolve_variables(const OrderedTable<s
     return resolved;
 }
 
-Expected<Number, FormulaError> evaluate_function(std::string_view func_name, const std::vector<std::string>& args,
-                                   const OrderedTable<FunctionDefinition>& functions,
-                                   const ResolvedVariables& resolved, WorkBudget& budget,
-                                   int depth) {
+Expected<Number, FormulaError> evaluate_function(std::string_view func_name,
+                                                 const std::vector<std::string>& args,
+                                                 const OrderedTable<FunctionDefinition>& functions,
+                                                 const ResolvedVariables& resolved,
+                                                 WorkBudget& budget, int depth) {
     const VariableIndex variables = index_of(resolved);
     CallContext context{functions, variables, budget};
     auto value = call_function(func_name, args, context, depth);

@@ -137,12 +137,13 @@ EvaluationOutcome evaluate_formula(std::string_view field_text,
 EvaluationOutcome evaluate_formula(const FormulaReading& reading,
                                    const DefinitionsSource& definitions);
 
-Expected<ResolvedVariables, FormulaError> resolve_variables(const OrderedTable<std::string>& variables,
-                                              WorkBudget& budget);
+Expected<ResolvedVariables, FormulaError>
+resolve_variables(const OrderedTable<std::string>& variables, WorkBudget& budget);
 
-Expected<Number, FormulaError> evaluate_function(std::string_view func_name, const std::vector<std::string>& args,
-                                   const OrderedTable<FunctionDefinition>& functions,
-                                   const ResolvedVariables& resolved, WorkBudget& budget,
-                                   int depth = 0);
+Expected<Number, FormulaError> evaluate_function(std::string_view func_name,
+                                                 const std::vector<std::string>& args,
+                                                 const OrderedTable<FunctionDefinition>& functions,
+                                                 const ResolvedVariables& resolved,
+                                                 WorkBudget& budget, int depth = 0);
 
 } // namespace norvique

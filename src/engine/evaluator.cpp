@@ -340,9 +340,8 @@ bool apply_small(Code code, Value& a, Value& b) {
 
 // Runs the postfix program on a value stack: operands before their operator, the left
 // one first, so the first failure met is the one a left-to-right reading meets.
-[[gnu::always_inline]] inline Expected<Number, FormulaError> run(std::string_view text,
-                                                                 Scratch& scratch,
-                                                                 WorkBudget& budget) {
+[[gnu::always_inline]] inline Expected<Number, FormulaError>
+run(std::string_view text, Scratch& scratch, WorkBudget& budget) {
     std::vector<Value>& values = scratch.values;
     for (const Item& item : scratch.program) {
         switch (item.code) {

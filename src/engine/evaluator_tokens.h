@@ -132,7 +132,6 @@ constexpr CharClass operator_class(TokenKind kind) {
     return static_cast<CharClass>(operator_class_value(kind));
 }
 
-
 constexpr CharClass classify(char c) {
     if (is_blank(c)) {
         return CharClass::blank;

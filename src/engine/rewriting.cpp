@@ -177,8 +177,8 @@ FormulaReading read_formula(std::string_view field_text) {
     reading.trimmed = trim(field_text);
     reading.decimal_comma = (comma & kHighs) != 0;
     reading.parentheses_balance = (parenthesis & kHighs) == 0 || depths_balance(reading.trimmed);
-    reading.triggers = {(percent & kHighs) != 0, (caret & kHighs) != 0,
-                        (backslash & kHighs) != 0, (bracket & kHighs) != 0};
+    reading.triggers = {(percent & kHighs) != 0, (caret & kHighs) != 0, (backslash & kHighs) != 0,
+                        (bracket & kHighs) != 0};
     return reading;
 }
 

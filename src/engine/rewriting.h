@@ -35,10 +35,10 @@ FormulaTriggers triggers_of(std::string_view formula);
 struct FormulaReading {
     std::size_t field_size = 0;
     bool valid_utf8 = false;
-    std::string_view trimmed;      // without white space at either end
-    bool decimal_comma = false;    // the trimmed text holds a ","
+    std::string_view trimmed;        // without white space at either end
+    bool decimal_comma = false;      // the trimmed text holds a ","
     bool parentheses_balance = true; // as parenthesis_check() tells
-    FormulaTriggers triggers;      // of the formula, once its commas are points
+    FormulaTriggers triggers;        // of the formula, once its commas are points
 };
 
 // One pass over the text for all of it: UTF-8 is checked beyond ASCII only, and the

@@ -50,8 +50,8 @@ private:
         std::string name;
         std::optional<Number> value; // until its text is made
         std::string value_text;
-        std::uint64_t text_cost = 0;      // what making value_text costs an evaluation
-        std::uint64_t paid_in = 0;        // the evaluation that last paid it
+        std::uint64_t text_cost = 0; // what making value_text costs an evaluation
+        std::uint64_t paid_in = 0;   // the evaluation that last paid it
     };
 
     // The entry's value text, made and paid for now if it was not yet; null when the
@@ -62,7 +62,7 @@ private:
     // Smallest table index in [from, limit) whose name occurs in the text, or `limit`.
     std::size_t first_occurring(std::string_view text, std::size_t from, std::size_t limit) const;
     Outcome replace_name_by_name(EditableText& text, std::size_t from, std::size_t limit,
-                              WorkBudget& budget) const;
+                                 WorkBudget& budget) const;
 
     mutable std::vector<Entry> entries_;
     mutable std::uint64_t evaluation_ = 1;

@@ -344,8 +344,8 @@ read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) 
     for (;;) {
         if (used == content.size()) {
             if (used > max_size) {
-                return Content::failure(too_large(path, "plus de " + size_text(max_size),
-                                                  max_size));
+                return Content::failure(
+                    too_large(path, "plus de " + size_text(max_size), max_size));
             }
             try {
                 content.resize(std::min<std::uint64_t>(content.size() * 2, max_size + 1));
@@ -508,7 +508,7 @@ Status rewrite_file_atomically(const std::filesystem::path& path, std::string_vi
         ownership = Ownership{info.st_uid, info.st_gid};
     } else if (errno != ENOENT) {
         return failure(path, kWriting, errno);
-    } else if (struct stat link {}; sys().lstat(path.c_str(), &link) == 0) {
+    } else if (struct stat link{}; sys().lstat(path.c_str(), &link) == 0) {
         // A link to nothing: replacing it would lose the link, following it would create a
         // file wherever it points.
         return failure(path, kWriting, kDanglingLink);
@@ -564,9 +564,9 @@ void remove_leftover_temporaries(const std::filesystem::path& path, const Folder
         bool letters_or_digits = true;
         for (std::size_t i = prefix.size(); i < name.size(); ++i) {
             const char c = name[i];
-            letters_or_digits = letters_or_digits && ((c >= 'a' && c <= 'z') ||
-                                                      (c >= 'A' && c <= 'Z') ||
-                                                      (c >= '0' && c <= '9'));
+            letters_or_digits =
+                letters_or_digits &&
+                ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
         }
         struct stat info {};
         if (letters_or_digits && sys().lstat(entry.path().c_str(), &info) == 0 &&

@@ -328,8 +328,8 @@ read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) 
     for (;;) {
         if (used == content.size()) {
             if (used > max_size) {
-                return Content::failure(too_large(path, "plus de " + size_text(max_size),
-                                                  max_size));
+                return Content::failure(
+                    too_large(path, "plus de " + size_text(max_size), max_size));
             }
             try {
                 content.resize(std::min<std::uint64_t>(content.size() * 2, max_size + 1));
@@ -521,8 +521,7 @@ Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& pa
         hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ULL;
     }
     wchar_t name[64];
-    ::swprintf(name, 64, L"Local\\norvique-folder-%016llx",
-               static_cast<unsigned long long>(hash));
+    ::swprintf(name, 64, L"Local\\norvique-folder-%016llx", static_cast<unsigned long long>(hash));
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
     if (mutex == nullptr) {
         return FolderLock();
@@ -547,12 +546,11 @@ void remove_leftover_temporaries(const std::filesystem::path& path, const Folder
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
-        const bool letters_or_digits =
-            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                        [](wchar_t c) {
-                            return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
-                                   (c >= L'0' && c <= L'9');
-                        });
+        const bool letters_or_digits = std::all_of(
+            name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](wchar_t c) {
+                return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+                       (c >= L'0' && c <= L'9');
+            });
         if (letters_or_digits && entry.is_regular_file(error)) {
             ::DeleteFileW(entry.path().c_str());
         }

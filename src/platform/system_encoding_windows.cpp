@@ -75,8 +75,8 @@ std::wstring wide_of(std::string_view utf8) {
     if (utf8.empty()) {
         return {};
     }
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                           nullptr, 0);
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
                           size);
@@ -94,8 +94,8 @@ std::optional<std::string> narrow_of(std::wstring_view wide, UINT page) {
     BOOL used_default = FALSE;
     BOOL* used = page == CP_UTF8 ? nullptr : &used_default;
     const int length = static_cast<int>(wide.size());
-    const int size = ::WideCharToMultiByte(page, flags, wide.data(), length, nullptr, 0, nullptr,
-                                           used);
+    const int size =
+        ::WideCharToMultiByte(page, flags, wide.data(), length, nullptr, 0, nullptr, used);
     if (size <= 0 || used_default) {
         return std::nullopt;
     }
@@ -135,8 +135,7 @@ Expected<std::string, std::string> encode_to_codeset(std::string_view utf8,
         const char32_t c = decode_utf8(utf8, pos);
         if (!narrow_of(wide_of(utf8.substr(start, pos - start)), page)) {
             return TextResult::failure("le caractère " + shown_character(c) +
-                                       " n'existe pas dans l'encodage " + codeset +
-                                       " du système");
+                                       " n'existe pas dans l'encodage " + codeset + " du système");
         }
     }
     return TextResult::failure("le texte ne peut pas être écrit dans l'encodage " + codeset +

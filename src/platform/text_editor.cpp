@@ -63,7 +63,8 @@ std::optional<std::string> find_program(std::string_view program) {
         return is_executable_file(path) ? std::optional(path) : std::nullopt;
     }
     const char* path_variable = std::getenv("PATH");
-    for (std::string folder : split(path_variable != nullptr ? path_variable : "/usr/bin:/bin", ':')) {
+    for (std::string folder :
+         split(path_variable != nullptr ? path_variable : "/usr/bin:/bin", ':')) {
         if (folder.empty()) {
             continue;
         }
@@ -93,7 +94,8 @@ std::string home_based(const char* name, std::string_view below_home) {
 
 // The folders that hold desktop entries, most important first.
 std::vector<std::string> application_folders() {
-    std::vector<std::string> folders{home_based("XDG_DATA_HOME", "/.local/share") + "/applications"};
+    std::vector<std::string> folders{home_based("XDG_DATA_HOME", "/.local/share") +
+                                     "/applications"};
     for (const std::string& folder :
          split(environment("XDG_DATA_DIRS", "/usr/local/share:/usr/share"), ':')) {
         if (!folder.empty() && folder.front() == '/') {
@@ -210,12 +212,25 @@ std::string unescape_value(std::string_view value) {
             continue;
         }
         switch (const char next = value[++i]) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: out += '\\'; out += next; break; // left for the Exec quoting
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            out += '\\';
+            out += next;
+            break; // left for the Exec quoting
         }
     }
     return out;

@@ -81,8 +81,7 @@ Expected<std::filesystem::path, std::string> enter_folder(const std::filesystem:
         }
     }
     if (::chdir(folder.c_str()) != 0) {
-        return Expected<std::filesystem::path, std::string>::failure(
-            folder_failure(folder, errno));
+        return Expected<std::filesystem::path, std::string>::failure(folder_failure(folder, errno));
     }
     return folder;
 }

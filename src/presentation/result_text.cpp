@@ -386,7 +386,7 @@ std::string two_decimals_grouped(double d) {
 } // namespace
 
 Expected<std::string, FormulaError> format_result(const Number& value, bool use_two_decimals,
-                                    bool use_thousand_separator) {
+                                                  bool use_thousand_separator) {
     double d = 0;
     if (value.is_integer()) {
         const std::optional<std::int64_t> word = machine_word_of(value.as_integer());
@@ -418,8 +418,8 @@ Expected<std::string, FormulaError> format_result(const Number& value, bool use_
 }
 
 Expected<std::string, FormulaError> format_result_by_conversions(const Number& value,
-                                                                bool use_two_decimals,
-                                                                bool use_thousand_separator) {
+                                                                 bool use_two_decimals,
+                                                                 bool use_thousand_separator) {
     return general_rule(value, use_two_decimals, use_thousand_separator);
 }
 

@@ -15,15 +15,15 @@ namespace norvique {
 // "1 234.5", "0.67", "1e+16", ... Fails with overflow for an integer beyond the range of
 // doubles when two decimals are asked for.
 Expected<std::string, FormulaError> format_result(const Number& value, bool use_two_decimals,
-                                    bool use_thousand_separator);
+                                                  bool use_thousand_separator);
 
 // The same texts by the general rule: each option as the standard conversions give it
 // (the two-decimal text written and read back as the nearest double, the canonical text
 // of that double grouped). format_result takes shorter ways, a machine-word integer never
 // reaching GMP or MPFR, and must always agree with this.
 Expected<std::string, FormulaError> format_result_by_conversions(const Number& value,
-                                                                bool use_two_decimals,
-                                                                bool use_thousand_separator);
+                                                                 bool use_two_decimals,
+                                                                 bool use_thousand_separator);
 
 // "Résultat : " followed by the display text.
 std::string result_label_text(std::string_view display_text);

@@ -39,7 +39,8 @@ struct CalculatorSession::State {
 };
 
 CalculatorSession::CalculatorSession(Desktop& desktop, SessionFiles files)
-    : desktop_(desktop), files_(std::move(files)), state_(std::make_unique<State>(files_.definitions)) {
+    : desktop_(desktop), files_(std::move(files)),
+      state_(std::make_unique<State>(files_.definitions)) {
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         show_slot(slot, std::nullopt);
     }
@@ -92,9 +93,8 @@ void CalculatorSession::toggle_topmost() {
 CommandEffects CalculatorSession::evaluate_expression(std::string_view field_text) {
     const DefinitionsSource definitions(
         [this]() -> const ResolvedDefinitions& { return state_->definitions.resolved(); });
-    const PresentedOutcome presented =
-        present_evaluation(field_text, definitions,
-                           {options_.use_two_decimals, options_.use_thousand_separator});
+    const PresentedOutcome presented = present_evaluation(
+        field_text, definitions, {options_.use_two_decimals, options_.use_thousand_separator});
     const EvaluationOutcome& outcome = presented.outcome;
 
     CommandEffects effects;

@@ -55,10 +55,9 @@ PresentedOutcome present_evaluation(std::string_view field_text,
     const FormulaReading reading = read_formula(field_text);
     // The outcome is made in its place and the record is returned as it is (one object on
     // every path): a formula costs no copy or move of its outcome on the way to the label.
-    PresentedOutcome presented{reading.valid_utf8 ? evaluate_formula(reading, definitions)
-                                                  : not_utf8_outcome(),
-                               OutcomeKind::empty_formula, std::nullopt, std::string_view(),
-                               std::string()};
+    PresentedOutcome presented{
+        reading.valid_utf8 ? evaluate_formula(reading, definitions) : not_utf8_outcome(),
+        OutcomeKind::empty_formula, std::nullopt, std::string_view(), std::string()};
     const EvaluationOutcome& outcome = presented.outcome;
     presented.shown_kind = outcome.kind;
     presented.error_kind = outcome.error_kind;

@@ -16,8 +16,8 @@ inline constexpr int kSlotCount = 5;
 enum class LabelRole { result, error };
 
 struct SlotView {
-    std::string text;     // what the slot holds, or "(Vide)"
-    bool held = false;    // its recall button is enabled
+    std::string text;  // what the slot holds, or "(Vide)"
+    bool held = false; // its recall button is enabled
 };
 
 struct SessionView {

@@ -25,8 +25,9 @@ FormulaButtonRow::FormulaButtonRow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("buttons_frame"));
     eval_button = make_button(QStringLiteral("Evaluer"), "eval_button", this, QString(),
                               QStringLiteral("Calculer la formule et afficher le résultat"));
-    reuse_button = make_button(QStringLiteral("Réutiliser le résultat()"), "reuse_button", this,
-                               QString(), QStringLiteral("Mettre la formule entre parenthèses pour la prolonger"));
+    reuse_button =
+        make_button(QStringLiteral("Réutiliser le résultat()"), "reuse_button", this, QString(),
+                    QStringLiteral("Mettre la formule entre parenthèses pour la prolonger"));
     insert_result_button =
         make_button(QStringLiteral("Insérer le dernier résultat"), "insert_result_button", this,
                     QString(), QStringLiteral("Insérer le dernier résultat dans la formule"));

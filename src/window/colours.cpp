@@ -28,7 +28,7 @@ QColor link_on(const QColor& background) {
     const QColor dark_blue(Qt::blue);
     const QColor light_blue(0x8A, 0xB4, 0xF8);
     return contrast(dark_blue, background) >= contrast(light_blue, background) ? dark_blue
-                                                                             : light_blue;
+                                                                               : light_blue;
 }
 
 } // namespace norvique::colours

@@ -1,5 +1,6 @@
 #include "definitions_row.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -7,10 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QAbstractListModel>
 
 #include <cstddef>
-
 
 namespace norvique {
 

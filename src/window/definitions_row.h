@@ -8,7 +8,6 @@
 #include <QString>
 #include <QWidget>
 
-
 class QComboBox;
 class QLabel;
 

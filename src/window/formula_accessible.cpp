@@ -134,9 +134,7 @@ public:
     // --- editing ------------------------------------------------------------------------
 
     void deleteText(int start, int end) override { replaceText(start, end, QString()); }
-    void insertText(int offset, const QString& text) override {
-        replaceText(offset, offset, text);
-    }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
     void replaceText(int start, int end, const QString& text) override {
         QTextCursor cursor(field()->document());
         cursor.setPosition(clamped(start));

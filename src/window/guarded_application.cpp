@@ -14,7 +14,8 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
         try {
             for (QWidget* window : topLevelWidgets()) {
                 if (auto* calculator = qobject_cast<MainWindow*>(window)) {
-                    calculator->report_failure("Mémoire insuffisante : la commande a été interrompue");
+                    calculator->report_failure(
+                        "Mémoire insuffisante : la commande a été interrompue");
                 }
             }
         } catch (const std::bad_alloc&) {

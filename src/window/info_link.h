@@ -1,7 +1,7 @@
 #pragma once
-// The information link at the bottom right: blue text (dark or light for the theme), a hand pointer, and a press of the
-// left mouse button opens the information page without waiting; from the keyboard, Tab
-// reaches it and Enter or Space opens the page.
+// The information link at the bottom right: blue text (dark or light for the theme), a hand
+// pointer, and a press of the left mouse button opens the information page without waiting; from
+// the keyboard, Tab reaches it and Enter or Space opens the page.
 
 #include <QLabel>
 #include <QUrl>

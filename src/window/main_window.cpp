@@ -158,22 +158,25 @@ void MainWindow::wire_commands() {
     connect(formula_buttons_->eval_button, &QPushButton::clicked, this, [this, &session, field] {
         apply_to_field(session.evaluate_expression(field->formula_text()));
     });
-    connect(formula_buttons_->reuse_button, &QPushButton::clicked, this,
-            [this, &session, field] { apply_to_field(session.reuse_result(field->field_state())); });
+    connect(formula_buttons_->reuse_button, &QPushButton::clicked, this, [this, &session, field] {
+        apply_to_field(session.reuse_result(field->field_state()));
+    });
     connect(formula_buttons_->insert_result_button, &QPushButton::clicked, this,
-            [this, &session, field] { apply_to_field(session.insert_last_result(field->field_state())); });
-    connect(formula_buttons_->raz_button, &QPushButton::clicked, this,
-            [this, &session, field] { apply_to_field(session.clear_formula(field->field_state())); });
+            [this, &session, field] {
+                apply_to_field(session.insert_last_result(field->field_state()));
+            });
+    connect(formula_buttons_->raz_button, &QPushButton::clicked, this, [this, &session, field] {
+        apply_to_field(session.clear_formula(field->field_state()));
+    });
 
     connect(result_buttons_->copy_button, &QPushButton::clicked, this,
             [this, &session] { apply(session.copy_to_clipboard()); });
     connect(result_buttons_->clear_log_button, &QPushButton::clicked, this,
             [&session] { session.clear_log(); });
-    connect(result_buttons_->view_log_button, &QPushButton::clicked, this,
-            [this, &session] {
-                session.view_log();
-                render();
-            });
+    connect(result_buttons_->view_log_button, &QPushButton::clicked, this, [this, &session] {
+        session.view_log();
+        render();
+    });
 
     connect(edit_button_, &QPushButton::clicked, this,
             [this, &session] { apply(session.edit_variables()); });

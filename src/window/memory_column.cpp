@@ -57,11 +57,10 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         const QByteArray button_name = "recall_button_" + QByteArray::number(slot);
-        recall_buttons[i] =
-            make_button(QStringLiteral("RM") + slot_number(slot), button_name.constData(),
-                        row_frame, QStringLiteral("RM%1 : insérer la mémoire %1").arg(slot),
-                        QStringLiteral("Insérer le contenu de la mémoire %1 dans la formule")
-                            .arg(slot));
+        recall_buttons[i] = make_button(
+            QStringLiteral("RM") + slot_number(slot), button_name.constData(), row_frame,
+            QStringLiteral("RM%1 : insérer la mémoire %1").arg(slot),
+            QStringLiteral("Insérer le contenu de la mémoire %1 dans la formule").arg(slot));
         recall_buttons[i]->setEnabled(false);
         memory_labels[i] = new QLabel(row_frame);
         memory_labels[i]->setObjectName(QStringLiteral("memory_label_%1").arg(slot));

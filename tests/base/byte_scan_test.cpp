@@ -25,7 +25,8 @@ struct Scan {
 
 std::vector<Scan> scans() {
     std::vector<Scan> out;
-    for (const int c : std::initializer_list<int>{'%', '^', '\\', '[', '(', 0x01, 0x7F, 0x80, 0xA5, 0xFF}) {
+    for (const int c :
+         std::initializer_list<int>{'%', '^', '\\', '[', '(', 0x01, 0x7F, 0x80, 0xA5, 0xFF}) {
         out.push_back({"bytes_equal " + std::to_string(c),
                        [c](Word w) { return bytes_equal(w, c); },
                        [c](unsigned char b) { return b == c; }});
@@ -120,11 +121,9 @@ TEST(ByteScan, LooksOnlyInsideTheView) {
     const std::string buffer = "12345678901234567890(";
     for (std::size_t length = 0; length + 1 < buffer.size(); ++length) {
         const std::string_view view(buffer.data(), length);
-        EXPECT_FALSE(any_word(view, [](Word w) { return bytes_equal(w, '(') != 0; }))
-            << length;
+        EXPECT_FALSE(any_word(view, [](Word w) { return bytes_equal(w, '(') != 0; })) << length;
         const std::string_view tail(buffer.data() + buffer.size() - 1 - length, length);
-        EXPECT_FALSE(any_word(tail, [](Word w) { return bytes_equal(w, '(') != 0; }))
-            << length;
+        EXPECT_FALSE(any_word(tail, [](Word w) { return bytes_equal(w, '(') != 0; })) << length;
     }
 }
 

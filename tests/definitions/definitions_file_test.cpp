@@ -4,8 +4,8 @@
 
 #include "files.h"
 #include "outcomes.h"
-#include "text.h"
 #include "temp_folder.h"
+#include "text.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -429,8 +429,8 @@ TEST_F(DefinitionsFile, RecordsTheLineOfEachDefinition) {
         bool is_function;
         std::size_t line;
     } cases[] = {
-        {"TxTVA_TN", false, 9},      {"TxTVA_TR", false, 7}, {"\xEF\xBB\xBFW", false, 10},
-        {"Calcul_TTC", true, 11},    {"FonctionA", true, 8}, {"Absent", false, 0},
+        {"TxTVA_TN", false, 9},   {"TxTVA_TR", false, 7}, {"\xEF\xBB\xBFW", false, 10},
+        {"Calcul_TTC", true, 11}, {"FonctionA", true, 8}, {"Absent", false, 0},
         {"Absent", true, 0},
     };
     for (const auto& c : cases) {

@@ -78,8 +78,8 @@ std::int64_t peak_memory_of(const std::function<void()>& run) {
     }
     close(pipe_ends[0]);
     int status = 0;
-    if (child > 0 && (waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-                      WEXITSTATUS(status) != 0)) {
+    if (child > 0 &&
+        (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
         added = -1;
     }
     return added;
@@ -151,7 +151,8 @@ TEST(EvaluationLimits, BigValuesBecomeTextOnlyWhereTheirNameIsUsed) {
         {"too big a product", ten, "V1*V2", "(Erreur : Nombre trop grand)"},
         // The resolution has left the budget almost empty: the text of a million digits
         // is more work than what is left, whether made or read back.
-        {"no work left to read the value", hundred_twenty, "V3-V3+1", cat({"(", kTooMuchWork, ")"})},
+        {"no work left to read the value", hundred_twenty, "V3-V3+1",
+         cat({"(", kTooMuchWork, ")"})},
         {"no work left to make the text", hundred_nineteen, "V3+1", cat({"(", kTooMuchWork, ")"})},
     };
     for (const Case& c : cases) {
@@ -215,9 +216,9 @@ TEST(EvaluationLimits, TextForTheEvaluatorIsCountedOverTheWholeEvaluation) {
     const std::string part = long_sum(1u << 20);
     EXPECT_EQ(value_text(evaluate_formula(cat({"H[", part, "]+H[", part, "+1]"}), load)),
               std::to_string(3 * (part.size() + 1) + 3));
-    EXPECT_EQ(evaluate_formula(cat({"H[", part, "]+H[", part, "+1]+H[", part, "+2]"}), load)
-                  .message,
-              cat({"Erreur : Erreur dans la fonction H: ", message_in}));
+    EXPECT_EQ(
+        evaluate_formula(cat({"H[", part, "]+H[", part, "+1]+H[", part, "+2]"}), load).message,
+        cat({"Erreur : Erreur dans la fonction H: ", message_in}));
 }
 
 TEST(EvaluationLimits, TooManyVariablesAreRefusedAsAWhole) {
@@ -246,9 +247,7 @@ TEST(EvaluationLimits, HostileSizesStayWithinTheMemoryLimit) {
              evaluate_formula(formula, loader_of(Definitions{}));
          }},
         {"the largest formula accepted",
-         [] {
-             evaluate_formula(long_sum(kMaxFormulaBytes - 2), loader_of(Definitions{}));
-         }},
+         [] { evaluate_formula(long_sum(kMaxFormulaBytes - 2), loader_of(Definitions{})); }},
         {"a substitution up to the text limit",
          [] {
              Definitions definitions;

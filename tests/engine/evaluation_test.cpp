@@ -378,8 +378,10 @@ std::string described(const EvaluationOutcome& outcome) {
     }
     text.append(" | ").append(outcome.evaluated_text).append(" |");
     for (const SourceSpan& span : outcome.evaluated_origin) {
-        text.append(" ").append(std::to_string(span.begin)).append("-").append(
-            std::to_string(span.end));
+        text.append(" ")
+            .append(std::to_string(span.begin))
+            .append("-")
+            .append(std::to_string(span.end));
     }
     if (outcome.error_kind) {
         text.append(" kind ").append(std::to_string(static_cast<int>(*outcome.error_kind)));
@@ -413,16 +415,17 @@ TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
         {"variables that take most of the calls",
          std::move(costly),
          {"Nul", "Nul+1", big_sum(25), "1/Nul", big_sum(5)}},
-        {"a variable that fails", definitions_of({{"A", "B+1"}, {"B", "2"}}, {}),
+        {"a variable that fails",
+         definitions_of({{"A", "B+1"}, {"B", "2"}}, {}),
          {"1+1", "B", "(1", ""}},
-        {"a file that does not load", LoadedDefinitions(std::string("ligne 3 : trop de « = »")),
+        {"a file that does not load",
+         LoadedDefinitions(std::string("ligne 3 : trop de « = »")),
          {"1+1", "(1", "   "}},
     };
     for (const Group& group : groups) {
         SCOPED_TRACE(group.what);
         const ResolvedDefinitions kept(group.loaded);
-        const DefinitionsSource from_kept(
-            [&kept]() -> const ResolvedDefinitions& { return kept; });
+        const DefinitionsSource from_kept([&kept]() -> const ResolvedDefinitions& { return kept; });
         const DefinitionsSource anew(
             [&group]() -> const LoadedDefinitions& { return group.loaded; });
         for (int round = 0; round < 2; ++round) {
@@ -437,7 +440,8 @@ TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
     const ResolvedDefinitions kept(groups[1].loaded);
     EXPECT_EQ(evaluate_formula(big_sum(25), DefinitionsSource([&]() -> const ResolvedDefinitions& {
                                    return kept;
-                               })).kind,
+                               }))
+                  .kind,
               OutcomeKind::failure);
     EXPECT_EQ(evaluate_formula(big_sum(25), loader_of(Definitions{})).kind, OutcomeKind::result);
 }

@@ -71,8 +71,8 @@ void check_same_tokens(std::string_view text) {
 
 TEST(Tokens, EverydayReaderAgreesWithTheGeneralOneOnEveryByte) {
     const std::vector<std::string> contexts = {
-        "@", "@1", "1@", "1@2", " @ ", "@@", "@*", "*@", "x@", "@x", "@.5", "1.@", "1e@",
-        "@\xC3\xA9", "\xC3\xA9@", "(@)", "@\n1", "\t@\f", "@\r\n",
+        "@",   "@1",  "1@",  "1@2",       " @ ",       "@@",  "@*",   "*@",    "x@",    "@x",
+        "@.5", "1.@", "1e@", "@\xC3\xA9", "\xC3\xA9@", "(@)", "@\n1", "\t@\f", "@\r\n",
     };
     for (int byte = 0; byte < 256; ++byte) {
         for (const std::string& context : contexts) {
@@ -87,10 +87,11 @@ TEST(Tokens, EverydayReaderAgreesWithTheGeneralOneOnEveryByte) {
 
 TEST(Tokens, EverydayReaderAgreesWithTheGeneralOneOnRandomTexts) {
     const std::vector<std::string> pieces = {
-        "0",  "7",   "12",  "05", ".",  "e",   "E",   "+",    "-",    "*",        "**",
-        "/",  "%",   "(",   ")",  " ",  "\t",  "\f",  "\n",   "\r\n", "_",        "x",
-        "ab", "Z9",  "\xC3\xA9", "\xCF\x80", "\xE2\x82\xAC", "\xFF", "\xC3", "#",
-        ",",  "99999999999999999999", "1.5", "2e-3",
+        "0",        "7",        "12",           "05",   ".",    "e", "E",  "+",
+        "-",        "*",        "**",           "/",    "%",    "(", ")",  " ",
+        "\t",       "\f",       "\n",           "\r\n", "_",    "x", "ab", "Z9",
+        "\xC3\xA9", "\xCF\x80", "\xE2\x82\xAC", "\xFF", "\xC3", "#", ",",  "99999999999999999999",
+        "1.5",      "2e-3",
     };
     std::mt19937 random(4242);
     for (int round = 0; round < 4000; ++round) {

@@ -156,10 +156,33 @@ TEST(ReadFormula, OnePassAgreesWithTheSeparateSteps) {
         EXPECT_TRUE(fused.triggers == steps.triggers);
     };
     const char* const table[] = {
-        "", " ", "\t\n", "1+2", "  1,5+2  ", "(1+2", "1+2)", ")(", "(((1)))",
-        "20%*3", "2^3", "7\\2", "F[1;2]", "\xC2\xA0" "1,5\xE3\x80\x80", "\xFF", "1+\xC3",
-        "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\x80(", "\xEF\xBB\xBF" "1",
-        "\xE2\x80\x8B" "1", "(\xC3\xA9))", "%^\\[,()",
+        "",
+        " ",
+        "\t\n",
+        "1+2",
+        "  1,5+2  ",
+        "(1+2",
+        "1+2)",
+        ")(",
+        "(((1)))",
+        "20%*3",
+        "2^3",
+        "7\\2",
+        "F[1;2]",
+        "\xC2\xA0"
+        "1,5\xE3\x80\x80",
+        "\xFF",
+        "1+\xC3",
+        "\xED\xA0\x80",
+        "\xC0\xAF",
+        "\xF4\x90\x80\x80",
+        "\x80(",
+        "\xEF\xBB\xBF"
+        "1",
+        "\xE2\x80\x8B"
+        "1",
+        "(\xC3\xA9))",
+        "%^\\[,()",
     };
     for (const char* field : table) {
         expect_same(field);
@@ -170,13 +193,40 @@ TEST(ReadFormula, OnePassAgreesWithTheSeparateSteps) {
     // Pieces of text: white space of the set (both ends of each range), characters beyond
     // ASCII that are not white space, broken sequences, and what formulas hold.
     const std::vector<std::string> blanks = {
-        "\t", "\r", "\x1C", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80",
-        "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-        "\xE3\x80\x80"};
-    const std::vector<std::string> pieces = {
-        "1", "23", "+", "-", "*", "/", ",", ".", "(", ")", "%", "^", "\\", "[", "]", ";",
-        "x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
-        "\xE2\x80\x8B", "\xFF", "\xC3", "\x80", "\xED\xA0\x80", "\xC0\xAF", "'", "&", "$"};
+        "\t",           "\r",           "\x1C",         " ",
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80",
+        "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
+        "\xE2\x81\x9F", "\xE3\x80\x80"};
+    const std::vector<std::string> pieces = {"1",
+                                             "23",
+                                             "+",
+                                             "-",
+                                             "*",
+                                             "/",
+                                             ",",
+                                             ".",
+                                             "(",
+                                             ")",
+                                             "%",
+                                             "^",
+                                             "\\",
+                                             "[",
+                                             "]",
+                                             ";",
+                                             "x",
+                                             "\xC3\xA9",
+                                             "\xE2\x82\xAC",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xEF\xBB\xBF",
+                                             "\xE2\x80\x8B",
+                                             "\xFF",
+                                             "\xC3",
+                                             "\x80",
+                                             "\xED\xA0\x80",
+                                             "\xC0\xAF",
+                                             "'",
+                                             "&",
+                                             "$"};
     std::mt19937 random(20240611);
     const auto pick = [&](const std::vector<std::string>& from) -> const std::string& {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
@@ -296,7 +346,7 @@ TEST(VariableIndex, EachEvaluationPaysForAValueTextOnce) {
         }
         return std::optional<std::uint64_t>(budget.integer_bits);
     };
-    EXPECT_EQ(evaluate(cost + 5, 3), 5u);     // paid once for three uses
+    EXPECT_EQ(evaluate(cost + 5, 3), 5u);           // paid once for three uses
     EXPECT_EQ(evaluate(cost - 1, 1), std::nullopt); // the kept text is not free
     EXPECT_EQ(evaluate(cost, 2), 0u);
 }

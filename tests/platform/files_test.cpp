@@ -259,7 +259,8 @@ TEST_F(Files, ARefusedAccessIsReportedAsSuch) {
         std::optional<std::string> (*run)(const fs::path&);
         const char* failure;
     } cases[] = {
-        {"read", Call::open, [](const fs::path& p) { return failure_of(read_whole_file(p, kLimit)); },
+        {"read", Call::open,
+         [](const fs::path& p) { return failure_of(read_whole_file(p, kLimit)); },
          "M.TXT : lecture impossible (accès refusé)"},
         {"read if present", Call::open,
          [](const fs::path& p) { return failure_of(read_file_if_present(p, kLimit)); },
@@ -352,7 +353,8 @@ TEST_F(Files, NoFileIsCreatedThroughALinkToNothing) {
     const fs::path target = file("elsewhere") / "J.TXT";
     const fs::path link = file("J.TXT");
     fs::create_symlink(target, link);
-    const std::string refused = "J.TXT : écriture impossible (lien symbolique vers un fichier absent)";
+    const std::string refused =
+        "J.TXT : écriture impossible (lien symbolique vers un fichier absent)";
     EXPECT_EQ(failure_of(append_to_file(link, "1+1 = 2\n")), refused);
     EXPECT_EQ(failure_of(truncate_file(link)), refused);
     EXPECT_EQ(failure_of(rewrite_file_atomically(link, "\n\n\n\n\n")), refused);
@@ -440,8 +442,8 @@ TEST_F(Files, LeftoverTemporariesOfTheFileAreRemovedAndNothingElse) {
     for (const char* name : {"M.TXT.a1B2c3", "M.TXT.zzzzzz"}) {
         write(file(name), "half");
     }
-    const char* kept[] = {"M.TXT.abc12", "M.TXT.abc1234", "M.TXT.ab-123", "N.TXT.abc123",
-                          "M.TXT.old", "M.TXTabcdef1"};
+    const char* kept[] = {"M.TXT.abc12",  "M.TXT.abc1234", "M.TXT.ab-123",
+                          "N.TXT.abc123", "M.TXT.old",     "M.TXTabcdef1"};
     for (const char* name : kept) {
         write(file(name), "mine");
     }

@@ -45,8 +45,10 @@ protected:
     }
 
     static constexpr std::pair<const char*, const char*> kDesktopFolders[] = {
-        {"XDG_CONFIG_HOME", "config"}, {"XDG_CONFIG_DIRS", "etc-xdg"},
-        {"XDG_DATA_HOME", "data"}, {"XDG_DATA_DIRS", "usr-share"}};
+        {"XDG_CONFIG_HOME", "config"},
+        {"XDG_CONFIG_DIRS", "etc-xdg"},
+        {"XDG_DATA_HOME", "data"},
+        {"XDG_DATA_DIRS", "usr-share"}};
 
     // A desktop entry `id` in `data_folder`/applications.
     fs::path entry(const std::string& data_folder, const std::string& id,
@@ -60,7 +62,8 @@ protected:
         const fs::path path = file(list_path);
         fs::create_directories(path.parent_path());
         write(path, "[Added Associations]\ntext/plain=other.desktop;\n"
-                    "[Default Applications]\nimage/png=viewer.desktop\ntext/plain=" + ids + "\n");
+                    "[Default Applications]\nimage/png=viewer.desktop\ntext/plain=" +
+                        ids + "\n");
     }
 
     // A stand-in program `name` in the folder `bin`; returns its path.
@@ -167,7 +170,8 @@ TEST_F(TextEditor, ExecLinesBecomeArgumentLists) {
         {"kate -b %U %i %c %k", std::vector<std::string>{"kate", "-b", f}},
         {"\"/opt/my editor/run\" --title \"50%% \\\"done\\\"\" %f",
          std::vector<std::string>{"/opt/my editor/run", "--title", "50% \"done\"", f}},
-        {"sh -c \"echo \\$HOME\\\\x\" %f", std::vector<std::string>{"sh", "-c", "echo $HOME\\x", f}},
+        {"sh -c \"echo \\$HOME\\\\x\" %f",
+         std::vector<std::string>{"sh", "-c", "echo $HOME\\x", f}},
         // The value's escapes come first: \s is a blank, which then separates arguments.
         {"a\\sb  %f", std::vector<std::string>{"a", "b", f}},
         {"   ", std::nullopt},
@@ -194,9 +198,9 @@ TEST_F(TextEditor, TheDefaultApplicationComesAfterNotepadAndBeforeTheKnownEditor
               (std::vector<std::string>{editor.string(), "--standalone", "VARIABLES.TXT"}));
     // An entry whose program is not installed gives way to the known editors.
     fs::remove(editor);
-    EXPECT_EQ(text_editor_command("VARIABLES.TXT"),
-              (std::vector<std::string>{(file("bin") / "gedit").string(), "--wait",
-                                        "VARIABLES.TXT"}));
+    EXPECT_EQ(
+        text_editor_command("VARIABLES.TXT"),
+        (std::vector<std::string>{(file("bin") / "gedit").string(), "--wait", "VARIABLES.TXT"}));
 }
 
 TEST_F(TextEditor, AnUnknownDefaultApplicationIsStartedAsItsEntrySays) {

@@ -78,7 +78,11 @@ TEST(WindowsCodePages, DecodingRefusesWhatIsNotTextThere) {
                   "le contenu n'est pas du texte valide dans l'encodage " + codeset +
                       " du système");
     }
-    EXPECT_EQ(decode_from_codeset("\xEF\xBB\xBF" "12\r\n", "UTF-8").value(), "12\r\n");
+    EXPECT_EQ(decode_from_codeset("\xEF\xBB\xBF"
+                                  "12\r\n",
+                                  "UTF-8")
+                  .value(),
+              "12\r\n");
 }
 
 // On a French Windows (the test run starts Wine in a French locale) the journal's code page
@@ -129,8 +133,8 @@ TEST_F(WindowsFiles, AFolderWithAnAccentedNameWorksThroughTheWideApi) {
     EXPECT_NE(::GetFileAttributesW((folder / L"R\u00E9sultats.TXT").c_str()),
               INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(entry_count(), 1u);
-    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder),
-                                                     fs::directory_iterator())),
+    EXPECT_EQ(static_cast<std::size_t>(
+                  std::distance(fs::directory_iterator(folder), fs::directory_iterator())),
               4u); // no temporary left behind
 
     EXPECT_EQ(failure_of(read_whole_file(folder / L"Mod\u00E8le.TXT", kLimit)),

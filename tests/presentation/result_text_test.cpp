@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <iomanip>
-#include <sstream>
-#include <bit>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,24 +242,54 @@ TEST(FormatResult, IntegerBeyondTheDoubles) {
 TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
     const double two53 = 9007199254740992.0;
     std::vector<Number> values;
-    for (const double d :
-         {0.0, -0.0, 0.005, 0.015, 0.125, 2.675, 1.005, 999.995, 1234.565, 9999999999999.995,
-          9999999999999.994, std::nextafter(1e13, 0.0), 1e13, std::nextafter(1e13, 2e13),
-          12345678901234.565, 4503599627370495.5, 4503599627370496.5, std::nextafter(two53, 0.0),
-          two53, std::nextafter(two53, 1e17), 999999999999999.9, 1e15, 9999999999999998.0, 1e16,
-          1e17, 1e-4, 9.9999e-5, 1e-5, 0.00012345, 123456.0, 1e300,
-          std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
-          std::numeric_limits<double>::denorm_min(), 1e-320,
-          std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double d : {0.0,
+                           -0.0,
+                           0.005,
+                           0.015,
+                           0.125,
+                           2.675,
+                           1.005,
+                           999.995,
+                           1234.565,
+                           9999999999999.995,
+                           9999999999999.994,
+                           std::nextafter(1e13, 0.0),
+                           1e13,
+                           std::nextafter(1e13, 2e13),
+                           12345678901234.565,
+                           4503599627370495.5,
+                           4503599627370496.5,
+                           std::nextafter(two53, 0.0),
+                           two53,
+                           std::nextafter(two53, 1e17),
+                           999999999999999.9,
+                           1e15,
+                           9999999999999998.0,
+                           1e16,
+                           1e17,
+                           1e-4,
+                           9.9999e-5,
+                           1e-5,
+                           0.00012345,
+                           123456.0,
+                           1e300,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::denorm_min(),
+                           1e-320,
+                           std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()}) {
         values.push_back(Number::real(d));
         values.push_back(Number::real(-d));
     }
     const mpz_class word_max(std::to_string(std::numeric_limits<std::int64_t>::max()));
-    for (const mpz_class& z : std::vector<mpz_class>{mpz_class(0), mpz_class(1), mpz_class(999), mpz_class(1000), mpz_class("9999999999999"),
-          mpz_class("10000000000000"), (mpz_class(1) << 53) - 1, mpz_class(1) << 53,
-          (mpz_class(1) << 53) + 1, (mpz_class(1) << 54) + 2, mpz_class("10000000000000000"),
-          word_max - 1, word_max, word_max + 1, word_max + 2, mpz_class(1) << 64,
-          (mpz_class(1) << 64) + 1, mpz_class(1) << 1023, mpz_class(1) << 1100}) {
+    for (const mpz_class& z : std::vector<mpz_class>{
+             mpz_class(0), mpz_class(1), mpz_class(999), mpz_class(1000),
+             mpz_class("9999999999999"), mpz_class("10000000000000"), (mpz_class(1) << 53) - 1,
+             mpz_class(1) << 53, (mpz_class(1) << 53) + 1, (mpz_class(1) << 54) + 2,
+             mpz_class("10000000000000000"), word_max - 1, word_max, word_max + 1, word_max + 2,
+             mpz_class(1) << 64, (mpz_class(1) << 64) + 1, mpz_class(1) << 1023,
+             mpz_class(1) << 1100}) {
         values.push_back(Number::integer(z));
         values.push_back(Number::integer(-z));
     }
@@ -287,10 +317,9 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                 const auto direct = format_result(value, two, separator);
                 const auto general = format_result_by_conversions(value, two, separator);
                 const std::string shown =
-                    value.is_integer() ? value.as_integer().get_str()
-                                       : (std::ostringstream() << std::setprecision(17)
-                                                               << value.as_real())
-                                             .str();
+                    value.is_integer()
+                        ? value.as_integer().get_str()
+                        : (std::ostringstream() << std::setprecision(17) << value.as_real()).str();
                 ASSERT_EQ(direct.ok(), general.ok()) << shown << " " << two << separator;
                 if (direct.ok()) {
                     ASSERT_EQ(direct.value(), general.value()) << shown << " " << two << separator;

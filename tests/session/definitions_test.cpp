@@ -115,8 +115,7 @@ TEST_F(SessionDefinitionsEditing, TheEntriesComeWithTheirDefinitionLines) {
     EXPECT_EQ(driver.session.view().function_lines,
               (Names{"Calcul_TTC[Base;Taux]=Base*(1+Taux)", "FonctionA[x]=x^2",
                      "FonctionB[y]=FonctionA[y]+10"}));
-    EXPECT_EQ(driver.session.view().variable_lines,
-              (Names{"TxTVA_TN=20%", "TxTVA_TR=TxTVA_TN/2"}));
+    EXPECT_EQ(driver.session.view().variable_lines, (Names{"TxTVA_TN=20%", "TxTVA_TR=TxTVA_TN/2"}));
 
     desktop_.editing = [&] { write(files_.definitions, "  Remise = 0,1\nF[x]=x\n"); };
     driver.run(edit_definitions());

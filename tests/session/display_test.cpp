@@ -12,7 +12,6 @@
 namespace norvique {
 namespace {
 
-
 // 10^400: an integer no double can hold.
 const std::string kHuge = std::string("1").append(400, '0');
 

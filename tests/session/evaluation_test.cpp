@@ -14,7 +14,6 @@
 namespace norvique {
 namespace {
 
-
 const std::string kParentheses = "Erreur : Problème de parenthèses ou syntaxe";
 const std::string kPercent = "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : %5";
 const std::string kDivision = "Erreur : Division par zéro détectée";

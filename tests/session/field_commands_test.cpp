@@ -12,7 +12,6 @@
 namespace norvique {
 namespace {
 
-
 // Outside the BMP: four bytes, one character.
 const std::string kClef = "\xF0\x9D\x84\x9E";
 

@@ -62,7 +62,8 @@ TEST_F(SessionKeptDefinitions, EveryChangeOfTheFileIsSeenByTheNextEvaluation) {
     expect_each_change_seen(
         driver, "B+1",
         {
-            {"rewritten in place, same size, same time", [&] { same_size_same_time("A=2\nB=A*10\n"); }},
+            {"rewritten in place, same size, same time",
+             [&] { same_size_same_time("A=2\nB=A*10\n"); }},
             {"a new file renamed over it",
              [&] {
                  write(file("VARIABLES.TXT.new"), "A=3\nB=A*10\n");
@@ -92,7 +93,8 @@ TEST_F(SessionKeptDefinitions, EveryChangeOfTheFileIsSeenByTheNextEvaluation) {
                  fs::rename(file("link.tmp"), files_.definitions);
              }},
 #endif
-            {"a plain file again", [&] {
+            {"a plain file again",
+             [&] {
                  fs::remove(files_.definitions);
                  write(files_.definitions, "A=8\nB=A*10\n");
              }},

@@ -210,7 +210,11 @@ TEST_F(SessionMemory, StoringRecallingAndEmptying) {
         std::string field; // the formula field at the end
     };
     const Case cases[] = {
-        {"12\n\n", {evaluate("7"), store(4)}, in_platform_lines("12\n\n\n7\n\n"), slots({"12", "", "", "7", ""}), "7"},
+        {"12\n\n",
+         {evaluate("7"), store(4)},
+         in_platform_lines("12\n\n\n7\n\n"),
+         slots({"12", "", "", "7", ""}),
+         "7"},
         // Nothing stored yet: nothing to write.
         {"12\n", {store(1)}, "12\n", slots({"12", "", "", "", ""}), ""},
         {"1\n2\n3\n4\n5\n6\n7\n",
@@ -218,14 +222,22 @@ TEST_F(SessionMemory, StoringRecallingAndEmptying) {
          in_platform_lines("1\n9\n3\n4\n5\n6\n7\n"),
          slots({"1", "9", "3", "4", "5"}),
          "9"},
-        {"1\n2\n3\n4\n5\n6\n7\n", {clear_slots()}, in_platform_lines("\n\n\n\n\n"), slots({"", "", "", "", ""}), ""},
+        {"1\n2\n3\n4\n5\n6\n7\n",
+         {clear_slots()},
+         in_platform_lines("\n\n\n\n\n"),
+         slots({"", "", "", "", ""}),
+         ""},
         {"123456789\n",
          {evaluate("5"), store(1)},
          in_platform_lines("5\n\n\n\n\n"),
          slots({"5", "", "", "", ""}),
          "5"},
         // A last line without its line end stays a line of its own.
-        {"1\n2", {evaluate("5"), store(4)}, in_platform_lines("1\n2\n\n5\n\n"), slots({"1", "2", "", "5", ""}), "5"},
+        {"1\n2",
+         {evaluate("5"), store(4)},
+         in_platform_lines("1\n2\n\n5\n\n"),
+         slots({"1", "2", "", "5", ""}),
+         "5"},
         // The canonical text whatever the display: "0.67" shows, the whole value is kept.
         {"",
          {evaluate("2/3"), store(1), put(""), recall(1)},

@@ -337,7 +337,9 @@ protected:
 
 #ifdef _WIN32
     static constexpr const char* kPathSeparator = ";";
-    static void set_path(const std::string& value) { ::_putenv_s("PATH", value.c_str()); }
+    static void set_path(const std::string& value) {
+        ::_putenv_s("PATH", value.c_str());
+    }
 #else
     static constexpr const char* kPathSeparator = ":";
     static void set_path(const std::string& value) {

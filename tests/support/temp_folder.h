@@ -38,7 +38,9 @@ protected:
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    std::filesystem::path file(const std::string& name) const { return folder_ / name; }
+    std::filesystem::path file(const std::string& name) const {
+        return folder_ / name;
+    }
 
     static void write(const std::filesystem::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;

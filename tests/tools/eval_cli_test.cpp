@@ -216,18 +216,32 @@ TEST(EvalCli, ClipboardFormPrintsWhatCopyingWouldGive) {
         int expected_status;
     };
     const ClipboardCase cases[] = {
-        {"grouped digits and decimals", {"--clipboard", "1000,5*3", "2/3"}, "",
-         "3001,5\n0,67\n", "", 0},
+        {"grouped digits and decimals",
+         {"--clipboard", "1000,5*3", "2/3"},
+         "",
+         "3001,5\n0,67\n",
+         "",
+         0},
         {"definitions used", {"--clipboard", "Calcul_TTC[1000;TxTVA_TN]"}, "", "1200,0\n", "", 0},
-        {"options off", {"--clipboard", "--no-two-decimals", "--no-separator", "2^40", "-1/4"}, "",
-         "1099511627776\n-0,25\n", "", 0},
-        {"errors leave their line empty", {"--clipboard", "1/0", "1+1", "(2"}, "",
+        {"options off",
+         {"--clipboard", "--no-two-decimals", "--no-separator", "2^40", "-1/4"},
+         "",
+         "1099511627776\n-0,25\n",
+         "",
+         0},
+        {"errors leave their line empty",
+         {"--clipboard", "1/0", "1+1", "(2"},
+         "",
          "\n2,0\n\n",
          "norvique-eval : Erreur : Division par zéro détectée\n"
          "norvique-eval : Erreur : Problème de parenthèses ou syntaxe\n",
          1},
-        {"lines of the input", {"--clipboard"}, "12345,678\r\n\n", "12345,68\n\n",
-         "norvique-eval : Formule non renseignée\n", 1},
+        {"lines of the input",
+         {"--clipboard"},
+         "12345,678\r\n\n",
+         "12345,68\n\n",
+         "norvique-eval : Formule non renseignée\n",
+         1},
     };
     for (const ClipboardCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,8 +261,7 @@ TEST(EvalCli, VersionAndOptionsThatDoNotGoTogether) {
     const CliRun both = run_cli({"--clipboard", "--tsv", "1+1"});
     EXPECT_EQ(both.status, 2);
     EXPECT_EQ(both.out, "");
-    EXPECT_EQ(both.err.rfind("norvique-eval : --tsv et --clipboard ne vont pas ensemble\n", 0),
-              0u)
+    EXPECT_EQ(both.err.rfind("norvique-eval : --tsv et --clipboard ne vont pas ensemble\n", 0), 0u)
         << both.err;
 }
 

@@ -101,8 +101,8 @@ QPalette dark_palette() {
 
 void use_palette(const QString& theme) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(theme == QLatin1String("dark") ? dark_palette()
-                                                            : QApplication::style()->standardPalette());
+    QApplication::setPalette(
+        theme == QLatin1String("dark") ? dark_palette() : QApplication::style()->standardPalette());
 }
 
 QString describe(const char* what, const Measure& m) {
@@ -165,8 +165,7 @@ void ContrastTest::texts_are_readable() {
     QVERIFY(w.label_text().startsWith(QStringLiteral("Erreur")));
     const Measure error = measure(label_area());
     QVERIFY2(error.ratio >= kReadable, qPrintable(describe("error", error)));
-    QVERIFY2(reddish(error.text),
-             qPrintable(describe("error not red", error)));
+    QVERIFY2(reddish(error.text), qPrintable(describe("error not red", error)));
 
     // The mark on the unclosed parenthesis, in the field as drawn.
     QCOMPARE(w.marks(), QList<int>({0}));

@@ -3,9 +3,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -254,9 +254,9 @@ void DefinitionsTest::editor_that_does_not_run_data() {
     QTest::addColumn<QString>("message"); // for VARIABLES.TXT; "%1" is the file's name
     QTest::newRow("none on PATH") << QByteArray()
                                   << QStringLiteral("Aucun éditeur de texte trouvé pour ouvrir %1");
-    QTest::newRow("cannot start")
-        << QByteArray("#!/nonexistent/interpreter\n")
-        << QStringLiteral("L'éditeur de texte n'a pas pu être lancé pour ouvrir %1");
+    QTest::newRow("cannot start") << QByteArray("#!/nonexistent/interpreter\n")
+                                  << QStringLiteral(
+                                         "L'éditeur de texte n'a pas pu être lancé pour ouvrir %1");
     // It ran: what it did is the user's business.
     QTest::newRow("fails") << QByteArray("#!/bin/sh\nexit 3\n") << QString();
 }

@@ -43,7 +43,8 @@ void GuardTest::running_out_of_memory_leaves_the_window_up() {
     Greedy greedy;
     QEvent ask(QEvent::User);
     QCOMPARE(QCoreApplication::sendEvent(&greedy, &ask), false);
-    QCOMPARE(w.label_text(), QStringLiteral("Erreur : Mémoire insuffisante : la commande a été interrompue"));
+    QCOMPARE(w.label_text(),
+             QStringLiteral("Erreur : Mémoire insuffisante : la commande a été interrompue"));
     QVERIFY(w.label_colour() == kRed);
     QVERIFY(!w.enabled("copy_button"));
     // And it goes on working.

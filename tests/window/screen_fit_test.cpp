@@ -52,12 +52,15 @@ void ScreenFitTest::window_fits_its_screen() {
         return;
     }
     // Only the direction short of room gives way, and every control keeps its place.
-    QVERIFY2(size.height() < room.height(), qPrintable(QStringLiteral("%1 high on a %2 high screen")
-                                                           .arg(size.height()).arg(room.height())));
+    QVERIFY2(
+        size.height() < room.height(),
+        qPrintable(
+            QStringLiteral("%1 high on a %2 high screen").arg(size.height()).arg(room.height())));
     QCOMPARE(size.width(), 680);
     QVERIFY(size.height() >= w.root().minimumSizeHint().height());
-    for (const QWidget* control : {static_cast<QWidget*>(w.link()), static_cast<QWidget*>(w.memo(5)),
-                                   static_cast<QWidget*>(w.label())}) {
+    for (const QWidget* control :
+         {static_cast<QWidget*>(w.link()), static_cast<QWidget*>(w.memo(5)),
+          static_cast<QWidget*>(w.label())}) {
         const QRect place(control->mapTo(&w.root(), QPoint(0, 0)), control->size());
         QVERIFY2(w.root().rect().contains(place), qPrintable(control->objectName()));
     }

@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <QEvent>
 
 #include "main_window.h"
 #include "qt_french.h"
@@ -29,8 +29,8 @@ protected:
             for (const QAction* action : menu->actions()) {
                 if (!action->isSeparator()) {
                     // Without the accelerator marks and the shortcut after the tab.
-                    entries << action->text().section(QLatin1Char('\t'), 0, 0).remove(
-                        QLatin1Char('&'));
+                    entries
+                        << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
                 }
             }
             QTimer::singleShot(0, menu, &QMenu::close);
@@ -74,8 +74,8 @@ void TranslationTest::field_context_menu_is_french() {
     const QStringList entries = reader.entries;
 
     QVERIFY(shown);
-    QCOMPARE(entries, QStringList({"Annuler", "Rétablir", "Couper", "Copier", "Coller",
-                                   "Supprimer", "Tout sélectionner"}));
+    QCOMPARE(entries, QStringList({"Annuler", "Rétablir", "Couper", "Copier", "Coller", "Supprimer",
+                                   "Tout sélectionner"}));
 }
 
 NORVIQUE_WINDOW_TEST_MAIN(TranslationTest)

@@ -4,8 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -42,11 +42,21 @@ void TypingTest::a_click_leaves_the_keyboard_in_the_field_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("field");
     // Typing after the click goes on where the command left the cursor.
-    QTest::newRow("Evaluer") << "eval_button" << "*4" << "2+3*4";
-    QTest::newRow("Insérer") << "insert_result_button" << " " << "2+35 ";
-    QTest::newRow("Réutiliser") << "reuse_button" << "*2" << "(2+3)*2";
-    QTest::newRow("RAZ formule") << "raz_button" << "7" << "7";
-    QTest::newRow("RM1") << "recall_button_1" << " " << "2+35 ";
+    QTest::newRow("Evaluer") << "eval_button"
+                             << "*4"
+                             << "2+3*4";
+    QTest::newRow("Insérer") << "insert_result_button"
+                             << " "
+                             << "2+35 ";
+    QTest::newRow("Réutiliser") << "reuse_button"
+                                << "*2"
+                                << "(2+3)*2";
+    QTest::newRow("RAZ formule") << "raz_button"
+                                 << "7"
+                                 << "7";
+    QTest::newRow("RM1") << "recall_button_1"
+                         << " "
+                         << "2+35 ";
 }
 
 void TypingTest::a_click_leaves_the_keyboard_in_the_field() {
@@ -74,8 +84,7 @@ void TypingTest::every_control_is_reached_by_tab_not_by_a_click() {
     int counted = 0;
     for (QWidget* control : controls) {
         if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)) {
-            QVERIFY2(control->focusPolicy() == Qt::TabFocus,
-                     qPrintable(control->objectName()));
+            QVERIFY2(control->focusPolicy() == Qt::TabFocus, qPrintable(control->objectName()));
             ++counted;
         }
     }
@@ -95,10 +104,18 @@ void TypingTest::undo_and_redo_work_on_the_text_alone_data() {
     QTest::addColumn<QString>("typed");    // typed after the evaluation; "^V" pastes "12"
     QTest::addColumn<QString>("undone");   // the field after Ctrl+Z
     QTest::addColumn<QList<int>>("marks"); // marks after Ctrl+Z and again after Ctrl+Y
-    QTest::newRow("typing") << "" << "abc" << "" << QList<int>{};
-    QTest::newRow("paste") << "1+" << "^V" << "1+" << QList<int>{};
-    QTest::newRow("after a parenthesis error") << "(1+2" << "+3" << "(1+2" << QList<int>{0};
-    QTest::newRow("after a division by zero") << "1/0" << "+1" << "1/0" << QList<int>{2};
+    QTest::newRow("typing") << ""
+                            << "abc"
+                            << "" << QList<int>{};
+    QTest::newRow("paste") << "1+"
+                           << "^V"
+                           << "1+" << QList<int>{};
+    QTest::newRow("after a parenthesis error") << "(1+2"
+                                               << "+3"
+                                               << "(1+2" << QList<int>{0};
+    QTest::newRow("after a division by zero") << "1/0"
+                                              << "+1"
+                                              << "1/0" << QList<int>{2};
 }
 
 void TypingTest::undo_and_redo_work_on_the_text_alone() {
@@ -139,8 +156,7 @@ void TypingTest::browsing_a_closed_list_inserts_nothing_data() {
 void TypingTest::browsing_a_closed_list_inserts_nothing() {
     QFETCH(int, key);
     QFETCH(QString, text);
-    files->write(QStringLiteral("VARIABLES.TXT"),
-                 "F[x]=x*2\nG[y]=y+1\nH[z]=z-1\nA=1\nB=2\n");
+    files->write(QStringLiteral("VARIABLES.TXT"), "F[x]=x*2\nG[y]=y+1\nH[z]=z-1\nA=1\nB=2\n");
     Window& w = open();
     w.choose("function_combobox", 1);
     QCOMPARE(w.field_text(), QStringLiteral("G[y]"));
@@ -185,7 +201,8 @@ void TypingTest::an_emptied_list_keeps_its_accessible_name() {
     files->editor_writes("' plus rien\n");
     w.click("edit_button");
     QCOMPARE(w.entries("variable_combobox"), QStringList());
-    for (const auto& [name, shown] : {std::pair{"function_combobox", "F[x]"}, {"variable_combobox", "A"}}) {
+    for (const auto& [name, shown] :
+         {std::pair{"function_combobox", "F[x]"}, {"variable_combobox", "A"}}) {
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.list(name));
         QVERIFY(list);
         QCOMPARE(list->text(QAccessible::Name), QString::fromLatin1(shown));

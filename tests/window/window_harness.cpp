@@ -13,8 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
