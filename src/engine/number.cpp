@@ -75,28 +75,31 @@ std::string real_canonical_text(double value) {
         out += '-';
         value = -value;
     }
+    const ShortestDigits shortest = shortest_digits(value);
+    lay_out_digits(out, shortest.text(), shortest.exponent);
+    return out;
+}
+
+ShortestDigits shortest_digits(double magnitude) {
     // Scientific form gives the shortest round-trip digits and their exponent:
-    // "d[.ddd]e±XX".
+    // "d[.ddd]e±XX" (at most 17 digits).
     char buffer[64];
     const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
     const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t e = text.find('e');
-    char digits[32];
-    std::size_t count = 0;
+    ShortestDigits shortest;
     for (std::size_t i = 0; i < e; ++i) {
         if (text[i] != '.') {
-            digits[count++] = text[i];
+            shortest.digits[shortest.count++] = text[i];
         }
     }
-    int exponent = 0;
     const char* exponent_begin = text.data() + e + 1;
     if (*exponent_begin == '+') {
         ++exponent_begin;
     }
-    std::from_chars(exponent_begin, text.data() + text.size(), exponent);
-    lay_out_digits(out, std::string_view(digits, count), exponent);
-    return out;
+    std::from_chars(exponent_begin, text.data() + text.size(), shortest.exponent);
+    return shortest;
 }
 
 std::string to_canonical_text(const Number& number) {

@@ -4,7 +4,9 @@
 
 #include <gmpxx.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "word_integer.h"
@@ -34,5 +36,16 @@ std::string to_canonical_text(const Number& number);
 
 // The canonical text of a real alone (the shortest round-trip digits, laid out as above).
 std::string real_canonical_text(double value);
+
+// The shortest digits that read back to a finite, non-zero magnitude, without the point,
+// and the decimal exponent of the first: 1234.5 is "12345" and 3, 0.001 is "1" and -3.
+struct ShortestDigits {
+    char digits[24];
+    std::size_t count = 0;
+    int exponent = 0;
+
+    std::string_view text() const { return {digits, count}; }
+};
+ShortestDigits shortest_digits(double magnitude);
 
 } // namespace norvique

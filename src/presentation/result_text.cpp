@@ -289,24 +289,10 @@ std::string grouped_canonical(double d) {
     if (d == 0) {
         return std::signbit(d) ? "-0.0" : "0.0";
     }
-    char scientific[32];
-    const auto result = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(d),
-                                      std::chars_format::scientific);
-    const std::string_view text(scientific, static_cast<std::size_t>(result.ptr - scientific));
-    const std::size_t e = text.find('e');
-    char digits[24];
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (text[i] != '.') {
-            digits[count++] = text[i];
-        }
-    }
-    int exponent = 0;
-    const char* exponent_begin = text.data() + e + 1;
-    if (*exponent_begin == '+') {
-        ++exponent_begin;
-    }
-    std::from_chars(exponent_begin, text.data() + text.size(), exponent);
+    const ShortestDigits shortest = shortest_digits(std::fabs(d));
+    const char* const digits = shortest.digits;
+    const std::size_t count = shortest.count;
+    const int exponent = shortest.exponent;
     if (exponent < -4 || exponent > 15) {
         // A single digit before the point: nothing to group.
         return real_canonical_text(d);
