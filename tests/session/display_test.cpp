@@ -75,9 +75,7 @@ TEST_F(SessionDisplay, AnOptionChangeShowsTheStoredResultAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(trace_of(c.before, c.command));
-        SessionDriver& driver = fresh_start();
-        driver.run(c.before);
-        driver.run(c.command);
+        SessionDriver& driver = replay(c.before, c.command);
         EXPECT_EQ(shown(driver.session), c.expected);
     }
 }

@@ -96,9 +96,7 @@ TEST_F(SessionEvaluation, EachOutcomeFromAFreshStartAndAfterAResult) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(trace_of(c.before, c.command));
-        SessionDriver& driver = fresh_start();
-        driver.run(c.before);
-        driver.run(c.command);
+        SessionDriver& driver = replay(c.before, c.command);
         EXPECT_EQ(shown(driver.session), c.expected);
         EXPECT_EQ(driver.last.marks, c.marks);
         EXPECT_FALSE(driver.last.field_edit.has_value()); // the formula text is never changed
@@ -155,9 +153,7 @@ TEST_F(SessionEvaluation, EveryEvaluationReadsTheDefinitionsFileAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(trace_of(c.before, c.command));
-        SessionDriver& driver = fresh_start();
-        driver.run(c.before);
-        driver.run(c.command);
+        SessionDriver& driver = replay(c.before, c.command);
         Shown seen = shown(driver.session);
         if (c.expected.label == kSomeError) {
             EXPECT_TRUE(seen.label.starts_with("Erreur : ")) << seen.label;

@@ -65,9 +65,7 @@ TEST_F(SessionFieldCommands, TransformTheFieldTextAndCursor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(trace_of(c.before, c.command));
-        SessionDriver& driver = fresh_start();
-        driver.run(c.before);
-        driver.run(c.command);
+        SessionDriver& driver = replay(c.before, c.command);
         EXPECT_EQ(driver.field, c.expected);
     }
 }
@@ -124,9 +122,7 @@ TEST_F(SessionFieldCommands, LeaveTheLabelAndButtonsAsTheStateTableSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(trace_of(c.before, c.command));
-        SessionDriver& driver = fresh_start();
-        driver.run(c.before);
-        driver.run(c.command);
+        SessionDriver& driver = replay(c.before, c.command);
         EXPECT_EQ(shown(driver.session), c.expected);
         EXPECT_FALSE(driver.last.marks.has_value());
     }

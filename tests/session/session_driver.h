@@ -368,6 +368,14 @@ protected:
         return start();
     }
 
+    // A fresh start, the steps before, then the command under test.
+    SessionDriver& replay(const std::vector<Step>& before, const Step& command) {
+        SessionDriver& driver = fresh_start();
+        driver.run(before);
+        driver.run(command);
+        return driver;
+    }
+
     // Writes the definitions file.
     Step definitions(std::string content) const {
         return {named("VARIABLES.TXT holds \"", content).append("\""),
