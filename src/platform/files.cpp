@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "file_failures.h"
 #include "file_names.h"
 #include "system_calls.h"
 
@@ -73,58 +74,52 @@ private:
 // ever created.
 constexpr int kDanglingLink = -1;
 
-std::string reason_of(int error) {
+FileReason reason_of(int error) {
     switch (error) {
     case kDanglingLink:
-        return "lien symbolique vers un fichier absent";
+        return FileReason::dangling_link;
     case EACCES:
     case EPERM:
-        return "accès refusé";
+        return FileReason::refused;
     case ENOENT:
-        return "fichier absent";
+        return FileReason::absent;
     case ENOTDIR:
-        return "chemin invalide";
+        return FileReason::bad_path;
     case ENOSPC:
-        return "disque plein";
+        return FileReason::disk_full;
     case EDQUOT:
-        return "quota dépassé";
+        return FileReason::quota;
     case EROFS:
-        return "support en lecture seule";
+        return FileReason::read_only_medium;
     case EIO:
-        return "erreur d'entrée-sortie";
+        return FileReason::io_error;
     case ENAMETOOLONG:
-        return "nom trop long";
+        return FileReason::name_too_long;
     case ELOOP:
-        return "trop de liens symboliques";
+        return FileReason::too_many_links;
     case EMFILE:
     case ENFILE:
-        return "trop de fichiers ouverts";
+        return FileReason::too_many_open;
     case EFBIG:
-        return "fichier trop grand";
+        return FileReason::too_large;
     case ENOMEM:
-        return "mémoire insuffisante";
+        return FileReason::out_of_memory;
     case EBUSY:
     case ETXTBSY:
-        return "fichier occupé";
+        return FileReason::busy;
     case ENXIO:
     case EAGAIN:
-        return "ce n'est pas un fichier ordinaire";
+        return FileReason::not_regular;
+    case EISDIR:
+        return FileReason::is_folder;
     default:
-        return "erreur système " + std::to_string(error);
+        return FileReason::other;
     }
 }
 
-// "JOURNALISATION.TXT : écriture impossible (accès refusé)", or "... est un dossier".
 std::string failure(const std::filesystem::path& path, std::string_view action, int error) {
-    if (error == EISDIR) {
-        return shown_file_name(path) + " est un dossier";
-    }
-    return file_message(path, std::string(action) + " impossible (" + reason_of(error) + ")");
+    return file_failure(path, action, reason_of(error), error);
 }
-
-constexpr std::string_view kReading = "lecture";
-constexpr std::string_view kWriting = "écriture";
-constexpr std::string_view kCreating = "création";
 
 // O_NONBLOCK keeps a FIFO or device named like our file from blocking the window; regular
 // files ignore it.

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "file_failures.h"
 #include "file_names.h"
 
 namespace norvique {
@@ -65,61 +66,55 @@ constexpr DWORD kIsFolder = 0xE0000001;
 // Not a system error code: the name is a device or a pipe, not a file on a disk.
 constexpr DWORD kNotRegular = 0xE0000002;
 
-std::string reason_of(DWORD error) {
+FileReason reason_of(DWORD error) {
     switch (error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD:
-        return "accès refusé";
+        return FileReason::refused;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        return "fichier absent";
+        return FileReason::absent;
     case ERROR_INVALID_NAME:
     case ERROR_DIRECTORY:
     case ERROR_BAD_PATHNAME:
-        return "chemin invalide";
+        return FileReason::bad_path;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        return "disque plein";
+        return FileReason::disk_full;
     case ERROR_NOT_ENOUGH_QUOTA:
-        return "quota dépassé";
+        return FileReason::quota;
     case ERROR_WRITE_PROTECT:
-        return "support en lecture seule";
+        return FileReason::read_only_medium;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
     case ERROR_IO_DEVICE:
-        return "erreur d'entrée-sortie";
+        return FileReason::io_error;
     case ERROR_FILENAME_EXCED_RANGE:
-        return "nom trop long";
+        return FileReason::name_too_long;
     case ERROR_TOO_MANY_OPEN_FILES:
-        return "trop de fichiers ouverts";
+        return FileReason::too_many_open;
     case ERROR_FILE_TOO_LARGE:
-        return "fichier trop grand";
+        return FileReason::too_large;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-        return "mémoire insuffisante";
+        return FileReason::out_of_memory;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_BUSY:
-        return "fichier occupé";
+        return FileReason::busy;
     case kNotRegular:
-        return "ce n'est pas un fichier ordinaire";
+        return FileReason::not_regular;
+    case kIsFolder:
+        return FileReason::is_folder;
     default:
-        return "erreur système " + std::to_string(error);
+        return FileReason::other;
     }
 }
 
-// "JOURNALISATION.TXT : écriture impossible (accès refusé)", or "... est un dossier".
 std::string failure(const std::filesystem::path& path, std::string_view action, DWORD error) {
-    if (error == kIsFolder) {
-        return shown_file_name(path) + " est un dossier";
-    }
-    return file_message(path, std::string(action) + " impossible (" + reason_of(error) + ")");
+    return file_failure(path, action, reason_of(error), error);
 }
-
-constexpr std::string_view kReading = "lecture";
-constexpr std::string_view kWriting = "écriture";
-constexpr std::string_view kCreating = "création";
 
 // Other programs (Notepad, a second window, an indexer) may read, write and rename the
 // file while we hold it, as they could on the other systems.
