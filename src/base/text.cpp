@@ -220,4 +220,15 @@ std::size_t byte_offset_of_code_point(std::string_view text, std::size_t index) 
     return text.size();
 }
 
+std::string shown_character(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_white_space(c)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        return code;
+    }
+    std::string quoted = "« ";
+    append_utf8(quoted, c);
+    return quoted + " »";
+}
+
 } // namespace norvique

@@ -39,6 +39,10 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos);
 
 void append_utf8(std::string& out, char32_t c);
 
+// A character named in a message: « € », or U+0085 for one that would not be seen between
+// the quotes (a control character or white space).
+std::string shown_character(char32_t c);
+
 // Number of characters (code points) in a valid UTF-8 text.
 std::size_t code_point_count(std::string_view text);
 

@@ -5,7 +5,6 @@
 #include <locale.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "text.h"
 
@@ -32,18 +31,6 @@ bool is_utf8_codeset(std::string_view codeset) {
 
 std::string shown_codeset(const std::string& codeset) {
     return codeset == kCLocaleCodeset ? "ASCII" : codeset;
-}
-
-// « € », or U+0085 for a character that would not be seen between the quotes.
-std::string shown_character(char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_white_space(c)) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        return code;
-    }
-    std::string quoted = "« ";
-    append_utf8(quoted, c);
-    return quoted + " »";
 }
 
 std::string unsupported(const std::string& codeset) {

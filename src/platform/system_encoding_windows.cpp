@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <optional>
 
 #include "text.h"
@@ -52,18 +51,6 @@ UINT code_page_of(std::string_view codeset) {
         page = page * 10 + static_cast<UINT>(c - '0');
     }
     return ::IsValidCodePage(page) != 0 ? page : 0;
-}
-
-// « € », or U+0085 for a character that would not be seen between the quotes.
-std::string shown_character(char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_white_space(c)) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        return code;
-    }
-    std::string quoted = "« ";
-    append_utf8(quoted, c);
-    return quoted + " »";
 }
 
 std::string unsupported(const std::string& codeset) {
