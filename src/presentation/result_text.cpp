@@ -79,6 +79,21 @@ std::optional<Hundredths> short_hundredths(double d) {
     return Hundredths{std::signbit(d), count};
 }
 
+// Writes the digits of `whole` leftwards ending at `end`, by threes when grouped; gives
+// the first character written.
+char* put_whole(char* end, std::uint64_t whole, bool grouped) {
+    int written = 0;
+    do {
+        if (grouped && written > 0 && written % 3 == 0) {
+            *--end = ' ';
+        }
+        *--end = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+        ++written;
+    } while (whole != 0);
+    return end;
+}
+
 // "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
 // decimals dropped down to one).
 std::string hundredths_text(const Hundredths& h, bool grouped) {
@@ -96,16 +111,7 @@ std::string hundredths_text(const Hundredths& h, bool grouped) {
         *--begin = static_cast<char>('0' + cents / 10);
     }
     *--begin = '.';
-    std::uint64_t whole = h.count / 100;
-    int written = 0;
-    do {
-        if (grouped && written > 0 && written % 3 == 0) {
-            *--begin = ' ';
-        }
-        *--begin = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-        ++written;
-    } while (whole != 0);
+    begin = put_whole(begin, h.count / 100, grouped);
     if (h.negative) {
         *--begin = '-';
     }
@@ -247,21 +253,6 @@ std::optional<std::int64_t> machine_word_of(const mpz_class& integer) {
         return std::nullopt;
     }
     return static_cast<std::int64_t>(0 - magnitude); // wraps to the most negative word
-}
-
-// Writes the digits of `whole` leftwards ending at `end`, by threes when grouped; gives
-// the first character written.
-char* put_whole(char* end, std::uint64_t whole, bool grouped) {
-    int written = 0;
-    do {
-        if (grouped && written > 0 && written % 3 == 0) {
-            *--end = ' ';
-        }
-        *--end = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-        ++written;
-    } while (whole != 0);
-    return end;
 }
 
 // An integer whose double is itself (|i| <= 2^53): "-1234" followed by `tail`.
