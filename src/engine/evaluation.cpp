@@ -478,7 +478,7 @@ EvaluationOutcome evaluate_unguarded(const FormulaReading& reading,
                                     "La formule contient des octets qui ne sont pas du texte"});
     }
     if (reading.trimmed.empty()) {
-        outcome.message = "Formule non renseignée";
+        outcome.message = kEmptyFormulaMessage;
         return outcome;
     }
     FormulaText formula_text(reading);

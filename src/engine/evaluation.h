@@ -95,6 +95,9 @@ private:
     std::function<const ResolvedDefinitions&()> give_resolved_;
 };
 
+// The message of an empty formula, which the field commands also show.
+inline constexpr std::string_view kEmptyFormulaMessage = "Formule non renseignée";
+
 enum class OutcomeKind {
     empty_formula,
     parenthesis_error,

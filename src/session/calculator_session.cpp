@@ -15,10 +15,8 @@ namespace norvique {
 namespace {
 
 constexpr std::string_view kEmptySlot = "(Vide)";
-constexpr std::string_view kNoFormula = "Formule non renseignée";
 constexpr std::string_view kErrorPrefix = "Erreur : ";
 // What "Evaluer" shows for such a text too.
-constexpr std::string_view kNotUtf8 = "Erreur : Formule non UTF-8";
 
 static_assert(kSlotCount == kMemorySlotCount);
 
@@ -191,12 +189,12 @@ CommandEffects CalculatorSession::reuse_result(const FieldState& field) {
     CommandEffects effects;
     // Trimming needs whole characters; a broken text is left in the field as it is.
     if (!is_valid_utf8(field.text)) {
-        show_error(std::string(kNotUtf8));
+        show_error(std::string(kNotUtf8Label));
         return effects;
     }
     const std::string_view trimmed = trim(field.text);
     if (trimmed.empty()) {
-        show_error(std::string(kNoFormula));
+        show_error(std::string(kEmptyFormulaMessage));
         return effects;
     }
     std::string wrapped;

@@ -6,8 +6,6 @@ namespace norvique {
 
 namespace {
 
-constexpr std::string_view kNotUtf8Label = "Erreur : Formule non UTF-8";
-
 // "Résultat : ", the start of every result label, taken from the label itself.
 std::string_view result_label_prefix() {
     static const std::string prefix = result_label_text("");

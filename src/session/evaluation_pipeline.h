@@ -10,6 +10,9 @@
 
 namespace norvique {
 
+// The label of a text that is not UTF-8, which never reaches the engine.
+inline constexpr std::string_view kNotUtf8Label = "Erreur : Formule non UTF-8";
+
 struct DisplayOptions {
     bool use_two_decimals = true;
     bool use_thousand_separator = true;
