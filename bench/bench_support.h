@@ -1,5 +1,6 @@
 #pragma once
-// What the benchmarks share: a scratch folder for definitions files and the loaders.
+// What the benchmarks share: the loaders, beside the definitions files and the scratch
+// folder of definitions_files.h.
 
 #include <filesystem>
 #include <string>
@@ -7,24 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "definitions_files.h"
 #include "evaluation.h"
 
 namespace norvique::bench {
-
-// A folder of its own under the temporary folder, removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    // Writes a definitions file into the folder and gives its path.
-    std::filesystem::path write_definitions(std::string_view content) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 // No definitions at all, without touching the disk.
 DefinitionsLoader no_definitions_loader();

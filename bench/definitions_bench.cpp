@@ -8,16 +8,6 @@
 namespace norvique::bench {
 namespace {
 
-std::string chained_variables(long count) {
-    std::string content = "V1=1\n";
-    for (long i = 2; i <= count; ++i) {
-        // Appended piece by piece: g++ 12 warns wrongly on "V" + std::to_string(i).
-        content.append("V").append(std::to_string(i)).append("=V");
-        content.append(std::to_string(i - 1)).append("+1\n");
-    }
-    return content;
-}
-
 void BM_ChainedVariables(benchmark::State& state) {
     const long count = state.range(0);
     const ScratchFolder folder;

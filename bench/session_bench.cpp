@@ -23,32 +23,6 @@ public:
     bool run_and_wait(const std::vector<std::string>&) override { return false; }
 };
 
-std::string chained_variables(long count) {
-    std::string content = "V1=1\n";
-    for (long i = 2; i <= count; ++i) {
-        content.append("V").append(std::to_string(i)).append("=V");
-        content.append(std::to_string(i - 1)).append("+1\n");
-    }
-    return content;
-}
-
-std::string functions_only(long count) {
-    std::string content;
-    for (long i = 1; i <= count; ++i) {
-        content.append("F").append(std::to_string(i)).append("[x]=x+");
-        content.append(std::to_string(i)).append("\n");
-    }
-    return content;
-}
-
-// What a new definitions file holds.
-const std::string kDefaultFile = "' Ce fichier contient les variables et fonctions\n"
-                                 "TxTVA_TN=20%\n"
-                                 "TxTVA_TR=TxTVA_TN/2\n"
-                                 "Calcul_TTC[Base;Taux]=Base*(1+Taux)\n"
-                                 "FonctionA[x]=x^2\n"
-                                 "FonctionB[y]=FonctionA[y]+10\n";
-
 // A session in a scratch folder of its own, beside a definitions file of `content`.
 class BenchSession {
 public:
@@ -79,7 +53,7 @@ bool gives_result(benchmark::State& state, CalculatorSession& session) {
 // Seconds per "1+2" beside the default file: the anchor of every ratio, timed once.
 double default_file_seconds() {
     static const double seconds = [] {
-        BenchSession bench(kDefaultFile);
+        BenchSession bench(default_file());
         using Clock = std::chrono::steady_clock;
         int count = 0;
         const Clock::time_point start = Clock::now();
@@ -112,7 +86,7 @@ void run_session(benchmark::State& state, const std::string& content) {
 }
 
 void BM_SessionDefaultFile(benchmark::State& state) {
-    run_session(state, kDefaultFile);
+    run_session(state, default_file());
 }
 BENCHMARK(BM_SessionDefaultFile)->Unit(benchmark::kMicrosecond);
 
@@ -120,18 +94,18 @@ void BM_SessionChainedVariables(benchmark::State& state) {
     run_session(state, chained_variables(state.range(0)));
 }
 BENCHMARK(BM_SessionChainedVariables)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->Arg(kSeriesLines[0])
+    ->Arg(kSeriesLines[1])
+    ->Arg(kSeriesLines[2])
     ->Unit(benchmark::kMicrosecond);
 
 void BM_SessionFunctionsOnly(benchmark::State& state) {
     run_session(state, functions_only(state.range(0)));
 }
 BENCHMARK(BM_SessionFunctionsOnly)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->Arg(kSeriesLines[0])
+    ->Arg(kSeriesLines[1])
+    ->Arg(kSeriesLines[2])
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
