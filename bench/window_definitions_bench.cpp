@@ -13,15 +13,23 @@
 //
 //   norvique_window_bench [EVALUATIONS [BLOCKS]]   (defaults: 40 evaluations, 3 blocks)
 //
-// Printed: the median per "Evaluer" and its ratio to the default file's, and the median of
-// the first evaluations. Target: at most 2 ms per "Evaluer" at 100k lines.
+// Printed: the median per "Evaluer" and its ratio to the default file's, the median of the
+// first evaluations, and, where the processor's counter can be read, the median of the
+// user-space instructions of this thread per "Evaluer" and their ratio (figures that the
+// load of a shared machine does not move). Target: at most 2 ms per "Evaluer" at 100k lines.
+
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QApplication>
@@ -41,17 +49,63 @@ using norvique::bench::ScratchFolder;
 
 // What is measured beside one file.
 struct Subject {
+    Subject(std::string_view shown_name, const std::string& content)
+        : name(shown_name), lines(std::count(content.begin(), content.end(), '\n')),
+          folder(std::make_unique<ScratchFolder>()) {
+        folder->write_definitions(content);
+    }
+
     std::string name;
     long lines = 0;
     std::unique_ptr<ScratchFolder> folder;
     std::vector<double> evaluations_ms;
     std::vector<double> first_ms;
+    std::vector<double> evaluations_instructions;
 };
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The user-space instructions of this thread, counted by the processor: figures that the
+// load of a shared machine does not move. Absent where the counter cannot be read.
+class InstructionCounter {
+public:
+    InstructionCounter() {
+        perf_event_attr attr{};
+        attr.size = sizeof(attr);
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd_ = static_cast<int>(::syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~InstructionCounter() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    InstructionCounter(const InstructionCounter&) = delete;
+    InstructionCounter& operator=(const InstructionCounter&) = delete;
+
+    bool available() const { return fd_ >= 0; }
+    double now() const {
+        std::uint64_t count = 0;
+        if (fd_ < 0 || ::read(fd_, &count, sizeof(count)) != static_cast<ssize_t>(sizeof(count))) {
+            return 0;
+        }
+        return static_cast<double>(count);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+const InstructionCounter& instruction_counter() {
+    static const InstructionCounter counter;
+    return counter;
 }
 
 [[noreturn]] void fail(const std::string& why) {
@@ -104,15 +158,21 @@ WindowParts parts_of(norvique::MainWindow& window) {
     return parts;
 }
 
-// One evaluation of the field's formula; gives milliseconds from the click to the label
-// showing `expected`, repainted.
-double timed_evaluation(const WindowParts& parts, const QString& expected) {
+struct EvaluationCost {
+    double ms = 0;
+    double instructions = 0;
+};
+
+// One evaluation of the field's formula, from the click to the label showing `expected`,
+// painted again.
+EvaluationCost timed_evaluation(const WindowParts& parts, const QString& expected) {
     QTest::keyClick(parts.field, Qt::Key_End);
     QApplication::processEvents();
     if (!parts.label->text().isEmpty()) {
         fail("a key press in the field left the label as it was");
     }
     const int paints_before = parts.label_paints->paints();
+    const double instructions_before = instruction_counter().now();
     const Clock::time_point start = Clock::now();
     const Clock::time_point give_up = start + std::chrono::seconds(30);
     QTest::mouseClick(parts.evaluate, Qt::LeftButton);
@@ -132,7 +192,8 @@ double timed_evaluation(const WindowParts& parts, const QString& expected) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     const Clock::time_point end = Clock::now();
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    const double instructions = instruction_counter().now() - instructions_before;
+    return {std::chrono::duration<double, std::milli>(end - start).count(), instructions};
 }
 
 // The label "1+2" gives beside the default file, from a window of its own.
@@ -166,9 +227,11 @@ void measure_block(Subject& subject, int evaluations, const QString& expected) {
     parts.field->setPlainText(QStringLiteral("1+2"));
     parts.field->setFocus();
     QApplication::processEvents();
-    subject.first_ms.push_back(timed_evaluation(parts, expected));
+    subject.first_ms.push_back(timed_evaluation(parts, expected).ms);
     for (int i = 0; i < evaluations; ++i) {
-        subject.evaluations_ms.push_back(timed_evaluation(parts, expected));
+        const EvaluationCost cost = timed_evaluation(parts, expected);
+        subject.evaluations_ms.push_back(cost.ms);
+        subject.evaluations_instructions.push_back(cost.instructions);
     }
 }
 
@@ -183,23 +246,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     std::vector<Subject> subjects;
-    const std::string default_content = norvique::bench::default_file();
-    subjects.push_back({"default file",
-                        std::count(default_content.begin(), default_content.end(), '\n'),
-                        std::make_unique<ScratchFolder>(),
-                        {},
-                        {}});
-    subjects.front().folder->write_definitions(default_content);
+    subjects.emplace_back("default file", norvique::bench::default_file());
     for (const norvique::bench::FileShape shape : {norvique::bench::FileShape::chained_variables,
                                                    norvique::bench::FileShape::functions_only}) {
         for (const long lines : norvique::bench::kSeriesLines) {
-            Subject subject{std::string(norvique::bench::shape_name(shape)),
-                            lines,
-                            std::make_unique<ScratchFolder>(),
-                            {},
-                            {}};
-            subject.folder->write_definitions(norvique::bench::definitions_of(shape, lines));
-            subjects.push_back(std::move(subject));
+            subjects.emplace_back(norvique::bench::shape_name(shape),
+                                  norvique::bench::definitions_of(shape, lines));
         }
     }
     const QString expected = expected_label(*subjects.front().folder);
@@ -216,13 +268,21 @@ int main(int argc, char** argv) {
 
     std::printf("\"Evaluer\" on \"1+2\", median of %d evaluations in %d windows per file (ms)\n",
                 evaluations * blocks, blocks);
-    std::printf("%-20s %8s %12s %9s %14s\n", "definitions", "lines", "Evaluer", "ratio",
+    const bool counted = instruction_counter().available();
+    std::printf("%-20s %8s %12s %9s %14s", "definitions", "lines", "Evaluer", "ratio",
                 "first Evaluer");
+    std::printf(counted ? " %14s %9s\n" : "\n", "instructions", "ratio");
     const double anchor = median(subjects.front().evaluations_ms);
+    const double anchor_instructions = median(subjects.front().evaluations_instructions);
     for (const Subject& subject : subjects) {
         const double ms = median(subject.evaluations_ms);
-        std::printf("%-20s %8ld %12.3f %8.2fx %14.3f\n", subject.name.c_str(), subject.lines, ms,
+        std::printf("%-20s %8ld %12.3f %8.2fx %14.3f", subject.name.c_str(), subject.lines, ms,
                     ms / anchor, median(subject.first_ms));
+        if (counted) {
+            const double instructions = median(subject.evaluations_instructions);
+            std::printf(" %14.0f %8.2fx", instructions, instructions / anchor_instructions);
+        }
+        std::printf("\n");
     }
     std::printf("target: at most 2 ms per \"Evaluer\" at 100000 lines\n");
     return 0;
