@@ -1,6 +1,7 @@
 #include "rewriting_variables.h"
 
 #include <algorithm>
+#include <array>
 
 namespace norvique {
 
@@ -88,9 +89,11 @@ void VariableIndex::add(std::string name, std::string value_text) {
     const auto index = static_cast<std::uint32_t>(entries_.size());
     if (!name.empty()) {
         by_hash_[name_hash(name)].push_back(index);
-        auto at = std::lower_bound(lengths_.begin(), lengths_.end(), name.size());
-        if (at == lengths_.end() || *at != name.size()) {
-            lengths_.insert(at, name.size());
+        auto at = std::lower_bound(
+            lengths_.begin(), lengths_.end(), name.size(),
+            [](const NameLength& held, std::size_t length) { return held.length < length; });
+        if (at == lengths_.end() || at->length != name.size()) {
+            lengths_.insert(at, {name.size(), power_of_base(name.size())});
         }
         first_bytes_.set(static_cast<unsigned char>(name[0]));
     }
@@ -100,27 +103,28 @@ void VariableIndex::add(std::string name, std::string value_text) {
 std::size_t VariableIndex::first_occurring(std::string_view text, std::size_t from,
                                            std::size_t limit) const {
     const std::size_t n = text.size();
-    // Prefix hashes make the hash of any substring O(1).
-    std::vector<std::uint64_t> prefix(n + 1, 0);
+    // Prefix hashes make the hash of any substring O(1); a short formula's fit on the stack.
+    std::array<std::uint64_t, 128> short_prefix;
+    std::vector<std::uint64_t> long_prefix;
+    std::uint64_t* prefix = short_prefix.data();
+    if (n + 1 > short_prefix.size()) {
+        long_prefix.resize(n + 1);
+        prefix = long_prefix.data();
+    }
+    prefix[0] = 0;
     for (std::size_t i = 0; i < n; ++i) {
         prefix[i + 1] = prefix[i] * kHashBase + byte_hash(static_cast<unsigned char>(text[i]));
-    }
-    std::vector<std::uint64_t> powers;
-    powers.reserve(lengths_.size());
-    for (std::size_t length : lengths_) {
-        powers.push_back(power_of_base(length));
     }
     std::size_t best = limit;
     for (std::size_t p = 0; p < n; ++p) {
         if (!first_bytes_.test(static_cast<unsigned char>(text[p]))) {
             continue;
         }
-        for (std::size_t k = 0; k < lengths_.size(); ++k) {
-            const std::size_t length = lengths_[k];
+        for (const auto [length, power] : lengths_) {
             if (p + length > n) {
                 break;
             }
-            const std::uint64_t h = prefix[p + length] - prefix[p] * powers[k];
+            const std::uint64_t h = prefix[p + length] - prefix[p] * power;
             auto found = by_hash_.find(h);
             if (found == by_hash_.end()) {
                 continue;

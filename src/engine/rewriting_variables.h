@@ -67,7 +67,11 @@ private:
     mutable std::vector<Entry> entries_;
     mutable std::uint64_t evaluation_ = 1;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash_;
-    std::vector<std::size_t> lengths_; // distinct name lengths, ascending
+    struct NameLength {
+        std::size_t length;
+        std::uint64_t power; // the hash base to that power, which shifts a prefix hash
+    };
+    std::vector<NameLength> lengths_; // distinct name lengths, ascending
     std::bitset<256> first_bytes_;
 };
 
