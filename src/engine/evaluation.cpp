@@ -1,6 +1,7 @@
 #include "evaluation.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -511,6 +512,75 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded) {
     functions_ = &loaded.value().functions;
     if (auto error = resolve_into(loaded.value().variables, budget_left_, variables_)) {
         failure_ = std::move(*error);
+        return;
+    }
+    leave_plain_arithmetic_ = true;
+    for (int c = 0; c < 256; ++c) {
+        if (is_plain_arithmetic_byte(static_cast<char>(c)) &&
+            variables_.is_name_start(static_cast<unsigned char>(c))) {
+            leave_plain_arithmetic_ = false;
+        }
+    }
+}
+
+namespace {
+
+// Each byte of plain arithmetic as the evaluator's text has it ("," as ".", "\\" as "%",
+// "^" as the first "*" of "**"), every other byte as 0.
+constexpr std::array<char, 256> make_plain_arithmetic_bytes() {
+    std::array<char, 256> plain{};
+    for (const char c : std::string_view("0123456789,.+-*/^\\() ")) {
+        plain[static_cast<unsigned char>(c)] = c == ',' ? '.' : c == '\\' ? '%' : c == '^' ? '*' : c;
+    }
+    return plain;
+}
+
+constexpr std::array<char, 256> kPlainArithmeticBytes = make_plain_arithmetic_bytes();
+
+// Formulas longer than this go the general way: the plain one is for the everyday sizes.
+constexpr std::size_t kMaxPlainFormulaBytes = 4096;
+
+} // namespace
+
+bool is_plain_arithmetic_byte(char c) {
+    return kPlainArithmeticBytes[static_cast<unsigned char>(c)] != 0;
+}
+
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const DefinitionsSource& definitions) {
+    const std::size_t n = field_text.size();
+    if (n == 0 || n > kMaxPlainFormulaBytes || field_text.front() == ' ' ||
+        field_text.back() == ' ' || !definitions.gives_resolved()) {
+        return std::nullopt;
+    }
+    // The evaluator's text, as the general way's rewrites leave it: commas become points
+    // (replace_decimal_commas), "^" becomes "**" (power_operator_edits) and "\" becomes
+    // "%" (backslash_edits); no other rewrite finds anything to do in such a text.
+    char text[2 * kMaxPlainFormulaBytes];
+    std::size_t length = 0;
+    for (const char c : field_text) {
+        const char rewritten = kPlainArithmeticBytes[static_cast<unsigned char>(c)];
+        if (rewritten == 0) {
+            return std::nullopt;
+        }
+        text[length] = rewritten;
+        text[length + 1] = '*'; // the second of "**", kept only after a "^"
+        length += c == '^' ? 2 : 1;
+    }
+    const ResolvedDefinitions& resolved = definitions.resolved();
+    if (!resolved.leave_plain_arithmetic()) {
+        return std::nullopt;
+    }
+    WorkBudget budget = resolved.budget_left();
+    try {
+        Expected<Number, FormulaError> value =
+            evaluate_arithmetic(std::string_view(text, length), budget);
+        if (!value.ok()) {
+            return std::nullopt;
+        }
+        return std::move(value).value();
+    } catch (const std::exception&) {
+        return std::nullopt; // the general way tells what went wrong
     }
 }
 
