@@ -239,13 +239,13 @@ private:
             buffer_.append(to_canonical_text(value));
             buffer_.push_back('\t');
         }
-        const std::size_t label_start = buffer_.size();
+        // The label needs no mending: "Résultat : " and a display text, which is made of
+        // digits, signs, blanks, ".", "e", "inf" or "nan" only.
         buffer_.append(result_label_start());
         if (!append_result_display_text(buffer_, value, display)) {
             buffer_.resize(line_start);
             return false;
         }
-        mend_into_one_line(buffer_, label_start, options_.tsv);
         end_line();
         return true;
     }

@@ -1,7 +1,6 @@
 #include "evaluation.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -13,6 +12,7 @@
 #include "byte_scan.h"
 #include "evaluator.h"
 #include "evaluator_messages.h"
+#include "evaluator_tokens.h"
 #include "rewriting_edits.h"
 #include "rewriting_variables.h"
 #include "text.h"
@@ -525,25 +525,15 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded) {
 
 namespace {
 
-// Each byte of plain arithmetic as the evaluator's text has it ("," as ".", "\\" as "%",
-// "^" as the first "*" of "**"), every other byte as 0.
-constexpr std::array<char, 256> make_plain_arithmetic_bytes() {
-    std::array<char, 256> plain{};
-    for (const char c : std::string_view("0123456789,.+-*/^\\() ")) {
-        plain[static_cast<unsigned char>(c)] = c == ',' ? '.' : c == '\\' ? '%' : c == '^' ? '*' : c;
-    }
-    return plain;
-}
-
-constexpr std::array<char, 256> kPlainArithmeticBytes = make_plain_arithmetic_bytes();
-
 // Formulas longer than this go the general way: the plain one is for the everyday sizes.
 constexpr std::size_t kMaxPlainFormulaBytes = 4096;
 
 } // namespace
 
 bool is_plain_arithmetic_byte(char c) {
-    return kPlainArithmeticBytes[static_cast<unsigned char>(c)] != 0;
+    // The bytes that the field's reader takes (the others are bad characters there).
+    return tokens::detail::kPlainFieldClasses[static_cast<unsigned char>(c)] !=
+           tokens::detail::CharClass::other;
 }
 
 std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
@@ -553,32 +543,17 @@ std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
         field_text.back() == ' ' || !definitions.gives_resolved()) {
         return std::nullopt;
     }
-    // The evaluator's text, as the general way's rewrites leave it: commas become points
-    // (replace_decimal_commas), "^" becomes "**" (power_operator_edits) and "\" becomes
-    // "%" (backslash_edits); no other rewrite finds anything to do in such a text.
-    char text[2 * kMaxPlainFormulaBytes];
-    std::size_t length = 0;
-    for (const char c : field_text) {
-        const char rewritten = kPlainArithmeticBytes[static_cast<unsigned char>(c)];
-        if (rewritten == 0) {
-            return std::nullopt;
-        }
-        text[length] = rewritten;
-        text[length + 1] = '*'; // the second of "**", kept only after a "^"
-        length += c == '^' ? 2 : 1;
-    }
     const ResolvedDefinitions& resolved = definitions.resolved();
     if (!resolved.leave_plain_arithmetic()) {
         return std::nullopt;
     }
     WorkBudget budget = resolved.budget_left();
     try {
-        Expected<Number, FormulaError> value =
-            evaluate_arithmetic(std::string_view(text, length), budget);
-        if (!value.ok()) {
-            return std::nullopt;
-        }
-        return std::move(value).value();
+        // The field is read as the evaluator would read the text that the general way's
+        // rewrites make of it: commas as points (replace_decimal_commas), "^" as "**"
+        // (power_operator_edits), "\" as "%" (backslash_edits). No other rewrite finds
+        // anything to do in a field of plain arithmetic, and any other byte stops it.
+        return evaluate_plain_field(field_text, budget);
     } catch (const std::exception&) {
         return std::nullopt; // the general way tells what went wrong
     }

@@ -150,12 +150,12 @@ bool is_plain_arithmetic_byte(char c);
 
 // The shorter way of evaluate_formula for the everyday formula, made of bytes of plain
 // arithmetic only, with no blank at either end: such a formula needs no trimming, no
-// percentage, no variable (when leave_plain_arithmetic()) and no call, so its evaluator
-// text is made in one pass ("," to ".", "^" to "**", "\" to "%") and computed at once.
-// Gives the value only when evaluate_formula would give that same value as its result;
-// nothing for any other formula or outcome, whose evaluation must then go the general
-// way. The definitions are asked for only from a source that gives them resolved, and
-// only for a formula of plain arithmetic.
+// percentage, no variable (when leave_plain_arithmetic()) and no call, so it is computed
+// at once, read as the evaluator reads the text that the rewrites would make of it (","
+// to ".", "^" to "**", "\" to "%"; evaluate_plain_field). Gives the value only when
+// evaluate_formula would give that same value as its result; nothing for any other
+// formula or outcome, whose evaluation must then go the general way. The definitions are
+// asked for only from a source that gives them resolved.
 std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
                                                 const DefinitionsSource& definitions);
 

@@ -97,12 +97,14 @@ bool read_short_real(const Token& token, double& out) {
     return true;
 }
 
-// An operand as a program step; the everyday numbers already read.
-Item operand_item(const Token& token) {
-    Item item{static_cast<std::uint32_t>(token.begin),
-              static_cast<std::uint32_t>(token.end - token.begin),
-              Code::word,
-              {0}};
+// An operand as a program step; the everyday numbers already read. The step is filled in
+// its place, field by field: a step built aside and copied in would be read back in wider
+// moves than it was written in, which stalls the processor at every operand.
+void put_operand(std::vector<Item>& program, const Token& token) {
+    Item& item = program.emplace_back();
+    item.begin = static_cast<std::uint32_t>(token.begin);
+    item.length = static_cast<std::uint32_t>(token.end - token.begin);
+    item.code = Code::word;
     switch (token.kind) {
     case TokenKind::integer:
         // 18 digits keep below 10^18 < 2^63, as arithmetic::parse_integer's small path.
@@ -119,7 +121,6 @@ Item operand_item(const Token& token) {
     default:
         break;
     }
-    return item;
 }
 
 // Buffers kept between evaluations of a thread so that short formulas allocate nothing;
@@ -168,6 +169,10 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
 // Read left to right with an operator stack into postfix order: nesting costs stack
 // entries, never call depth. Signs bind tighter than * / % and looser than "**" on their
 // right, so "-2**2" is -(2**2); "+" signs are dropped and "-" signs cancel in pairs.
+// With the spelling of a plain field, a real that the tokenizer could not read (more than
+// 19 characters or 2^53 in its digits) stops the compiling: its text, with a comma, is
+// not one the general reading of reals takes.
+template <tokens::Spelling spelling>
 [[gnu::always_inline]] inline std::optional<FormulaError> compile(std::string_view text,
                                                                   Scratch& scratch) {
     std::vector<Item>& program = scratch.program;
@@ -176,22 +181,31 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
     std::size_t depth = 0;
     bool expect_operand = true;
     bool has_previous = false;
-    Token previous{TokenKind::end, 0, 0};
+    // The token before, kept as the three fields the messages use: copying whole tokens
+    // costs a stall at each one (see put_operand).
+    TokenKind previous_kind = TokenKind::end;
+    std::size_t previous_begin = 0;
+    std::size_t previous_end = 0;
+    const auto before = [&] { return Token{previous_kind, previous_begin, previous_end}; };
     for (;;) {
-        const Token token = tokens::next_token(text, pos, depth > 0 || !has_previous);
+        const Token token = tokens::next_token<spelling>(text, pos, depth > 0 || !has_previous);
         switch (token.kind) {
         case TokenKind::integer:
         case TokenKind::real:
         case TokenKind::word:
             if (!expect_operand) {
-                return messages::operator_missing(text, previous, token);
+                return messages::operator_missing(text, before(), token);
             }
-            program.push_back(operand_item(token));
+            put_operand(program, token);
+            if (spelling == tokens::Spelling::plain_field && program.back().code == Code::real) {
+                return messages::malformed_number(
+                    text.substr(token.begin, token.end - token.begin));
+            }
             expect_operand = false;
             break;
         case TokenKind::open:
             if (!expect_operand) {
-                return messages::operator_missing(text, previous, token);
+                return messages::operator_missing(text, before(), token);
             }
             operators.push_back(Code::open);
             ++depth;
@@ -201,8 +215,8 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
                 return messages::closing_without_opening();
             }
             if (expect_operand) {
-                return previous.kind == TokenKind::open ? messages::empty_parentheses()
-                                                        : messages::operand_missing(text, previous);
+                return previous_kind == TokenKind::open ? messages::empty_parentheses()
+                                                        : messages::operand_missing(text, before());
             }
             while (operators.back() != Code::open) {
                 program.push_back(operation(operators.back()));
@@ -229,6 +243,7 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
         case TokenKind::remainder:
         case TokenKind::power: {
             if (expect_operand) {
+                const Token previous = before();
                 return messages::operator_misplaced(text, token,
                                                     has_previous ? &previous : nullptr);
             }
@@ -243,7 +258,7 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
                 return messages::empty_formula();
             }
             if (expect_operand) {
-                return messages::operand_missing(text, previous);
+                return messages::operand_missing(text, before());
             }
             if (depth > 0) {
                 return messages::opening_without_closing();
@@ -254,13 +269,15 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
             }
             return std::nullopt;
         case TokenKind::line_break:
-            return messages::line_break_outside_parentheses(text, previous);
+            return messages::line_break_outside_parentheses(text, before());
         case TokenKind::bad_character:
             return messages::unknown_character(text, token);
         case TokenKind::bad_number:
             return messages::leading_zero(text, token);
         }
-        previous = token;
+        previous_kind = token.kind;
+        previous_begin = token.begin;
+        previous_end = token.end;
         has_previous = true;
     }
 }
@@ -412,7 +429,7 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
     budget.evaluated_bytes -= text.size();
     thread_local Scratch scratch;
     scratch.clear();
-    std::optional<FormulaError> error = compile(text, scratch);
+    std::optional<FormulaError> error = compile<tokens::Spelling::evaluator>(text, scratch);
     if (error) {
         scratch.clear();
         return std::move(*error);
@@ -420,6 +437,26 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
     Expected<Number, FormulaError> result = run(text, scratch, budget);
     scratch.clear();
     return result;
+}
+
+std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget) {
+    // The evaluator's text of the field would be as long again at most ("^" as "**").
+    if (field_text.size() > std::numeric_limits<std::uint32_t>::max() / 2 ||
+        2 * field_text.size() > budget.evaluated_bytes) {
+        return std::nullopt;
+    }
+    thread_local Scratch scratch;
+    scratch.clear();
+    if (compile<tokens::Spelling::plain_field>(field_text, scratch)) {
+        scratch.clear();
+        return std::nullopt;
+    }
+    Expected<Number, FormulaError> result = run(field_text, scratch, budget);
+    scratch.clear();
+    if (!result.ok()) {
+        return std::nullopt;
+    }
+    return std::move(result).value();
 }
 
 Expected<double, FormulaError> to_real(const Number& number) {

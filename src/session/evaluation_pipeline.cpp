@@ -117,8 +117,7 @@ std::string_view result_label_start() {
 
 bool append_result_display_text(std::string& out, const Number& value,
                                 const DisplayOptions& options) {
-    return append_result_text(out, value, options.use_two_decimals,
-                              options.use_thousand_separator);
+    return append_result_text(out, value, options.use_two_decimals, options.use_thousand_separator);
 }
 
 std::string result_clipboard_text(std::string_view display_text) {
