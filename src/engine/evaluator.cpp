@@ -100,7 +100,7 @@ bool read_short_real(const Token& token, double& out) {
 // An operand as a program step; the everyday numbers already read. The step is filled in
 // its place, field by field: a step built aside and copied in would be read back in wider
 // moves than it was written in, which stalls the processor at every operand.
-void put_operand(std::vector<Item>& program, const Token& token) {
+[[gnu::always_inline]] inline void put_operand(std::vector<Item>& program, const Token& token) {
     Item& item = program.emplace_back();
     item.begin = static_cast<std::uint32_t>(token.begin);
     item.length = static_cast<std::uint32_t>(token.end - token.begin);
@@ -149,7 +149,8 @@ struct Scratch {
 
 // Moves operators from the stack to the program while they bind tighter than `code`
 // (or as tight, for the left-grouping ones).
-void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code code) {
+[[gnu::always_inline]] inline void pop_tighter(std::vector<Code>& operators,
+                                               std::vector<Item>& program, Code code) {
     const int p = precedence(code);
     while (!operators.empty() && operators.back() != Code::open) {
         const int q = precedence(operators.back());
