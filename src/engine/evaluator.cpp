@@ -46,7 +46,7 @@ struct Item {
     } value;
 };
 
-Item operation(Code code) {
+Item arithmetic_step(Code code) {
     return {0, 0, code, {0}};
 }
 
@@ -147,20 +147,40 @@ struct Scratch {
     }
 };
 
-// Moves operators from the stack to the program while they bind tighter than `code`
-// (or as tight, for the left-grouping ones).
-[[gnu::always_inline]] inline void pop_tighter(std::vector<Code>& operators,
-                                               std::vector<Item>& program, Code code) {
+// Moves operators from the stack to the sink while they bind tighter than `code` (or as
+// tight, for the left-grouping ones).
+template <class Sink>
+[[gnu::always_inline]] inline bool pop_tighter(std::vector<Code>& operators, Sink& sink,
+                                               Code code) {
     const int p = precedence(code);
     while (!operators.empty() && operators.back() != Code::open) {
         const int q = precedence(operators.back());
         if (q < p || (q == p && code == Code::power)) {
             break;
         }
-        program.push_back(operation(operators.back()));
+        if (!sink.operation(operators.back())) {
+            return false;
+        }
         operators.pop_back();
     }
+    return true;
 }
+
+// Where the compiling puts the steps, in postfix order: into the program, which run()
+// then computes.
+struct ProgramSink {
+    std::vector<Item>& program;
+
+    [[gnu::always_inline]] bool operand(const Token& token) {
+        put_operand(program, token);
+        return true;
+    }
+    [[gnu::always_inline]] bool operation(Code code) {
+        program.push_back(arithmetic_step(code));
+        return true;
+    }
+    FormulaError failure() const { return messages::empty_formula(); } // never asked
+};
 
 // sum := term (("+" | "-") term)*
 // term := factor (("*" | "/" | "%") factor)*
@@ -173,10 +193,10 @@ struct Scratch {
 // With the spelling of a plain field, a real that the tokenizer could not read (more than
 // 19 characters or 2^53 in its digits) stops the compiling: its text, with a comma, is
 // not one the general reading of reals takes.
-template <tokens::Spelling spelling>
+// A sink that fails stops the compiling with its failure.
+template <tokens::Spelling spelling, class Sink>
 [[gnu::always_inline]] inline std::optional<FormulaError> compile(std::string_view text,
-                                                                  Scratch& scratch) {
-    std::vector<Item>& program = scratch.program;
+                                                                  Scratch& scratch, Sink& sink) {
     std::vector<Code>& operators = scratch.operators;
     std::size_t pos = 0;
     std::size_t depth = 0;
@@ -197,10 +217,8 @@ template <tokens::Spelling spelling>
             if (!expect_operand) {
                 return messages::operator_missing(text, before(), token);
             }
-            put_operand(program, token);
-            if (spelling == tokens::Spelling::plain_field && program.back().code == Code::real) {
-                return messages::malformed_number(
-                    text.substr(token.begin, token.end - token.begin));
+            if (!sink.operand(token)) {
+                return sink.failure();
             }
             expect_operand = false;
             break;
@@ -220,7 +238,9 @@ template <tokens::Spelling spelling>
                                                         : messages::operand_missing(text, before());
             }
             while (operators.back() != Code::open) {
-                program.push_back(operation(operators.back()));
+                if (!sink.operation(operators.back())) {
+                    return sink.failure();
+                }
                 operators.pop_back();
             }
             operators.pop_back();
@@ -249,7 +269,9 @@ template <tokens::Spelling spelling>
                                                     has_previous ? &previous : nullptr);
             }
             const Code code = binary_code(token.kind);
-            pop_tighter(operators, program, code);
+            if (!pop_tighter(operators, sink, code)) {
+                return sink.failure();
+            }
             operators.push_back(code);
             expect_operand = true;
             break;
@@ -265,7 +287,9 @@ template <tokens::Spelling spelling>
                 return messages::opening_without_closing();
             }
             while (!operators.empty()) {
-                program.push_back(operation(operators.back()));
+                if (!sink.operation(operators.back())) {
+                    return sink.failure();
+                }
                 operators.pop_back();
             }
             return std::nullopt;
@@ -356,6 +380,60 @@ bool apply_small(Code code, Value& a, Value& b) {
     return false;
 }
 
+// With the spelling of a plain field, each step is computed as soon as the compiling
+// puts it, in the order run() would compute it: a field that compiles and computes so to
+// the end has the value that compiling first and running then would give. Any failure,
+// of the text or of a computation, only stops it (the general way then tells which). A
+// real that the tokenizer could not read (more than 19 characters or 2^53 in its digits)
+// is such a failure: with a comma, its text is not one the general reading of reals
+// takes.
+struct ComputingSink {
+    std::string_view text;
+    std::vector<Value>& values;
+    WorkBudget& budget;
+    Status status = Status::ok;
+
+    [[gnu::always_inline]] bool operand(const Token& token) {
+        if (token.kind == TokenKind::integer) {
+            // As put_operand and run() read it.
+            if (token.digit_count != 0 && token.digit_count <= 18) {
+                values.emplace_back(std::in_place_index<0>,
+                                    static_cast<arithmetic::machine::Word>(token.digits));
+                return true;
+            }
+            values.emplace_back();
+            status = arithmetic::parse_integer(text.substr(token.begin, token.end - token.begin),
+                                               values.back(), budget);
+            return status == Status::ok;
+        }
+        double real = 0;
+        if (token.kind != TokenKind::real || !read_short_real(token, real)) {
+            return false;
+        }
+        values.emplace_back(std::in_place_index<2>, real);
+        return true;
+    }
+    [[gnu::always_inline]] bool operation(Code code) {
+        if (code == Code::negate) {
+            arithmetic::negate(values.back());
+            return true;
+        }
+        Value& b = values.back();
+        Value& a = values[values.size() - 2];
+        if (apply_small(code, a, b)) {
+            values.pop_back();
+            return true;
+        }
+        status = apply_binary(code, a, b, budget);
+        values.pop_back();
+        return status == Status::ok;
+    }
+    FormulaError failure() const {
+        return status == Status::ok ? messages::empty_formula()
+                                    : messages::computation_failure(status);
+    }
+};
+
 // Runs the postfix program on a value stack: operands before their operator, the left
 // one first, so the first failure met is the one a left-to-right reading meets.
 [[gnu::always_inline]] inline Expected<Number, FormulaError>
@@ -430,7 +508,8 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
     budget.evaluated_bytes -= text.size();
     thread_local Scratch scratch;
     scratch.clear();
-    std::optional<FormulaError> error = compile<tokens::Spelling::evaluator>(text, scratch);
+    ProgramSink sink{scratch.program};
+    std::optional<FormulaError> error = compile<tokens::Spelling::evaluator>(text, scratch, sink);
     if (error) {
         scratch.clear();
         return std::move(*error);
@@ -448,16 +527,14 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
     }
     thread_local Scratch scratch;
     scratch.clear();
-    if (compile<tokens::Spelling::plain_field>(field_text, scratch)) {
+    ComputingSink sink{field_text, scratch.values, budget};
+    if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
         scratch.clear();
         return std::nullopt;
     }
-    Expected<Number, FormulaError> result = run(field_text, scratch, budget);
+    Number result = arithmetic::to_number(std::move(scratch.values.back()));
     scratch.clear();
-    if (!result.ok()) {
-        return std::nullopt;
-    }
-    return std::move(result).value();
+    return result;
 }
 
 Expected<double, FormulaError> to_real(const Number& number) {
