@@ -100,28 +100,26 @@ std::string real_canonical_text(double value) {
 
 ShortestDigits shortest_digits(double magnitude) {
     // Scientific form gives the shortest round-trip digits and their exponent:
-    // "d[.ddd]e±XX" (at most 17 digits).
+    // "d[.ddd]e±XX" (at most 17 digits, an exponent of two or three digits).
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
     const char* const end = result.ptr;
+    const char* e = end - 4;
+    if (*e != 'e') {
+        --e;
+    }
     ShortestDigits shortest;
     shortest.digits[0] = buffer[0];
-    const char* p = buffer + 1;
-    std::size_t count = 1;
-    if (*p == '.') {
-        for (++p; *p != 'e'; ++p) {
-            shortest.digits[count++] = *p;
-        }
-    }
-    shortest.count = count;
-    // "e", a sign, two or three digits.
-    const bool negative = p[1] == '-';
+    // The digits after the point, if any, run from buffer + 2 to the "e".
+    const std::size_t after_point = e > buffer + 1 ? static_cast<std::size_t>(e - buffer - 2) : 0;
+    std::memcpy(shortest.digits + 1, buffer + 2, after_point);
+    shortest.count = 1 + after_point;
     int exponent = 0;
-    for (const char* q = p + 2; q != end; ++q) {
+    for (const char* q = e + 2; q != end; ++q) {
         exponent = exponent * 10 + (*q - '0');
     }
-    shortest.exponent = negative ? -exponent : exponent;
+    shortest.exponent = e[1] == '-' ? -exponent : exponent;
     return shortest;
 }
 

@@ -409,7 +409,17 @@ bool append_result_text(std::string& out, const Number& value, bool use_two_deci
     char buffer[48];
     static_assert(sizeof buffer >= kRealCanonicalTextRoom);
     if (value.is_integer()) {
-        if (const std::optional<std::int64_t> word = machine_word_of(value.as_integer())) {
+        const std::optional<std::int64_t> word = machine_word_of(value.as_integer());
+        if (!word && !use_two_decimals && !use_thousand_separator) {
+            // The canonical digits, written by GMP in their place.
+            const mpz_srcptr z = value.as_integer().get_mpz_t();
+            const std::size_t start = out.size();
+            out.resize(start + mpz_sizeinbase(z, 10) + 2); // a sign and the final NUL
+            mpz_get_str(out.data() + start, 10, z);
+            out.resize(start + std::strlen(out.data() + start));
+            return true;
+        }
+        if (word) {
             if (!use_two_decimals && !use_thousand_separator) {
                 out.append(exact_integer_view(*word, false, "", buffer));
                 return true;
