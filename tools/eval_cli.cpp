@@ -174,13 +174,26 @@ public:
     }
 
     void evaluate(std::string_view formula) {
-        if (const std::optional<Number> value = evaluate_plain_arithmetic(formula, definitions_)) {
+        if (!definitions_.gives_resolved() || !may_be_plain_arithmetic(formula)) {
+            write_presented(formula, definitions_);
+            return;
+        }
+        // Asked for once: the general way is given the definitions the plain one was.
+        const ResolvedDefinitions& resolved = definitions_.resolved();
+        if (const std::optional<Number> value = evaluate_plain_arithmetic(formula, resolved)) {
             if (write_result(*value)) {
                 return;
             }
         }
+        write_presented(formula, DefinitionsSource([&resolved]() -> const ResolvedDefinitions& {
+                            return resolved;
+                        }));
+    }
+
+    // The line of the formula's outcome, presented the general way.
+    void write_presented(std::string_view formula, const DefinitionsSource& definitions) {
         const PresentedOutcome presented = present_general_evaluation(
-            formula, definitions_, {options_.use_two_decimals, options_.use_thousand_separator});
+            formula, definitions, {options_.use_two_decimals, options_.use_thousand_separator});
         if (!presented.is_result()) {
             some_message_ = true;
         }

@@ -536,18 +536,17 @@ bool is_plain_arithmetic_byte(char c) {
            tokens::detail::CharClass::other;
 }
 
+bool may_be_plain_arithmetic(std::string_view field_text) {
+    return !field_text.empty() && field_text.size() <= kMaxPlainFormulaBytes &&
+           field_text.front() != ' ' && field_text.back() != ' ';
+}
+
 std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
-                                                const DefinitionsSource& definitions) {
-    const std::size_t n = field_text.size();
-    if (n == 0 || n > kMaxPlainFormulaBytes || field_text.front() == ' ' ||
-        field_text.back() == ' ' || !definitions.gives_resolved()) {
+                                                const ResolvedDefinitions& definitions) {
+    if (!may_be_plain_arithmetic(field_text) || !definitions.leave_plain_arithmetic()) {
         return std::nullopt;
     }
-    const ResolvedDefinitions& resolved = definitions.resolved();
-    if (!resolved.leave_plain_arithmetic()) {
-        return std::nullopt;
-    }
-    WorkBudget budget = resolved.budget_left();
+    WorkBudget budget = definitions.budget_left();
     try {
         // The field is read as the evaluator would read the text that the general way's
         // rewrites make of it: commas as points (replace_decimal_commas), "^" as "**"
@@ -557,6 +556,14 @@ std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
     } catch (const std::exception&) {
         return std::nullopt; // the general way tells what went wrong
     }
+}
+
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const DefinitionsSource& definitions) {
+    if (!definitions.gives_resolved() || !may_be_plain_arithmetic(field_text)) {
+        return std::nullopt;
+    }
+    return evaluate_plain_arithmetic(field_text, definitions.resolved());
 }
 
 EvaluationOutcome evaluate_formula(std::string_view field_text,

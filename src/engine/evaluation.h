@@ -153,9 +153,18 @@ bool is_plain_arithmetic_byte(char c);
 // percentage, no variable (when leave_plain_arithmetic()) and no call, so it is computed
 // at once, read as the evaluator reads the text that the rewrites would make of it (","
 // to ".", "^" to "**", "\" to "%"; evaluate_plain_field). Gives the value only when
-// evaluate_formula would give that same value as its result; nothing for any other
-// formula or outcome, whose evaluation must then go the general way. The definitions are
-// asked for only from a source that gives them resolved.
+// evaluate_formula with these definitions would give that same value as its result;
+// nothing for any other formula or outcome, whose evaluation must then go the general
+// way.
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const ResolvedDefinitions& definitions);
+
+// Whether the plain way may give the formula's value at all (not empty, no blank at either
+// end, not too long): a caller asks for the definitions only then.
+bool may_be_plain_arithmetic(std::string_view field_text);
+
+// The same from a source, which is asked for the definitions only when it gives them
+// resolved and the formula may be plain.
 std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
                                                 const DefinitionsSource& definitions);
 
