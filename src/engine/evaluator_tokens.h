@@ -8,8 +8,10 @@
 // letters beyond ASCII) goes through the general reader, which decides every case.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace norvique::tokens {
@@ -227,10 +229,54 @@ inline bool is_ascii_word_char(char c) {
     return k == CharClass::word_start || k == CharClass::digit;
 }
 
-// Digits from `i`, added to `token.digits`; returns the position after them.
+// The run of digits that starts the eight bytes `word` (the first character in its
+// lowest byte): how many there are (0 to 8) and their value.
+struct DigitRun {
+    int count;
+    std::uint64_t value;
+};
+
+static_assert(std::endian::native == std::endian::little, "the first character in the lowest byte");
+
+inline DigitRun digit_run(std::uint64_t word) {
+    // "0".."9" become 0..9; any other byte keeps a high nibble, or a low one above 9
+    // (which adding 6 carries into bit 4). A carry out of a byte only starts from one
+    // already marked, so the lowest mark is the first non-digit.
+    const std::uint64_t values = word ^ 0x3030303030303030ULL;
+    const std::uint64_t marks = (values & 0xF0F0F0F0F0F0F0F0ULL) |
+                                ((values + 0x0606060606060606ULL) & 0x1010101010101010ULL);
+    const int count = marks == 0 ? 8 : std::countr_zero(marks) / 8;
+    if (count == 0) {
+        return {0, 0};
+    }
+    // The digits moved to the top bytes, behind zeros, then combined pairwise: two digits
+    // per 16 bits, four per 32, eight in all.
+    std::uint64_t v = values << (8 * (8 - count));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFULL;
+    return {count, v};
+}
+
+// Digits from `i`, added to `token.digits` (modulo 2^64, as one by one); returns the
+// position after them. Eight bytes at a time while eight are left.
 inline std::size_t read_digits(const char* s, std::size_t n, std::size_t i, Token& token) {
+    static constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                     100000, 1000000, 10000000, 100000000};
     std::uint64_t digits = token.digits;
     const std::size_t first = i;
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, sizeof word);
+        const DigitRun run = digit_run(word);
+        digits = digits * kPowersOfTen[run.count] + run.value;
+        i += static_cast<std::size_t>(run.count);
+        if (run.count < 8) {
+            token.digits = digits;
+            token.digit_count += static_cast<std::uint32_t>(i - first);
+            return i;
+        }
+    }
     while (i < n && is_digit(s[i])) {
         digits = digits * 10 + static_cast<std::uint64_t>(s[i] - '0');
         ++i;
