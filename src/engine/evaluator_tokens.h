@@ -52,8 +52,8 @@ struct Token {
 // "." for the decimal point, "**" for a power, "%" for a remainder. A field of plain
 // arithmetic, read without those rewrites, spells them as typed: "," as well as ".",
 // "^" as well as "**", "\" for a remainder; there "%", letters, line breaks and every
-// blank but " " are no tokens at all (bad_character), nor is an exponent part of a
-// number, since the rewrites would have given such a field another meaning.
+// blank but " " are no tokens at all (bad_character), and a number takes no exponent,
+// since the rewrites would have given such a field another meaning.
 enum class Spelling : bool { evaluator, plain_field };
 
 // Reads the token at `pos` (after blanks) and moves `pos` past it. Decides every case.
