@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,11 @@ void check_display_texts(const Number& value) {
         for (const bool separator : {false, true}) {
             const Expected<std::string, FormulaError> shown =
                 format_result(value, two_decimals, separator);
+            std::string appended;
+            require(append_result_text(appended, value, two_decimals, separator) == shown.ok(),
+                    "display text appended where it fails, or the other way round");
             if (shown.ok()) {
+                require(appended == shown.value(), "another display text appended", appended);
                 require(!shown.value().empty(), "empty display text");
                 require(clipboard_text(result_label_text(shown.value())).has_value(),
                         "no clipboard text for a result label", shown.value());
@@ -101,5 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const EvaluationOutcome outcome = evaluate_formula(formula, loader);
     check_outcome(outcome);
+    // The plain way gives the general way's result, or nothing.
+    const LoadedDefinitions loaded = loader();
+    const ResolvedDefinitions resolved(loaded);
+    const DefinitionsSource kept([&resolved]() -> const ResolvedDefinitions& { return resolved; });
+    if (const std::optional<Number> plain = evaluate_plain_arithmetic(formula, kept)) {
+        require(outcome.kind == OutcomeKind::result && *outcome.value == *plain,
+                "the plain way gives another value", formula);
+    }
     return 0;
 }

@@ -112,18 +112,33 @@ ParsedArguments parse_eval_arguments(const std::vector<std::string>& args) {
     return parsed;
 }
 
+// Line ends (and, in columns, tabs) from `start` to the end of `out` become blanks.
+void mend_into_one_line(std::string& out, std::size_t start, bool tabs_too) {
+    char* const begin = out.data() + start;
+    char* const end = out.data() + out.size();
+    // Most texts hold none of the bytes from "\t" to "\r": looked for first, a vector
+    // step at a time.
+    bool any = false;
+    for (const char* p = begin; p != end; ++p) {
+        any |= static_cast<unsigned char>(*p - '\t') <= '\r' - '\t';
+    }
+    if (!any) {
+        return;
+    }
+    const char tab = tabs_too ? '\t' : '\n';
+    for (char* p = begin; p != end; ++p) {
+        const char c = *p;
+        const bool breaks = c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == tab;
+        *p = breaks ? ' ' : c;
+    }
+}
+
 // One output line per formula, whatever the texts hold: line ends (and, in columns,
 // tabs) inside a text become blanks. Copied whole, then mended in place.
 void append_one_line(std::string& out, std::string_view text, bool tabs_too) {
     const std::size_t start = out.size();
     out.append(text);
-    const char tab = tabs_too ? '\t' : '\n';
-    char* const end = out.data() + out.size();
-    for (char* p = out.data() + start; p != end; ++p) {
-        const char c = *p;
-        const bool breaks = c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == tab;
-        *p = breaks ? ' ' : c;
-    }
+    mend_into_one_line(out, start, tabs_too);
 }
 
 // The first three columns of a --tsv line; the fourth is the label.
@@ -159,8 +174,26 @@ public:
     }
 
     void evaluate(std::string_view formula) {
-        const PresentedOutcome presented = present_evaluation(
-            formula, definitions_, {options_.use_two_decimals, options_.use_thousand_separator});
+        if (!definitions_.gives_resolved() || !may_be_plain_arithmetic(formula)) {
+            write_presented(formula, definitions_);
+            return;
+        }
+        // Asked for once: the general way is given the definitions the plain one was.
+        const ResolvedDefinitions& resolved = definitions_.resolved();
+        if (const std::optional<Number> value = evaluate_plain_arithmetic(formula, resolved)) {
+            if (write_result(*value)) {
+                return;
+            }
+        }
+        write_presented(formula, DefinitionsSource([&resolved]() -> const ResolvedDefinitions& {
+                            return resolved;
+                        }));
+    }
+
+    // The line of the formula's outcome, presented the general way.
+    void write_presented(std::string_view formula, const DefinitionsSource& definitions) {
+        const PresentedOutcome presented = present_general_evaluation(
+            formula, definitions, {options_.use_two_decimals, options_.use_thousand_separator});
         if (!presented.is_result()) {
             some_message_ = true;
         }
@@ -198,6 +231,38 @@ public:
     bool some_message() const { return some_message_; }
 
 private:
+    // The line of a result found the plain way, as the lines below write a presented one;
+    // false, with nothing written, when its display text cannot be made (the general way
+    // then tells why).
+    bool write_result(const Number& value) {
+        const DisplayOptions display{options_.use_two_decimals, options_.use_thousand_separator};
+        const std::size_t line_start = buffer_.size();
+        if (options_.clipboard) {
+            std::string shown;
+            if (!append_result_display_text(shown, value, display)) {
+                return false;
+            }
+            append_one_line(buffer_, result_clipboard_text(shown), false);
+            end_line();
+            return true;
+        }
+        if (options_.tsv) {
+            buffer_.append(outcome_kind_name(OutcomeKind::result));
+            buffer_.append("\t-\t");
+            buffer_.append(to_canonical_text(value));
+            buffer_.push_back('\t');
+        }
+        // The label needs no mending: "Résultat : " and a display text, which is made of
+        // digits, signs, blanks, ".", "e", "inf" or "nan" only.
+        buffer_.append(result_label_start());
+        if (!append_result_display_text(buffer_, value, display)) {
+            buffer_.resize(line_start);
+            return false;
+        }
+        end_line();
+        return true;
+    }
+
     void end_line() {
         buffer_.push_back('\n');
         if (buffer_.size() >= kOutputBlock) {

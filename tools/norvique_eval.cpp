@@ -1,9 +1,13 @@
 // norvique-eval: evaluates formulas from the command line or standard input, with the
 // definitions file of the working directory, as the window's "Evaluer" would.
 
+#include <cerrno>
 #include <cwchar>
 #include <iostream>
+#include <memory>
+#include <streambuf>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -11,6 +15,8 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "definitions_cache.h"
@@ -45,6 +51,39 @@ std::vector<std::string> arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+#ifndef _WIN32
+// Standard input in reads of up to a megabyte, where the standard stream reads 8 KiB at a
+// time: a batch costs some tens of reads, and each read still returns what is at hand (a
+// line typed at a terminal). A failed read is a stream error, as the standard stream
+// makes it.
+class StandardInputBlocks : public std::streambuf {
+public:
+    StandardInputBlocks() : block_(std::make_unique_for_overwrite<char[]>(kBlock)) {
+        setg(block_.get(), block_.get(), block_.get());
+    }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        ssize_t got = 0;
+        do {
+            got = ::read(0, block_.get(), kBlock);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            throw std::ios_base::failure("read", std::error_code(errno, std::generic_category()));
+        }
+        setg(block_.get(), block_.get(), block_.get() + got);
+        return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    std::unique_ptr<char[]> block_;
+};
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +99,12 @@ int main(int argc, char** argv) {
                                      norvique::CacheChecks::after_outside_io);
     const norvique::DefinitionsSource definitions(
         [&cache]() -> const norvique::ResolvedDefinitions& { return cache.resolved(); });
-    return norvique::run_eval_cli(args, std::cin, std::cout, std::cerr, definitions,
+#ifdef _WIN32
+    std::istream& in = std::cin;
+#else
+    StandardInputBlocks input_blocks;
+    std::istream in(&input_blocks);
+#endif
+    return norvique::run_eval_cli(args, in, std::cout, std::cerr, definitions,
                                   [&cache] { cache.note_outside_io(); });
 }

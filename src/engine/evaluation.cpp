@@ -12,6 +12,7 @@
 #include "byte_scan.h"
 #include "evaluator.h"
 #include "evaluator_messages.h"
+#include "evaluator_tokens.h"
 #include "rewriting_edits.h"
 #include "rewriting_variables.h"
 #include "text.h"
@@ -511,7 +512,58 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded) {
     functions_ = &loaded.value().functions;
     if (auto error = resolve_into(loaded.value().variables, budget_left_, variables_)) {
         failure_ = std::move(*error);
+        return;
     }
+    leave_plain_arithmetic_ = true;
+    for (int c = 0; c < 256; ++c) {
+        if (is_plain_arithmetic_byte(static_cast<char>(c)) &&
+            variables_.is_name_start(static_cast<unsigned char>(c))) {
+            leave_plain_arithmetic_ = false;
+        }
+    }
+}
+
+namespace {
+
+// Formulas longer than this go the general way: the plain one is for the everyday sizes.
+constexpr std::size_t kMaxPlainFormulaBytes = 4096;
+
+} // namespace
+
+bool is_plain_arithmetic_byte(char c) {
+    // The bytes that the field's reader takes (the others are bad characters there).
+    return tokens::detail::kPlainFieldClasses[static_cast<unsigned char>(c)] !=
+           tokens::detail::CharClass::other;
+}
+
+bool may_be_plain_arithmetic(std::string_view field_text) {
+    return !field_text.empty() && field_text.size() <= kMaxPlainFormulaBytes &&
+           field_text.front() != ' ' && field_text.back() != ' ';
+}
+
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const ResolvedDefinitions& definitions) {
+    if (!may_be_plain_arithmetic(field_text) || !definitions.leave_plain_arithmetic()) {
+        return std::nullopt;
+    }
+    WorkBudget budget = definitions.budget_left();
+    try {
+        // The field is read as the evaluator would read the text that the general way's
+        // rewrites make of it: commas as points (replace_decimal_commas), "^" as "**"
+        // (power_operator_edits), "\" as "%" (backslash_edits). No other rewrite finds
+        // anything to do in a field of plain arithmetic, and any other byte stops it.
+        return evaluate_plain_field(field_text, budget);
+    } catch (const std::exception&) {
+        return std::nullopt; // the general way tells what went wrong
+    }
+}
+
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const DefinitionsSource& definitions) {
+    if (!definitions.gives_resolved() || !may_be_plain_arithmetic(field_text)) {
+        return std::nullopt;
+    }
+    return evaluate_plain_arithmetic(field_text, definitions.resolved());
 }
 
 EvaluationOutcome evaluate_formula(std::string_view field_text,

@@ -60,12 +60,16 @@ public:
     const OrderedTable<FunctionDefinition>& functions() const { return *functions_; }
     const VariableIndex& variables() const { return variables_; }
     const WorkBudget& budget_left() const { return budget_left_; }
+    // No failure, and no variable name can occur in a text of plain arithmetic (see
+    // evaluate_plain_arithmetic): such a formula then owes nothing to the definitions.
+    bool leave_plain_arithmetic() const { return leave_plain_arithmetic_; }
 
 private:
     const OrderedTable<FunctionDefinition>* functions_ = nullptr;
     std::optional<FormulaError> failure_;
     VariableIndex variables_;
     WorkBudget budget_left_;
+    bool leave_plain_arithmetic_ = false;
 };
 
 // A callable that gives the resolved definitions by reference, never a temporary.
@@ -139,6 +143,30 @@ EvaluationOutcome evaluate_formula(std::string_view field_text,
 // `reading.trimmed` views must outlive the call.
 EvaluationOutcome evaluate_formula(const FormulaReading& reading,
                                    const DefinitionsSource& definitions);
+
+// The bytes of plain arithmetic: digits, "," and ".", the operators + - * / ^ and "\",
+// parentheses and the blank " ".
+bool is_plain_arithmetic_byte(char c);
+
+// The shorter way of evaluate_formula for the everyday formula, made of bytes of plain
+// arithmetic only, with no blank at either end: such a formula needs no trimming, no
+// percentage, no variable (when leave_plain_arithmetic()) and no call, so it is computed
+// at once, read as the evaluator reads the text that the rewrites would make of it (","
+// to ".", "^" to "**", "\" to "%"; evaluate_plain_field). Gives the value only when
+// evaluate_formula with these definitions would give that same value as its result;
+// nothing for any other formula or outcome, whose evaluation must then go the general
+// way.
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const ResolvedDefinitions& definitions);
+
+// Whether the plain way may give the formula's value at all (not empty, no blank at either
+// end, not too long): a caller asks for the definitions only then.
+bool may_be_plain_arithmetic(std::string_view field_text);
+
+// The same from a source, which is asked for the definitions only when it gives them
+// resolved and the formula may be plain.
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const DefinitionsSource& definitions);
 
 Expected<ResolvedVariables, FormulaError>
 resolve_variables(const OrderedTable<std::string>& variables, WorkBudget& budget);

@@ -46,7 +46,7 @@ struct Item {
     } value;
 };
 
-Item operation(Code code) {
+Item arithmetic_step(Code code) {
     return {0, 0, code, {0}};
 }
 
@@ -97,12 +97,14 @@ bool read_short_real(const Token& token, double& out) {
     return true;
 }
 
-// An operand as a program step; the everyday numbers already read.
-Item operand_item(const Token& token) {
-    Item item{static_cast<std::uint32_t>(token.begin),
-              static_cast<std::uint32_t>(token.end - token.begin),
-              Code::word,
-              {0}};
+// An operand as a program step; the everyday numbers already read. The step is filled in
+// its place, field by field: a step built aside and copied in would be read back in wider
+// moves than it was written in, which stalls the processor at every operand.
+[[gnu::always_inline]] inline void put_operand(std::vector<Item>& program, const Token& token) {
+    Item& item = program.emplace_back();
+    item.begin = static_cast<std::uint32_t>(token.begin);
+    item.length = static_cast<std::uint32_t>(token.end - token.begin);
+    item.code = Code::word;
     switch (token.kind) {
     case TokenKind::integer:
         // 18 digits keep below 10^18 < 2^63, as arithmetic::parse_integer's small path.
@@ -119,7 +121,6 @@ Item operand_item(const Token& token) {
     default:
         break;
     }
-    return item;
 }
 
 // Buffers kept between evaluations of a thread so that short formulas allocate nothing;
@@ -146,19 +147,40 @@ struct Scratch {
     }
 };
 
-// Moves operators from the stack to the program while they bind tighter than `code`
-// (or as tight, for the left-grouping ones).
-void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code code) {
+// Moves operators from the stack to the sink while they bind tighter than `code` (or as
+// tight, for the left-grouping ones).
+template <class Sink>
+[[gnu::always_inline]] inline bool pop_tighter(std::vector<Code>& operators, Sink& sink,
+                                               Code code) {
     const int p = precedence(code);
     while (!operators.empty() && operators.back() != Code::open) {
         const int q = precedence(operators.back());
         if (q < p || (q == p && code == Code::power)) {
             break;
         }
-        program.push_back(operation(operators.back()));
+        if (!sink.operation(operators.back())) {
+            return false;
+        }
         operators.pop_back();
     }
+    return true;
 }
+
+// Where the compiling puts the steps, in postfix order: into the program, which run()
+// then computes.
+struct ProgramSink {
+    std::vector<Item>& program;
+
+    [[gnu::always_inline]] bool operand(const Token& token) {
+        put_operand(program, token);
+        return true;
+    }
+    [[gnu::always_inline]] bool operation(Code code) {
+        program.push_back(arithmetic_step(code));
+        return true;
+    }
+    FormulaError failure() const { return messages::empty_formula(); } // never asked
+};
 
 // sum := term (("+" | "-") term)*
 // term := factor (("*" | "/" | "%") factor)*
@@ -168,30 +190,41 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
 // Read left to right with an operator stack into postfix order: nesting costs stack
 // entries, never call depth. Signs bind tighter than * / % and looser than "**" on their
 // right, so "-2**2" is -(2**2); "+" signs are dropped and "-" signs cancel in pairs.
+// With the spelling of a plain field, a real that the tokenizer could not read (more than
+// 19 characters or 2^53 in its digits) stops the compiling: its text, with a comma, is
+// not one the general reading of reals takes.
+// A sink that fails stops the compiling with its failure.
+template <tokens::Spelling spelling, class Sink>
 [[gnu::always_inline]] inline std::optional<FormulaError> compile(std::string_view text,
-                                                                  Scratch& scratch) {
-    std::vector<Item>& program = scratch.program;
+                                                                  Scratch& scratch, Sink& sink) {
     std::vector<Code>& operators = scratch.operators;
     std::size_t pos = 0;
     std::size_t depth = 0;
     bool expect_operand = true;
     bool has_previous = false;
-    Token previous{TokenKind::end, 0, 0};
+    // The token before, kept as the three fields the messages use: copying whole tokens
+    // costs a stall at each one (see put_operand).
+    TokenKind previous_kind = TokenKind::end;
+    std::size_t previous_begin = 0;
+    std::size_t previous_end = 0;
+    const auto before = [&] { return Token{previous_kind, previous_begin, previous_end}; };
     for (;;) {
-        const Token token = tokens::next_token(text, pos, depth > 0 || !has_previous);
+        const Token token = tokens::next_token<spelling>(text, pos, depth > 0 || !has_previous);
         switch (token.kind) {
         case TokenKind::integer:
         case TokenKind::real:
         case TokenKind::word:
             if (!expect_operand) {
-                return messages::operator_missing(text, previous, token);
+                return messages::operator_missing(text, before(), token);
             }
-            program.push_back(operand_item(token));
+            if (!sink.operand(token)) {
+                return sink.failure();
+            }
             expect_operand = false;
             break;
         case TokenKind::open:
             if (!expect_operand) {
-                return messages::operator_missing(text, previous, token);
+                return messages::operator_missing(text, before(), token);
             }
             operators.push_back(Code::open);
             ++depth;
@@ -201,11 +234,13 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
                 return messages::closing_without_opening();
             }
             if (expect_operand) {
-                return previous.kind == TokenKind::open ? messages::empty_parentheses()
-                                                        : messages::operand_missing(text, previous);
+                return previous_kind == TokenKind::open ? messages::empty_parentheses()
+                                                        : messages::operand_missing(text, before());
             }
             while (operators.back() != Code::open) {
-                program.push_back(operation(operators.back()));
+                if (!sink.operation(operators.back())) {
+                    return sink.failure();
+                }
                 operators.pop_back();
             }
             operators.pop_back();
@@ -229,11 +264,14 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
         case TokenKind::remainder:
         case TokenKind::power: {
             if (expect_operand) {
+                const Token previous = before();
                 return messages::operator_misplaced(text, token,
                                                     has_previous ? &previous : nullptr);
             }
             const Code code = binary_code(token.kind);
-            pop_tighter(operators, program, code);
+            if (!pop_tighter(operators, sink, code)) {
+                return sink.failure();
+            }
             operators.push_back(code);
             expect_operand = true;
             break;
@@ -243,24 +281,28 @@ void pop_tighter(std::vector<Code>& operators, std::vector<Item>& program, Code 
                 return messages::empty_formula();
             }
             if (expect_operand) {
-                return messages::operand_missing(text, previous);
+                return messages::operand_missing(text, before());
             }
             if (depth > 0) {
                 return messages::opening_without_closing();
             }
             while (!operators.empty()) {
-                program.push_back(operation(operators.back()));
+                if (!sink.operation(operators.back())) {
+                    return sink.failure();
+                }
                 operators.pop_back();
             }
             return std::nullopt;
         case TokenKind::line_break:
-            return messages::line_break_outside_parentheses(text, previous);
+            return messages::line_break_outside_parentheses(text, before());
         case TokenKind::bad_character:
             return messages::unknown_character(text, token);
         case TokenKind::bad_number:
             return messages::leading_zero(text, token);
         }
-        previous = token;
+        previous_kind = token.kind;
+        previous_begin = token.begin;
+        previous_end = token.end;
         has_previous = true;
     }
 }
@@ -338,6 +380,60 @@ bool apply_small(Code code, Value& a, Value& b) {
     return false;
 }
 
+// With the spelling of a plain field, each step is computed as soon as the compiling
+// puts it, in the order run() would compute it: a field that compiles and computes so to
+// the end has the value that compiling first and running then would give. Any failure,
+// of the text or of a computation, only stops it (the general way then tells which). A
+// real that the tokenizer could not read (more than 19 characters or 2^53 in its digits)
+// is such a failure: with a comma, its text is not one the general reading of reals
+// takes.
+struct ComputingSink {
+    std::string_view text;
+    std::vector<Value>& values;
+    WorkBudget& budget;
+    Status status = Status::ok;
+
+    [[gnu::always_inline]] bool operand(const Token& token) {
+        if (token.kind == TokenKind::integer) {
+            // As put_operand and run() read it.
+            if (token.digit_count != 0 && token.digit_count <= 18) {
+                values.emplace_back(std::in_place_index<0>,
+                                    static_cast<arithmetic::machine::Word>(token.digits));
+                return true;
+            }
+            values.emplace_back();
+            status = arithmetic::parse_integer(text.substr(token.begin, token.end - token.begin),
+                                               values.back(), budget);
+            return status == Status::ok;
+        }
+        double real = 0;
+        if (token.kind != TokenKind::real || !read_short_real(token, real)) {
+            return false;
+        }
+        values.emplace_back(std::in_place_index<2>, real);
+        return true;
+    }
+    [[gnu::always_inline]] bool operation(Code code) {
+        if (code == Code::negate) {
+            arithmetic::negate(values.back());
+            return true;
+        }
+        Value& b = values.back();
+        Value& a = values[values.size() - 2];
+        if (apply_small(code, a, b)) {
+            values.pop_back();
+            return true;
+        }
+        status = apply_binary(code, a, b, budget);
+        values.pop_back();
+        return status == Status::ok;
+    }
+    FormulaError failure() const {
+        return status == Status::ok ? messages::empty_formula()
+                                    : messages::computation_failure(status);
+    }
+};
+
 // Runs the postfix program on a value stack: operands before their operator, the left
 // one first, so the first failure met is the one a left-to-right reading meets.
 [[gnu::always_inline]] inline Expected<Number, FormulaError>
@@ -412,12 +508,31 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
     budget.evaluated_bytes -= text.size();
     thread_local Scratch scratch;
     scratch.clear();
-    std::optional<FormulaError> error = compile(text, scratch);
+    ProgramSink sink{scratch.program};
+    std::optional<FormulaError> error = compile<tokens::Spelling::evaluator>(text, scratch, sink);
     if (error) {
         scratch.clear();
         return std::move(*error);
     }
     Expected<Number, FormulaError> result = run(text, scratch, budget);
+    scratch.clear();
+    return result;
+}
+
+std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget) {
+    // The evaluator's text of the field would be as long again at most ("^" as "**").
+    if (field_text.size() > std::numeric_limits<std::uint32_t>::max() / 2 ||
+        2 * field_text.size() > budget.evaluated_bytes) {
+        return std::nullopt;
+    }
+    thread_local Scratch scratch;
+    scratch.clear();
+    ComputingSink sink{field_text, scratch.values, budget};
+    if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
+        scratch.clear();
+        return std::nullopt;
+    }
+    Number result = arithmetic::to_number(std::move(scratch.values.back()));
     scratch.clear();
     return result;
 }

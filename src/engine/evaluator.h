@@ -2,6 +2,7 @@
 // The arithmetic evaluator: numbers, + - * / % **, signs, parentheses and blanks. It
 // knows no names and no functions; a word left in its text fails with unknown_name.
 
+#include <optional>
 #include <string_view>
 
 #include "expected.h"
@@ -15,6 +16,13 @@ namespace norvique {
 // recurses in proportion to the nesting of the text.
 Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text);
 Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBudget& budget);
+
+// The value of a field of plain arithmetic (tokens::Spelling::plain_field) computed as
+// evaluate_arithmetic computes the text that the rewrites make of it ("," to ".", "^" to
+// "**", "\" to "%"), without that text: nothing whenever that evaluation would fail, or
+// might (the field holds a byte that is no plain arithmetic, a real too long to have been
+// read while tokenizing, or the budget could not read the rewritten text).
+std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget);
 
 // An integer converted to the nearest double (ties to even); overflow when it lies
 // beyond the largest finite double. A real is returned as it is.

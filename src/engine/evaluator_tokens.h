@@ -8,8 +8,10 @@
 // letters beyond ASCII) goes through the general reader, which decides every case.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace norvique::tokens {
@@ -45,6 +47,14 @@ struct Token {
     std::uint32_t decimals = 0;
     bool exponent = false;
 };
+
+// How the text spells the operators. The evaluator's own texts are made by the rewrites:
+// "." for the decimal point, "**" for a power, "%" for a remainder. A field of plain
+// arithmetic, read without those rewrites, spells them as typed: "," as well as ".",
+// "^" as well as "**", "\" for a remainder; there "%", letters, line breaks and every
+// blank but " " are no tokens at all (bad_character), and a number takes no exponent,
+// since the rewrites would have given such a field another meaning.
+enum class Spelling : bool { evaluator, plain_field };
 
 // Reads the token at `pos` (after blanks) and moves `pos` past it. Decides every case.
 Token next_token_general(std::string_view text, std::size_t& pos, bool skip_line_breaks);
@@ -117,6 +127,7 @@ enum class CharClass : std::uint8_t {
     digit,
     point,
     word_start, // ASCII letter or "_"
+    caret,      // "^", a power in a plain field only
     // The operators, one class for each kind (see operator_class).
     plus = operator_class_value(TokenKind::plus),
     minus = operator_class_value(TokenKind::minus),
@@ -126,7 +137,9 @@ enum class CharClass : std::uint8_t {
     open = operator_class_value(TokenKind::open),
     close = operator_class_value(TokenKind::close),
 };
-static_assert(static_cast<std::uint8_t>(CharClass::word_start) < kFirstOperatorClass);
+static_assert(static_cast<std::uint8_t>(CharClass::caret) < kFirstOperatorClass + 3);
+static_assert(static_cast<std::uint8_t>(CharClass::caret) <
+              static_cast<std::uint8_t>(CharClass::plus));
 
 constexpr CharClass operator_class(TokenKind kind) {
     return static_cast<CharClass>(operator_class_value(kind));
@@ -159,8 +172,55 @@ constexpr std::array<CharClass, 256> make_char_classes() {
 
 inline constexpr std::array<CharClass, 256> kCharClasses = make_char_classes();
 
+// The classes of a plain field: those of the evaluator's texts for the bytes of plain
+// arithmetic, with "," a point, "^" a caret and "\" a remainder; every other byte is
+// `other`, which the field's reader refuses.
+constexpr CharClass classify_in_plain_field(char c) {
+    switch (c) {
+    case ',':
+        return CharClass::point;
+    case '^':
+        return CharClass::caret;
+    case '\\':
+        return CharClass::remainder;
+    case ' ':
+    case '.':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '(':
+    case ')':
+        return classify(c);
+    default:
+        return is_digit(c) ? CharClass::digit : CharClass::other;
+    }
+}
+
+constexpr std::array<CharClass, 256> make_plain_field_classes() {
+    std::array<CharClass, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        classes[static_cast<std::size_t>(c)] = classify_in_plain_field(static_cast<char>(c));
+    }
+    return classes;
+}
+
+inline constexpr std::array<CharClass, 256> kPlainFieldClasses = make_plain_field_classes();
+
 inline CharClass char_class(char c) {
     return kCharClasses[static_cast<unsigned char>(c)];
+}
+
+template <Spelling spelling> inline CharClass spelled_class(char c) {
+    if constexpr (spelling == Spelling::plain_field) {
+        return kPlainFieldClasses[static_cast<unsigned char>(c)];
+    } else {
+        return kCharClasses[static_cast<unsigned char>(c)];
+    }
+}
+
+template <Spelling spelling> constexpr bool is_point(char c) {
+    return c == '.' || (spelling == Spelling::plain_field && c == ',');
 }
 
 // Through the table, as it runs in the word loop of the everyday reader.
@@ -169,10 +229,54 @@ inline bool is_ascii_word_char(char c) {
     return k == CharClass::word_start || k == CharClass::digit;
 }
 
-// Digits from `i`, added to `token.digits`; returns the position after them.
+// The run of digits that starts the eight bytes `word` (the first character in its
+// lowest byte): how many there are (0 to 8) and their value.
+struct DigitRun {
+    int count;
+    std::uint64_t value;
+};
+
+static_assert(std::endian::native == std::endian::little, "the first character in the lowest byte");
+
+inline DigitRun digit_run(std::uint64_t word) {
+    // "0".."9" become 0..9; any other byte keeps a high nibble, or a low one above 9
+    // (which adding 6 carries into bit 4). A carry out of a byte only starts from one
+    // already marked, so the lowest mark is the first non-digit.
+    const std::uint64_t values = word ^ 0x3030303030303030ULL;
+    const std::uint64_t marks = (values & 0xF0F0F0F0F0F0F0F0ULL) |
+                                ((values + 0x0606060606060606ULL) & 0x1010101010101010ULL);
+    const int count = marks == 0 ? 8 : std::countr_zero(marks) / 8;
+    if (count == 0) {
+        return {0, 0};
+    }
+    // The digits moved to the top bytes, behind zeros, then combined pairwise: two digits
+    // per 16 bits, four per 32, eight in all.
+    std::uint64_t v = values << (8 * (8 - count));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFULL;
+    return {count, v};
+}
+
+// Digits from `i`, added to `token.digits` (modulo 2^64, as one by one); returns the
+// position after them. Eight bytes at a time while eight are left.
 inline std::size_t read_digits(const char* s, std::size_t n, std::size_t i, Token& token) {
+    static constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                     100000, 1000000, 10000000, 100000000};
     std::uint64_t digits = token.digits;
     const std::size_t first = i;
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, sizeof word);
+        const DigitRun run = digit_run(word);
+        digits = digits * kPowersOfTen[run.count] + run.value;
+        i += static_cast<std::size_t>(run.count);
+        if (run.count < 8) {
+            token.digits = digits;
+            token.digit_count += static_cast<std::uint32_t>(i - first);
+            return i;
+        }
+    }
     while (i < n && is_digit(s[i])) {
         digits = digits * 10 + static_cast<std::uint64_t>(s[i] - '0');
         ++i;
@@ -182,7 +286,9 @@ inline std::size_t read_digits(const char* s, std::size_t n, std::size_t i, Toke
     return i;
 }
 
-// number: digits [ "." digits? ] exponent? | "." digits exponent?
+// number: digits [ "." digits? ] exponent? | "." digits exponent?  (in a plain field:
+// "," or "." for the point, no exponent)
+template <Spelling spelling = Spelling::evaluator>
 inline Token read_number(std::string_view text, std::size_t& pos) {
     const char* s = text.data();
     const std::size_t n = text.size();
@@ -190,7 +296,7 @@ inline Token read_number(std::string_view text, std::size_t& pos) {
     Token token{TokenKind::integer, begin, begin};
     std::size_t i = read_digits(s, n, pos, token);
     bool real = false;
-    if (i < n && s[i] == '.') {
+    if (i < n && is_point<spelling>(s[i])) {
         if (i == begin && (i + 1 >= n || !is_digit(s[i + 1]))) {
             pos = begin + 1;
             return {TokenKind::bad_character, begin, begin + 1};
@@ -200,7 +306,7 @@ inline Token read_number(std::string_view text, std::size_t& pos) {
         token.decimals = static_cast<std::uint32_t>(i - after_point);
         real = true;
     }
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    if (spelling == Spelling::evaluator && i < n && (s[i] == 'e' || s[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < n && (s[j] == '+' || s[j] == '-')) {
             ++j;
@@ -236,13 +342,15 @@ inline Token read_number(std::string_view text, std::size_t& pos) {
 } // namespace detail
 
 // Reads the token at `pos` (after blanks) and moves `pos` past it; the same tokens as
-// next_token_general.
+// next_token_general. With the spelling of a plain field, the tokens of the evaluator's
+// text that the rewrites would make of the field (see Spelling).
+template <Spelling spelling = Spelling::evaluator>
 inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_breaks) {
     using detail::CharClass;
     const char* s = text.data();
     const std::size_t n = text.size();
     std::size_t i = pos;
-    while (i < n && detail::char_class(s[i]) == CharClass::blank) {
+    while (i < n && detail::spelled_class<spelling>(s[i]) == CharClass::blank) {
         ++i;
     }
     if (i == n) {
@@ -250,11 +358,14 @@ inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_
         return {TokenKind::end, i, i};
     }
     TokenKind kind;
-    switch (detail::char_class(s[i])) {
+    switch (detail::spelled_class<spelling>(s[i])) {
     case CharClass::digit:
     case CharClass::point:
         pos = i;
-        return detail::read_number(text, pos);
+        return detail::read_number<spelling>(text, pos);
+    case CharClass::caret:
+        kind = TokenKind::power;
+        break;
     case CharClass::word_start: {
         const std::size_t begin = i;
         ++i;
@@ -293,8 +404,13 @@ inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_
         kind = TokenKind::close;
         break;
     default:
-        pos = i;
-        return next_token_general(text, pos, skip_line_breaks);
+        if constexpr (spelling == Spelling::plain_field) {
+            pos = i + 1;
+            return {TokenKind::bad_character, i, i + 1};
+        } else {
+            pos = i;
+            return next_token_general(text, pos, skip_line_breaks);
+        }
     }
     pos = i + 1;
     return {kind, i, i + 1};

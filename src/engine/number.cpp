@@ -24,81 +24,102 @@ namespace {
 
 // Lays out the shortest significant digits `digits` (no point) with decimal exponent
 // `exponent` of the first digit: fixed for exponents -4..15, else d.ddde±XX.
-void lay_out_digits(std::string& out, std::string_view digits, int exponent) {
+char* lay_out_digits(char* out, std::string_view digits, int exponent) {
+    const std::size_t count = digits.size();
     if (exponent >= -4 && exponent <= 15) {
         if (exponent < 0) {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-exponent - 1), '0');
-            out += digits;
-            return;
+            *out++ = '0';
+            *out++ = '.';
+            for (int i = -1; i > exponent; --i) {
+                *out++ = '0';
+            }
+            std::memcpy(out, digits.data(), count);
+            return out + count;
         }
         const auto whole = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= whole) {
-            out += digits;
-            out.append(whole - digits.size(), '0');
-            out += ".0";
+        if (count <= whole) {
+            std::memcpy(out, digits.data(), count);
+            out += count;
+            std::memset(out, '0', whole - count);
+            out += whole - count;
+            *out++ = '.';
+            *out++ = '0';
         } else {
-            out += digits.substr(0, whole);
-            out += '.';
-            out += digits.substr(whole);
+            std::memcpy(out, digits.data(), whole);
+            out += whole;
+            *out++ = '.';
+            std::memcpy(out, digits.data() + whole, count - whole);
+            out += count - whole;
         }
-        return;
+        return out;
     }
-    out += digits[0];
-    if (digits.size() > 1) {
-        out += '.';
-        out += digits.substr(1);
+    *out++ = digits[0];
+    if (count > 1) {
+        *out++ = '.';
+        std::memcpy(out, digits.data() + 1, count - 1);
+        out += count - 1;
     }
-    out += 'e';
-    out += exponent < 0 ? '-' : '+';
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
     const int magnitude = exponent < 0 ? -exponent : exponent;
     if (magnitude < 10) {
-        out += '0';
+        *out++ = '0';
     }
-    out += std::to_string(magnitude);
+    return std::to_chars(out, out + 8, magnitude).ptr;
+}
+
+char* put_text(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 } // namespace
 
-std::string real_canonical_text(double value) {
+char* write_real_canonical_text(char* out, double value) {
     if (std::isnan(value)) {
-        return "nan";
+        return put_text(out, "nan");
     }
     if (std::isinf(value)) {
-        return value < 0 ? "-inf" : "inf";
+        return put_text(out, value < 0 ? "-inf" : "inf");
     }
     if (value == 0) {
-        return std::signbit(value) ? "-0.0" : "0.0";
+        return put_text(out, std::signbit(value) ? "-0.0" : "0.0");
     }
-    std::string out;
     if (value < 0) {
-        out += '-';
+        *out++ = '-';
         value = -value;
     }
     const ShortestDigits shortest = shortest_digits(value);
-    lay_out_digits(out, shortest.text(), shortest.exponent);
-    return out;
+    return lay_out_digits(out, shortest.text(), shortest.exponent);
+}
+
+std::string real_canonical_text(double value) {
+    char buffer[kRealCanonicalTextRoom];
+    return std::string(buffer, write_real_canonical_text(buffer, value));
 }
 
 ShortestDigits shortest_digits(double magnitude) {
     // Scientific form gives the shortest round-trip digits and their exponent:
-    // "d[.ddd]e±XX" (at most 17 digits).
+    // "d[.ddd]e±XX" (at most 17 digits, an exponent of two or three digits).
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    const std::size_t e = text.find('e');
+    const char* const end = result.ptr;
+    const char* e = end - 4;
+    if (*e != 'e') {
+        --e;
+    }
     ShortestDigits shortest;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (text[i] != '.') {
-            shortest.digits[shortest.count++] = text[i];
-        }
+    shortest.digits[0] = buffer[0];
+    // The digits after the point, if any, run from buffer + 2 to the "e".
+    const std::size_t after_point = e > buffer + 1 ? static_cast<std::size_t>(e - buffer - 2) : 0;
+    std::memcpy(shortest.digits + 1, buffer + 2, after_point);
+    shortest.count = 1 + after_point;
+    int exponent = 0;
+    for (const char* q = e + 2; q != end; ++q) {
+        exponent = exponent * 10 + (*q - '0');
     }
-    const char* exponent_begin = text.data() + e + 1;
-    if (*exponent_begin == '+') {
-        ++exponent_begin;
-    }
-    std::from_chars(exponent_begin, text.data() + text.size(), shortest.exponent);
+    shortest.exponent = e[1] == '-' ? -exponent : exponent;
     return shortest;
 }
 

@@ -37,6 +37,11 @@ std::string to_canonical_text(const Number& number);
 // The canonical text of a real alone (the shortest round-trip digits, laid out as above).
 std::string real_canonical_text(double value);
 
+// The same text written at `out`, which has room for kRealCanonicalTextRoom bytes; gives
+// the end of what it wrote.
+inline constexpr std::size_t kRealCanonicalTextRoom = 32;
+char* write_real_canonical_text(char* out, double value);
+
 // The shortest digits that read back to a finite, non-zero magnitude, without the point,
 // and the decimal exponent of the first: 1234.5 is "12345" and 3, 0.001 is "1" and -3.
 struct ShortestDigits {

@@ -34,6 +34,9 @@ public:
     void add(std::string name, std::string value_text);
     void add(std::string name, Number value);
     std::size_t size() const { return entries_.size(); }
+    // Whether some name of the index (an empty one aside) begins with this byte: a text
+    // holding none of the first bytes of the names is never changed by replace().
+    bool is_name_start(unsigned char byte) const { return first_bytes_.test(byte); }
 
     // A new evaluation starts with this index. A value's text, once made, is kept for the
     // evaluations that follow, but each of them pays for it again the first time it needs

@@ -95,9 +95,8 @@ char* put_whole(char* end, std::uint64_t whole, bool grouped) {
 }
 
 // "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
-// decimals dropped down to one).
-std::string hundredths_text(const Hundredths& h, bool grouped) {
-    char buffer[40];
+// decimals dropped down to one), written in `buffer`.
+std::string_view hundredths_view(const Hundredths& h, bool grouped, char (&buffer)[48]) {
     char* const end = buffer + sizeof buffer;
     char* begin = end;
     const auto cents = static_cast<unsigned>(h.count % 100);
@@ -115,7 +114,12 @@ std::string hundredths_text(const Hundredths& h, bool grouped) {
     if (h.negative) {
         *--begin = '-';
     }
-    return std::string(begin, end);
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
+std::string hundredths_text(const Hundredths& h, bool grouped) {
+    char buffer[48];
+    return std::string(hundredths_view(h, grouped, buffer));
 }
 
 // Fixed notation with two decimals, rounded from the exact binary value (ties to even).
@@ -255,20 +259,27 @@ std::optional<std::int64_t> machine_word_of(const mpz_class& integer) {
     return static_cast<std::int64_t>(0 - magnitude); // wraps to the most negative word
 }
 
-// An integer whose double is itself (|i| <= 2^53): "-1234" followed by `tail`.
-std::string exact_integer_text(std::int64_t integer, bool grouped, std::string_view tail) {
-    char buffer[48];
-    char* const end = buffer + 32;
+// "-1234" followed by `tail` (at most 4 bytes), written in `buffer`.
+std::string_view exact_integer_view(std::int64_t integer, bool grouped, std::string_view tail,
+                                    char (&buffer)[48]) {
+    char* const end = buffer + 32; // 19 digits and 6 blanks at most
     const std::uint64_t magnitude =
         integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
     char* begin = put_whole(end, magnitude, grouped);
     if (integer < 0) {
         *--begin = '-';
     }
-    std::string text(begin, end);
-    text += tail;
-    return text;
+    std::memcpy(end, tail.data(), tail.size());
+    return std::string_view(begin, static_cast<std::size_t>(end - begin) + tail.size());
 }
+
+// An integer whose double is itself (|i| <= 2^53): "-1234" followed by `tail`.
+std::string exact_integer_text(std::int64_t integer, bool grouped, std::string_view tail) {
+    char buffer[48];
+    return std::string(exact_integer_view(integer, grouped, tail, buffer));
+}
+
+constexpr std::int64_t kExactWordLimit = std::int64_t{1} << 53;
 
 // The canonical text of a real (the shortest digits that read back to it, fixed for
 // decimal exponents -4 to 15, else d.ddde±XX) with the whole digits grouped, laid out
@@ -370,11 +381,10 @@ Expected<std::string, FormulaError> format_result(const Number& value, bool use_
         if (!word) {
             return general_rule(value, use_two_decimals, use_thousand_separator);
         }
-        constexpr std::int64_t exact = std::int64_t{1} << 53;
         if (!use_two_decimals && !use_thousand_separator) {
             return exact_integer_text(*word, false, "");
         }
-        if (*word >= -exact && *word <= exact) {
+        if (*word >= -kExactWordLimit && *word <= kExactWordLimit) {
             return exact_integer_text(*word, use_thousand_separator,
                                       use_thousand_separator ? ".0" : ".00");
         }
@@ -392,6 +402,54 @@ Expected<std::string, FormulaError> format_result(const Number& value, bool use_
         return two_decimals_of(d);
     }
     return grouped_canonical(d);
+}
+
+bool append_result_text(std::string& out, const Number& value, bool use_two_decimals,
+                        bool use_thousand_separator) {
+    char buffer[48];
+    static_assert(sizeof buffer >= kRealCanonicalTextRoom);
+    if (value.is_integer()) {
+        const std::optional<std::int64_t> word = machine_word_of(value.as_integer());
+        if (!word && !use_two_decimals && !use_thousand_separator) {
+            // The canonical digits, written by GMP in their place.
+            const mpz_srcptr z = value.as_integer().get_mpz_t();
+            const std::size_t start = out.size();
+            out.resize(start + mpz_sizeinbase(z, 10) + 2); // a sign and the final NUL
+            mpz_get_str(out.data() + start, 10, z);
+            out.resize(start + std::strlen(out.data() + start));
+            return true;
+        }
+        if (word) {
+            if (!use_two_decimals && !use_thousand_separator) {
+                out.append(exact_integer_view(*word, false, "", buffer));
+                return true;
+            }
+            if (*word >= -kExactWordLimit && *word <= kExactWordLimit) {
+                out.append(exact_integer_view(*word, use_thousand_separator,
+                                              use_thousand_separator ? ".0" : ".00", buffer));
+                return true;
+            }
+        }
+    } else {
+        const double d = value.as_real();
+        if (!use_two_decimals && !use_thousand_separator) {
+            out.append(buffer, write_real_canonical_text(buffer, d)); // "nan" for every NaN
+            return true;
+        }
+        if (use_two_decimals && std::isfinite(d)) {
+            if (const auto h = short_hundredths(d)) {
+                out.append(hundredths_view(*h, use_thousand_separator, buffer));
+                return true;
+            }
+        }
+    }
+    Expected<std::string, FormulaError> text =
+        format_result(value, use_two_decimals, use_thousand_separator);
+    if (!text) {
+        return false;
+    }
+    out.append(text.value());
+    return true;
 }
 
 Expected<std::string, FormulaError> format_result_by_conversions(const Number& value,

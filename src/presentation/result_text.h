@@ -17,6 +17,11 @@ namespace norvique {
 Expected<std::string, FormulaError> format_result(const Number& value, bool use_two_decimals,
                                                   bool use_thousand_separator);
 
+// The text of format_result appended to `out`, written in place for the everyday values;
+// false, with `out` unchanged, where format_result fails.
+bool append_result_text(std::string& out, const Number& value, bool use_two_decimals,
+                        bool use_thousand_separator);
+
 // The same texts by the general rule: each option as the standard conversions give it
 // (the two-decimal text written and read back as the nearest double, the canonical text
 // of that double grouped). format_result takes shorter ways, a machine-word integer never

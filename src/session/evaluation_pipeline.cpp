@@ -44,18 +44,41 @@ EvaluationOutcome not_utf8_outcome() {
     return refused;
 }
 
-} // namespace
-
-PresentedOutcome present_evaluation(std::string_view field_text,
-                                    const DefinitionsSource& definitions,
-                                    const DisplayOptions& options) {
+// The evaluation of the field's text, the general way.
+EvaluationOutcome evaluate_in_general(std::string_view field_text,
+                                      const DefinitionsSource& definitions) {
     // The engine is given the reading, so the text is looked at once.
     const FormulaReading reading = read_formula(field_text);
-    // The outcome is made in its place and the record is returned as it is (one object on
-    // every path): a formula costs no copy or move of its outcome on the way to the label.
-    PresentedOutcome presented{
-        reading.valid_utf8 ? evaluate_formula(reading, definitions) : not_utf8_outcome(),
-        OutcomeKind::empty_formula, std::nullopt, std::string_view(), std::string()};
+    return reading.valid_utf8 ? evaluate_formula(reading, definitions) : not_utf8_outcome();
+}
+
+// The evaluation of the field's text: the plain way when it gives the result, else the
+// general one. The definitions are asked for once: the general way is given those the
+// plain one was.
+EvaluationOutcome evaluate_field(std::string_view field_text,
+                                 const DefinitionsSource& definitions) {
+    if (!definitions.gives_resolved() || !may_be_plain_arithmetic(field_text)) {
+        return evaluate_in_general(field_text, definitions);
+    }
+    const ResolvedDefinitions& resolved = definitions.resolved();
+    if (std::optional<Number> value = evaluate_plain_arithmetic(field_text, resolved)) {
+        // As the general way fills a result: the formula is the field's text (it has no
+        // blank at either end) with points for its commas.
+        EvaluationOutcome outcome;
+        outcome.kind = OutcomeKind::result;
+        outcome.value = std::move(value);
+        outcome.formula = replace_decimal_commas(field_text);
+        return outcome;
+    }
+    const DefinitionsSource same([&resolved]() -> const ResolvedDefinitions& { return resolved; });
+    return evaluate_in_general(field_text, same);
+}
+
+// The outcome made in its place and the record returned as it is (one object on every
+// path): a formula costs no copy or move of its outcome on the way to the label.
+PresentedOutcome present(EvaluationOutcome&& evaluated, const DisplayOptions& options) {
+    PresentedOutcome presented{std::move(evaluated), OutcomeKind::empty_formula, std::nullopt,
+                               std::string_view(), std::string()};
     const EvaluationOutcome& outcome = presented.outcome;
     presented.shown_kind = outcome.kind;
     presented.error_kind = outcome.error_kind;
@@ -78,6 +101,35 @@ PresentedOutcome present_evaluation(std::string_view field_text,
     presented.label_prefix = result_label_prefix();
     presented.shown_text = std::move(shown).value();
     return presented;
+}
+
+} // namespace
+
+PresentedOutcome present_evaluation(std::string_view field_text,
+                                    const DefinitionsSource& definitions,
+                                    const DisplayOptions& options) {
+    return present(evaluate_field(field_text, definitions), options);
+}
+
+PresentedOutcome present_general_evaluation(std::string_view field_text,
+                                            const DefinitionsSource& definitions,
+                                            const DisplayOptions& options) {
+    return present(evaluate_in_general(field_text, definitions), options);
+}
+
+std::string_view result_label_start() {
+    return result_label_prefix();
+}
+
+bool append_result_display_text(std::string& out, const Number& value,
+                                const DisplayOptions& options) {
+    return append_result_text(out, value, options.use_two_decimals, options.use_thousand_separator);
+}
+
+std::string result_clipboard_text(std::string_view display_text) {
+    std::string label(result_label_prefix());
+    label += display_text;
+    return clipboard_text(label).value(); // a result label holds ": "
 }
 
 } // namespace norvique

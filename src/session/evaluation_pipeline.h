@@ -38,9 +38,29 @@ struct PresentedOutcome {
 };
 
 // Never fails and never throws. A text that is not UTF-8 never reaches the engine: it is
-// a failure, "Erreur : Formule non UTF-8".
+// a failure, "Erreur : Formule non UTF-8". A formula of plain arithmetic is evaluated the
+// shorter way (evaluate_plain_arithmetic) when that gives its result.
 PresentedOutcome present_evaluation(std::string_view field_text,
                                     const DefinitionsSource& definitions,
                                     const DisplayOptions& options);
+
+// The same outcome, always the general way: for a caller that has already tried the
+// plain one.
+PresentedOutcome present_general_evaluation(std::string_view field_text,
+                                            const DefinitionsSource& definitions,
+                                            const DisplayOptions& options);
+
+// "Résultat : ", the start of every result label.
+std::string_view result_label_start();
+
+// The display text of a result's value, as a presented outcome shows it after
+// result_label_start(), appended to `out`; false, with `out` unchanged, when it cannot be
+// made (the presented outcome then tells why).
+bool append_result_display_text(std::string& out, const Number& value,
+                                const DisplayOptions& options);
+
+// What "Copier le résultat" puts on the clipboard for the result label of that display
+// text, as PresentedOutcome::clipboard() gives it.
+std::string result_clipboard_text(std::string_view display_text);
 
 } // namespace norvique

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -444,6 +448,179 @@ TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
                   .kind,
               OutcomeKind::failure);
     EXPECT_EQ(evaluate_formula(big_sum(25), loader_of(Definitions{})).kind, OutcomeKind::result);
+}
+
+// The plain way (evaluate_plain_arithmetic) against evaluate_formula: whenever it gives a
+// value, the general way gives that value as its result, under definitions that leave
+// plain arithmetic alone, that could touch it, that fail or that take the budget; a
+// table of edges (commas, "^" beside "*", signs, leading zeros, long numbers, blanks at
+// the ends, bytes it refuses) and seeded random texts of its bytes. Where it could not
+// differ (short numbers, no blank at either end, definitions that leave it alone) it
+// must also be taken whenever the general way gives a result.
+TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
+    // A number of more than 15 characters may be a real that only the general way reads.
+    const auto holds_long_number = [](std::string_view text) {
+        std::size_t run = 0;
+        for (const char c : text) {
+            run = (c >= '0' && c <= '9') || c == ',' || c == '.' ? run + 1 : 0;
+            if (run > 15) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto big_sum = [](int terms) {
+        std::string text = "(2^3999990";
+        for (int i = 1; i < terms; ++i) {
+            text += "+2^3999990";
+        }
+        return text + ")*0";
+    };
+    std::vector<std::string> formulas = {
+        "1+2",
+        "1,5+2",
+        "1.5+2",
+        "2^10",
+        "2^-1",
+        "-2^2",
+        "2^3^2",
+        "(-2)^2",
+        "2*^3",
+        "2^*3",
+        "2**3",
+        "2^^3",
+        "2***3",
+        "7\\2",
+        "-7\\2",
+        "7\\-2",
+        "7\\0",
+        "1/0",
+        "1/0,0",
+        "0,0/0",
+        "1,2,3",
+        "1,",
+        ",5",
+        ".5",
+        "..5",
+        "1..5",
+        ",",
+        "05",
+        "00",
+        "0,05",
+        "1 2",
+        "1 + 2",
+        " 1+2",
+        "1+2 ",
+        "(1",
+        "1)",
+        "()",
+        "(1)(2)",
+        "--1",
+        "-+-1",
+        "+1",
+        "1+",
+        "*1",
+        "",
+        " ",
+        "1\t+2",
+        "1e5",
+        "1E5",
+        "20%",
+        "7 % 2",
+        "x+1",
+        "TxTVA_TN",
+        "Calcul_TTC[1;2]",
+        "2^100",
+        "10^30*10^20",
+        "152587401859753143019153394704*32699251210829451290",
+        "9223372036854775807+1",
+        "-9223372036854775808-1",
+        "9007199254740993/1",
+        "9007199254740993,0",
+        "0,1234567890123456789",
+        "12345678901234567890,5",
+        "123456789012345678901234567890",
+        "2^3999990*0",
+        big_sum(3),
+        "1/3*3",
+        "((96,565+179,656)/(781,515+40)-39,7)/50",
+        "-0*-3,5",
+        "-(0)*-1",
+        "0^0",
+        "0^-1",
+        "(-8)^(1/3)",
+        "2^0,5",
+        "10^400",
+        "-10^400",
+        "1\n+2",
+        "(1\n+2)",
+        "\xc3\xa9",
+        "1\\",
+    };
+    std::mt19937_64 random(20261221);
+    const std::vector<std::string> pieces = {
+        "0", "7", "12", "05",   "1,5",  "0,25", ",5", "3.", "1,2", "999999999999",
+        "+", "-", "-",  "*",    "/",    "^",    "\\", "**", " ",   "(",
+        ")", "(", ")",  "2^64", "10^20"};
+    std::vector<std::string> random_formulas;
+    for (int i = 0; i < 20000; ++i) {
+        std::string formula;
+        const auto count = 1 + random() % 10;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            formula += pieces[random() % pieces.size()];
+        }
+        random_formulas.push_back(formula);
+    }
+
+    Definitions costly = definitions_of({{"Nul", big_sum(30)}}, {});
+    struct Group {
+        const char* what;
+        LoadedDefinitions loaded;
+        bool leave_plain; // the plain way may be taken
+    };
+    const Group groups[] = {
+        {"no definitions", Definitions{}, true},
+        {"the default file", default_definitions(), true},
+        {"a name that begins with a digit", definitions_of({{"2", "3"}}, {}), false},
+        {"a name that begins with a blank", definitions_of({{" x", "3"}}, {}), false},
+        {"a name that begins with an operator", definitions_of({{"*2", "3"}}, {}), false},
+        {"variables that take most of the budget", std::move(costly), true},
+        {"a variable that fails", definitions_of({{"A", "B+1"}, {"B", "2"}}, {}), false},
+        {"a file that does not load", LoadedDefinitions(std::string("ligne 3 : trop de « = »")),
+         false},
+    };
+    int taken = 0;
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.what);
+        const ResolvedDefinitions resolved(group.loaded);
+        EXPECT_EQ(resolved.leave_plain_arithmetic(), group.leave_plain);
+        const DefinitionsSource source(
+            [&resolved]() -> const ResolvedDefinitions& { return resolved; });
+        for (const bool from_table : {true, false}) {
+            for (const std::string& formula : from_table ? formulas : random_formulas) {
+                SCOPED_TRACE(formula);
+                const std::optional<Number> plain = evaluate_plain_arithmetic(formula, source);
+                const EvaluationOutcome general = evaluate_formula(formula, source);
+                if (plain) {
+                    ++taken;
+                    ASSERT_EQ(general.kind, OutcomeKind::result) << general.message;
+                    ASSERT_TRUE(general.value.has_value());
+                    ASSERT_EQ(*plain, *general.value) << to_canonical_text(*general.value);
+                } else if (!from_table && group.leave_plain && formula.front() != ' ' &&
+                           formula.back() != ' ' && !holds_long_number(formula)) {
+                    ASSERT_NE(general.kind, OutcomeKind::result)
+                        << to_canonical_text(*general.value);
+                }
+            }
+        }
+        // A source of loaded definitions is never asked by the plain way.
+        const DefinitionsSource loaded([&group]() -> const LoadedDefinitions& {
+            ADD_FAILURE() << "asked for the definitions";
+            return group.loaded;
+        });
+        EXPECT_FALSE(evaluate_plain_arithmetic("1+2", loaded).has_value());
+    }
+    EXPECT_GT(taken, 2000); // the plain way was tried, and taken, often enough to tell
 }
 
 } // namespace

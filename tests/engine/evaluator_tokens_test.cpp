@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -123,6 +124,53 @@ TEST(Tokens, OperatorsFollowTheRule) {
     std::size_t pos = 0;
     EXPECT_EQ(next_token("**1", pos, false).kind, TokenKind::power);
     EXPECT_EQ(pos, 2U);
+}
+
+// Digits read eight bytes at a time against one by one: every byte in every position
+// after a run of each length, and seeded random texts of digits and a few other bytes,
+// read from every starting position; the value modulo 2^64 and the count must agree.
+TEST(Tokens, DigitsEightAtATimeAgreeWithOneByOne) {
+    const auto one_by_one = [](std::string_view text, std::size_t i, Token& token) {
+        const std::size_t first = i;
+        while (i < text.size() && detail::is_digit(text[i])) {
+            token.digits = token.digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            ++i;
+        }
+        token.digit_count += static_cast<std::uint32_t>(i - first);
+        return i;
+    };
+    const auto check = [&](std::string_view text) {
+        for (std::size_t start = 0; start <= text.size(); ++start) {
+            Token fast{TokenKind::integer, 0, 0, 12345, 3};
+            Token slow = fast;
+            const std::size_t fast_end = detail::read_digits(text.data(), text.size(), start, fast);
+            const std::size_t slow_end = one_by_one(text, start, slow);
+            ASSERT_EQ(fast_end, slow_end) << text << " from " << start;
+            ASSERT_EQ(fast.digits, slow.digits) << text << " from " << start;
+            ASSERT_EQ(fast.digit_count, slow.digit_count) << text << " from " << start;
+        }
+    };
+    for (int length = 0; length <= 17; ++length) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string text(static_cast<std::size_t>(length), '7');
+            for (int k = 0; k < length; ++k) {
+                text[static_cast<std::size_t>(k)] = static_cast<char>('0' + (k * 3 + 1) % 10);
+            }
+            text += static_cast<char>(byte);
+            text += "9876543210";
+            check(text);
+        }
+    }
+    std::mt19937_64 random(20261221);
+    const std::string alphabet = "0123456789012345678901234567890123456789/:.,e \xff\x80";
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        const auto length = random() % 40;
+        for (std::uint64_t k = 0; k < length; ++k) {
+            text += alphabet[random() % alphabet.size()];
+        }
+        check(text);
+    }
 }
 
 } // namespace

@@ -321,9 +321,19 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                         ? value.as_integer().get_str()
                         : (std::ostringstream() << std::setprecision(17) << value.as_real()).str();
                 ASSERT_EQ(direct.ok(), general.ok()) << shown << " " << two << separator;
+                // Appended in place: the same text after what `out` held, or nothing.
+                std::string appended = "Résultat : ";
+                ASSERT_EQ(append_result_text(appended, value, two, separator), direct.ok())
+                    << shown;
                 if (direct.ok()) {
                     ASSERT_EQ(direct.value(), general.value()) << shown << " " << two << separator;
+                    ASSERT_EQ(appended, "Résultat : " + direct.value()) << shown;
+                    // What norvique-eval writes as one line without mending it.
+                    ASSERT_EQ(direct.value().find_first_not_of("0123456789 -+.einfa"),
+                              std::string::npos)
+                        << direct.value();
                 } else {
+                    ASSERT_EQ(appended, "Résultat : ") << shown;
                     ASSERT_EQ(direct.error().description, general.error().description) << shown;
                 }
             }
