@@ -5,7 +5,10 @@
 Wine offers no accessibility tree to drive the window with, so a journey works it as a
 user does, with xdotool: clicks at the places of its controls, keys typed into it. What the
 program did is read from its files, from the clipboard (Wine hands the Windows clipboard to
-the X one) and from screenshots, kept in the screenshots folder for a person to look at.
+the X one), from the window manager's state of its window (topmost), from a stand-in
+browser, and from screenshots, kept in the screenshots folder for a person to look at.
+NORVIQUE_JOURNEYS="name ..." runs only the journeys named; NORVIQUE_INFO_HOST is the host
+the build gave the information link.
 Each journey works in a fresh folder named "Comptabilité 2026". Wine's prefix (WINEPREFIX)
 and locale come from the caller, scripts/windows. Every process started here is ended on the
 way out; a failed journey names its screenshot.
@@ -32,10 +35,12 @@ PLACES = {
     "Copier le résultat": (229, 226),
     "Afficher le journal": (447, 226),
     "Éditer les variables": (340, 260),
+    "Afficher l'appli en premier plan": (298, 121),
     "Variables": (573, 295),
     "second entry of Variables": (520, 332),
     "M1": (119, 356),
     "RM1": (214, 356),
+    "link": (595, 520),
 }
 
 
@@ -74,6 +79,16 @@ class Display:
         os.close(write_end)
         with os.fdopen(read_end) as answer:
             self.env["DISPLAY"] = ":" + answer.readline().strip()
+        # Wine opens an address with the desktop's opener, xdg-open: a stand-in records it
+        # and stays a while, as a browser would.
+        self.bin = tempfile.mkdtemp(prefix="norvique-wine-bin-")
+        self.opened = os.path.join(self.bin, "xdg-open.log")
+        opener = os.path.join(self.bin, "xdg-open")
+        with open(opener, "w") as script:
+            script.write(f"#!/bin/sh\necho $$ >>'{self.bin}/pids'\n"
+                         f"printf '%s\\n' \"$*\" >>'{self.opened}'\nexec sleep 60\n")
+        os.chmod(opener, 0o755)
+        self.env["PATH"] = self.bin + os.pathsep + self.env.get("PATH", "/usr/bin:/bin")
         self.spawn(["openbox", "--sm-disable"])
         wait_until(lambda: "window id" in self.tool(["xprop", "-root",
                                                      "_NET_SUPPORTING_WM_CHECK"], check=False),
@@ -125,7 +140,22 @@ class Display:
             names.append(self.tool(["xdotool", "getwindowname", window], check=False).strip())
         return names
 
+    def opened_addresses(self):
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened, encoding="utf-8") as lines:
+            return [line.rstrip("\n") for line in lines]
+
     def close(self):
+        pids = os.path.join(self.bin, "pids")
+        if os.path.exists(pids):
+            with open(pids) as lines:
+                for line in lines:
+                    try:
+                        os.kill(int(line), signal.SIGKILL)
+                    except (ValueError, ProcessLookupError):
+                        pass
+        shutil.rmtree(self.bin, ignore_errors=True)
         for process in reversed(self.processes):
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGTERM)
@@ -164,6 +194,12 @@ class Program:
         self.display.tool(["xdotool", "mousemove", "--sync", str(left + x), str(top + y),
                            "click", "1"])
         time.sleep(0.3)
+
+    def kept_above(self):
+        """Whether the window asks to be kept above the others (Wine gives a topmost
+        window the X window manager's "above" state)."""
+        state = self.display.tool(["xprop", "-id", self.window, "_NET_WM_STATE"], check=False)
+        return "_NET_WM_STATE_ABOVE" in state
 
     def file(self, name):
         path = os.path.join(self.folder, name)
@@ -235,15 +271,19 @@ def evaluate_and_journal(display, exe, folder):
     display.screenshot("journal-refuses-omega")
     assert program.file("JOURNALISATION.TXT") == journal, program.file("JOURNALISATION.TXT")
 
+    # The window stays on top (the option starts checked), except while Notepad is open.
+    assert program.kept_above(), "the window is not kept above the others"
     program.click("Afficher le journal")
     notepad = display.window("JOURNALISATION.TXT - ")
     time.sleep(1.0)
     display.screenshot("journal-in-notepad")
+    assert not program.kept_above(), "the window stays above Notepad"
     display.tool(["xdotool", "windowactivate", "--sync", notepad], check=False)
     display.key("alt+F4")
     wait_until(lambda: not display.tool(["xdotool", "search", "--onlyvisible", "--name",
                                          "^JOURNALISATION.TXT"], check=False).strip(),
                "Notepad to close")
+    wait_until(program.kept_above, "the window to be kept above again once Notepad is closed")
     assert program.quit() == 0
 
 
@@ -304,6 +344,29 @@ def definitions_in_notepad(display, exe, folder):
     assert program.quit() == 0
 
 
+def stay_on_top_and_link(display, exe, folder):
+    """The option "Afficher l'appli en premier plan" takes the window's topmost state off
+    and on; the information link opens its address with the system's browser, and the
+    window goes on working while the browser runs."""
+    program = Program(display, exe, folder)
+    assert program.kept_above(), "the window is not kept above the others at start"
+    program.click("Afficher l'appli en premier plan")
+    wait_until(lambda: not program.kept_above(), "the window to leave the top")
+    program.click("Afficher l'appli en premier plan")
+    wait_until(program.kept_above, "the window to be kept above again")
+
+    program.click("link")
+    address = f"https://{os.environ.get('NORVIQUE_INFO_HOST', 'www.norvique.fr')}/?page_id=12574"
+    wait_until(lambda: display.opened_addresses(), "the browser to be started")
+    assert display.opened_addresses() == [address], display.opened_addresses()
+    program.click("field")
+    display.type_text("6*7")
+    program.click("Evaluer")
+    copied = program.copied_result()
+    assert copied == "42,0", f"6*7 gives {copied!r} while the browser runs"
+    assert program.quit() == 0
+
+
 SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
 
 
@@ -345,7 +408,8 @@ def user_folder(display, exe, folder):
                       before, "/f"])
 
 
-JOURNEYS = [evaluate_and_journal, memory_in_ansi, definitions_in_notepad, user_folder]
+JOURNEYS = [evaluate_and_journal, memory_in_ansi, definitions_in_notepad, stay_on_top_and_link,
+            user_folder]
 
 
 def main():
