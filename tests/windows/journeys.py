@@ -212,15 +212,20 @@ class Program:
         wait_until(lambda: self.file(name) == expected,
                    f"{what} (the file holds {self.file(name)!r})", timeout=20)
 
-    def copied_result(self):
-        """The result as "Copier le résultat" puts it on the clipboard."""
+    def copied_result(self, timeout=10):
+        """The result as "Copier le résultat" puts it on the clipboard; None when nothing
+        comes within `timeout` seconds."""
         # An empty clipboard first (xclip owns it until the program takes it), so that
         # what is read is what this click put there.
         self.display.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i", "/dev/null"])
         wait_until(lambda: self.display.clipboard() == "", "the clipboard to be emptied",
                    timeout=10)
         self.click("Copier le résultat")
-        return wait_until(self.display.clipboard, "the result on the clipboard", timeout=10)
+        try:
+            return wait_until(self.display.clipboard, "the result on the clipboard",
+                              timeout=timeout)
+        except Failure:
+            return None
 
     def quit(self):
         self.display.tool(["xdotool", "windowactivate", "--sync", self.window], check=False)
@@ -270,6 +275,8 @@ def evaluate_and_journal(display, exe, folder):
     time.sleep(1.0)
     display.screenshot("journal-refuses-omega")
     assert program.file("JOURNALISATION.TXT") == journal, program.file("JOURNALISATION.TXT")
+    # The refusal is shown instead of the result: there is nothing to copy.
+    assert program.copied_result(timeout=3) is None, "a result is shown, not the refusal"
 
     # The window stays on top (the option starts checked), except while Notepad is open.
     assert program.kept_above(), "the window is not kept above the others"
