@@ -188,11 +188,13 @@ class Program:
                 corner[name[-1]] = int(value)
         return corner["X"], corner["Y"]
 
-    def click(self, control):
+    def click(self, control, button="1"):
         x, y = PLACES[control]
         left, top = self.origin()
-        self.display.tool(["xdotool", "mousemove", "--sync", str(left + x), str(top + y),
-                           "click", "1"])
+        # Not "mousemove --sync": that waits for a move, and there is none when the pointer
+        # is already there.
+        self.display.tool(["xdotool", "mousemove", str(left + x), str(top + y), "sleep", "0.2",
+                           "click", button])
         time.sleep(0.3)
 
     def kept_above(self):
@@ -254,6 +256,12 @@ def evaluate_and_journal(display, exe, folder):
     "Afficher le journal" opens it in Notepad."""
     write(folder, "VARIABLES.TXT", "prix_€=2\naire_Ω=3\n".encode("utf-8"))
     program = Program(display, exe, folder)
+    # The field's menu is Qt's: in French ("Annuler", "Coller"...) when the package's Qt
+    # translation is found, which the screenshot shows.
+    program.click("field", button="3")
+    time.sleep(1.0)
+    display.screenshot("field-menu-in-french")
+    display.key("Escape")
     program.click("field")
     display.type_text("1,5 + prix_€*3")
     program.click("Evaluer")
