@@ -14,14 +14,16 @@ set(CMAKE_RANLIB ${triplet}-gcc-ranlib-posix)
 if(NOT NORVIQUE_WINDOWS_PREFIX AND DEFINED ENV{NORVIQUE_WINDOWS_PREFIX})
     set(NORVIQUE_WINDOWS_PREFIX $ENV{NORVIQUE_WINDOWS_PREFIX})
 endif()
-set(CMAKE_FIND_ROOT_PATH /usr/${triplet} ${NORVIQUE_WINDOWS_PREFIX})
+# Qt, when built, is in its own folder there.
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet} ${NORVIQUE_WINDOWS_PREFIX} ${NORVIQUE_WINDOWS_PREFIX}/qt)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The C++ and thread runtimes are linked in: a program starts without their DLLs next to it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# The C++ and thread runtimes are linked into the calculator's programs (the project's
+# CMakeLists.txt says which); the libraries built with this file (Qt's DLLs among them) use
+# them as DLLs.
 
 # pkg-config must read only the .pc files of the Windows libraries: the caller sets
 # PKG_CONFIG_LIBDIR to $NORVIQUE_WINDOWS_PREFIX/lib/pkgconfig (scripts/windows does).

@@ -18,17 +18,18 @@ namespace {
 constexpr const char* kNoDisplayLine =
     "norvique : une session graphique est nécessaire (aucun affichage accessible";
 
-bool is_set(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
 // Qt ends the program with an abort and a page of English when it finds no display. Said
 // here in one line instead, and the status is an ordinary failure.
 [[noreturn]] void no_display(const std::string& detail) {
     std::fprintf(stderr, "%s%s).\n", kNoDisplayLine, detail.c_str());
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+#ifndef _WIN32
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
 }
 
 // Neither display variable and no platform asked for (QT_QPA_PLATFORM or -platform, as
@@ -44,6 +45,7 @@ void check_display(int argc, char* argv[]) {
     }
     no_display(" : DISPLAY et WAYLAND_DISPLAY sont vides");
 }
+#endif
 
 // While the application connects to the display, Qt's messages wait here: a display that
 // does not answer ends in one French line, any other message is passed on afterwards.
@@ -87,7 +89,10 @@ int main(int argc, char* argv[]) {
     // The desktop menu starts the calculator in its own folder; from a terminal it works in
     // the folder it was started from.
     const bool in_user_folder = take_user_folder_option(argc, argv);
+#ifndef _WIN32
+    // Windows always has its desktop; no variable names it.
     check_display(argc, argv);
+#endif
     QList<std::pair<QtMsgType, QString>> held;
     g_held_messages = &held;
     g_previous_handler = qInstallMessageHandler(hold_message);
