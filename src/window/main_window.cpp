@@ -247,8 +247,7 @@ void MainWindow::apply(const CommandEffects& effects) {
     }
     if (effects.lists_changed) {
         const SessionView& view = session_.view();
-        definitions_->show_entries(view.function_entries, view.variable_entries,
-                                   view.function_lines, view.variable_lines);
+        definitions_->show_entries(view.function_entries, view.variable_entries);
     }
     if (effects.clipboard) {
         QClipboard* clipboard = QGuiApplication::clipboard();
