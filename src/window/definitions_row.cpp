@@ -99,6 +99,9 @@ QComboBox* make_list(const char* name, const QString& description, int character
     list->installEventFilter(new BrowseGuard(list));
     list->setFocusPolicy(Qt::TabFocus); // a click opens the list, the focus stays put
     list->setAccessibleDescription(description);
+    // The list's own model from the start: the drop-down view, made by the size policy
+    // below, is then made on it rather than on a default model replaced later.
+    list->setModel(new EntryListModel(list));
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(characters);
     // As wide as `characters` characters when the window leaves room for it; the row gives way
