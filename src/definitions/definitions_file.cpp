@@ -29,6 +29,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Far beyond any hand-written file, and still little memory beside the evaluation's own.
 constexpr std::uint64_t kLargestDefinitionsFile = 64 * kMebibyte;
+// The lists' entries give their places in the file's text in 32 bits.
+static_assert(kLargestDefinitionsFile < std::uint64_t{1} << 32);
 
 // The number of the first line that is not valid UTF-8, 0 when the whole text is valid.
 // No line end byte can sit inside a multi-byte sequence, so checking line by line is the
