@@ -6,7 +6,7 @@ namespace norvique {
 
 std::string_view EntryList::name(std::size_t i) const {
     const Entry& entry = (*entries_)[i];
-    return std::string_view(*text_).substr(entry.name_begin, entry.name_size);
+    return std::string_view(*text_).substr(entry.line_begin, entry.name_size);
 }
 
 std::string_view EntryList::line(std::size_t i) const {

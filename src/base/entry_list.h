@@ -1,7 +1,8 @@
 #pragma once
-// A list of entries read from a text, each a name and the line it comes from, kept as
-// places in one copy of that text: a text of 100,000 lines costs no text object per entry,
-// and copying the list costs two counters. The window's two lists of the definitions file.
+// A list of entries read from a text, each a line of it and its name, which is where the
+// line starts (a definition's left side), kept as places in one copy of that text: a text of
+// 100,000 lines costs no text object per entry, and copying the list costs two counters. The
+// window's two lists of the definitions file.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +18,12 @@ inline constexpr std::size_t kLongestListLine = 200;
 
 class EntryList {
 public:
-    // Where an entry lies in the text (the texts read are far below 4 GiB).
+    // Where an entry lies in the text (the texts read are far below 4 GiB): its line, whose
+    // first name_size bytes are its name.
     struct Entry {
-        std::uint32_t name_begin;
-        std::uint32_t name_size;
         std::uint32_t line_begin;
         std::uint32_t line_size;
+        std::uint32_t name_size;
     };
 
     EntryList() = default;

@@ -48,6 +48,28 @@ inline std::size_t next_line_end(std::string_view text, std::size_t pos) {
     return pos;
 }
 
+// At least the number of lines for_each_line visits in `text`, and seldom more: one more
+// than the number of line end bytes, counted eight bytes at a time. To reserve room.
+inline std::size_t line_count_bound(std::string_view text) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    std::size_t count = 1;
+    std::size_t pos = 0;
+    // A borrow may mark a byte after a line end byte, never miss one: the count is a bound.
+    for (; pos + sizeof(byte_scan::Word) <= n; pos += sizeof(byte_scan::Word)) {
+        const byte_scan::Word word = byte_scan::load(s + pos);
+        const byte_scan::Word marks = (byte_scan::bytes_equal_unmasked(word, '\n') |
+                                       byte_scan::bytes_equal_unmasked(word, '\r')) &
+                                      byte_scan::kHighs;
+        // One bit per marked byte, added up in the top byte by the multiplication.
+        count += static_cast<std::size_t>(((marks >> 7) * byte_scan::kOnes) >> 56);
+    }
+    for (; pos < n; ++pos) {
+        count += s[pos] == '\n' || s[pos] == '\r' ? 1 : 0;
+    }
+    return count;
+}
+
 // Calls visit(line, line_number) for each line, numbered from 1, without its line end.
 // The last line needs no line end; a text ending in a line end has no empty line after
 // it. Stops early when visit returns false.

@@ -217,17 +217,20 @@ DefinitionLists load_definition_lists(const std::filesystem::path& path) {
     // The places of the entries: what the lists show is taken from the text when shown.
     auto functions = std::make_shared<std::vector<EntryList::Entry>>();
     auto variables = std::make_shared<std::vector<EntryList::Entry>>();
+    // Room for every line in each list, so that neither grows by copies: the room left
+    // unused is never touched, and costs the memory no page of its own.
+    const std::size_t lines = line_count_bound(text.value());
+    functions->reserve(lines);
+    variables->reserve(lines);
     const char* const start = file->data();
-    const auto offset = [start](std::string_view part) {
-        return static_cast<std::uint32_t>(part.data() - start);
-    };
-    const auto size = [](std::string_view part) { return static_cast<std::uint32_t>(part.size()); };
     for_each_line(text.value(), [&](std::string_view line, std::size_t) {
         if (const auto definition = definition_line(line)) {
-            const std::string_view name = definition->left();
+            // The name is the line's beginning: the line is trimmed, the name is its left side.
             const std::string_view whole = definition->text;
             (holds_bracket(whole) ? *functions : *variables)
-                .push_back({offset(name), size(name), offset(whole), size(whole)});
+                .push_back({static_cast<std::uint32_t>(whole.data() - start),
+                            static_cast<std::uint32_t>(whole.size()),
+                            static_cast<std::uint32_t>(definition->left().size())});
         }
         return true;
     });

@@ -36,8 +36,9 @@ TEST(SplitLines, EveryLineEndAndTheLastLine) {
     }
 }
 
-// The line-end search looks at eight bytes at a time: every place in a word, the bytes
-// next to a line end, and the bytes close to "\n" and "\r" in value, against a byte loop.
+// The line-end search and the line count bound look at eight bytes at a time: every place
+// in a word, the bytes next to a line end, and the bytes close to "\n" and "\r" in value,
+// against a byte loop.
 TEST(NextLineEnd, FindsTheFirstLineEndWhereverItFallsInAWord) {
     const std::string alphabet = std::string("ab\n\r\x0b\x0c\x0e\x09\x8a\x8d\xff", 11) + '\0';
     std::uint32_t state = 12345;
@@ -58,6 +59,22 @@ TEST(NextLineEnd, FindsTheFirstLineEndWhereverItFallsInAWord) {
             }
             ASSERT_EQ(next_line_end(text, pos), expected)
                 << ::testing::PrintToString(text) << " from " << pos;
+        }
+        // The bound reserves room for every line: never fewer, and one per line end byte
+        // when no byte sits next to one that a borrow could mark.
+        std::size_t line_ends = 0;
+        bool borrow_prone = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool end = text[i] == '\n' || text[i] == '\r';
+            line_ends += end ? 1 : 0;
+            borrow_prone =
+                borrow_prone || (!end && i > 0 && (text[i - 1] == '\n' || text[i - 1] == '\r'));
+        }
+        const std::size_t bound = line_count_bound(text);
+        ASSERT_GE(bound, split_lines(text).size()) << ::testing::PrintToString(text);
+        ASSERT_GE(bound, line_ends + 1) << ::testing::PrintToString(text);
+        if (!borrow_prone) {
+            ASSERT_EQ(bound, line_ends + 1) << ::testing::PrintToString(text);
         }
     }
 }
