@@ -1,9 +1,11 @@
 // A definitions file of N variables, each using the one before: V1=1, V2=V1+1, ...
 // Every variable is resolved at every evaluation, so this is the cost of a large file.
+// Also the window's two lists read from a file of N lines, as at start-up.
 
 #include <string>
 
 #include "bench_support.h"
+#include "definitions_file.h"
 
 namespace norvique::bench {
 namespace {
@@ -46,6 +48,36 @@ void BM_UnusedBigValues(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UnusedBigValues)->Unit(benchmark::kMillisecond);
+
+// The window's lists from a file of N lines, half variables and half functions, as the
+// window reads them at start-up and after each edit.
+void BM_ListsFromFile(benchmark::State& state) {
+    const long count = state.range(0);
+    std::string content;
+    for (long i = 1; i <= count / 2; ++i) {
+        content.append("V").append(std::to_string(i)).append("=").append(std::to_string(i));
+        content.append("*2\nF").append(std::to_string(i)).append("[x]=x+");
+        content.append(std::to_string(i)).append("\n");
+    }
+    const ScratchFolder folder;
+    const std::filesystem::path path = folder.write_definitions(content);
+    const DefinitionLists lists = load_definition_lists(path);
+    if (lists.variables.size() != static_cast<std::size_t>(count / 2) ||
+        lists.functions.size() != static_cast<std::size_t>(count / 2)) {
+        state.SkipWithError("the lists do not hold every entry");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(load_definition_lists(path));
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_ListsFromFile)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace
 } // namespace norvique::bench

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time and memory of the calculator, side by side with a bare Qt Widgets window
-# (bare_window.cpp: one label), both under the same Xvfb + openbox + session bus.
+# (bare_window.cpp: one label, the calculator's Qt settings), both under the same Xvfb +
+# openbox + session bus.
 #
 #   bench/startup/measure.sh [NORVIQUE_PROGRAM] [RUNS]
 #
@@ -10,7 +11,8 @@
 # file is measured too, in the same alternation, as the anchor of that file's ratio.
 # Time is from launch to the window being viewable under the window manager, taken by
 # map_waiter itself; memory is VmRSS one second after the window appeared, and VmHWM.
-# Targets: within 1.5x of the bare window's time, under 40 MB resident.
+# Targets: within 1.10x of the bare window's time, under 35 MB resident; with
+# NORVIQUE_DEFINITIONS, within 1.30x of the time beside the default file.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -111,16 +113,25 @@ if $anchor; then
     printf '%-18s %12s %10s %12s %10s\n' "norvique, default" "$default_ms" "$default_min" \
         "$default_rss" "$default_hwm"
 fi
-ratio=$(awk -v a="$calc_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }')
+# The targets against the bare window are those of the calculator beside the default file:
+# the one measured beside it as the anchor when NORVIQUE_DEFINITIONS is given.
+if $anchor; then
+    base_ms=$default_ms base_rss=$default_rss base_name="norvique, default"
+else
+    base_ms=$calc_ms base_rss=$calc_rss base_name="norvique"
+fi
+ratio=$(awk -v a="$base_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }')
 echo
-echo "time ratio norvique / bare window: ${ratio}x (target: at most 1.50x)"
-echo "norvique resident after start: ${calc_rss} MB (target: under 40 MB)"
-awk -v r="$ratio" -v m="$calc_rss" 'BEGIN { exit !(r <= 1.5 && m < 40) }' &&
+echo "time ratio $base_name / bare window: ${ratio}x (target: at most 1.10x)"
+echo "$base_name resident after start: ${base_rss} MB (target: under 35 MB)"
+awk -v r="$ratio" -v m="$base_rss" 'BEGIN { exit !(r <= 1.1 && m < 35) }' &&
     echo "both targets met" || echo "TARGET MISSED"
 if $anchor; then
     file_ratio=$(awk -v a="$calc_ms" -v b="$default_ms" 'BEGIN { printf "%.2f", a / b }')
     echo "time ratio with $(basename "$NORVIQUE_DEFINITIONS") / with the default file:" \
         "${file_ratio}x (target: at most 1.30x)"
+    awk -v r="$file_ratio" 'BEGIN { exit !(r <= 1.3) }' && echo "target met" ||
+        echo "TARGET MISSED"
 fi
 
 if command -v hyperfine >/dev/null; then

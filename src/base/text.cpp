@@ -70,6 +70,18 @@ std::size_t previous_char_start(std::string_view text, std::size_t end) {
 } // namespace
 
 std::string_view trim(std::string_view text) {
+    // The usual text starts and ends with an ASCII character that is no white space (the
+    // ASCII part of kWhiteSpaceRanges: 0x09 to 0x0D, 0x1C to 0x20).
+    if (!text.empty()) {
+        const auto first = static_cast<unsigned char>(text.front());
+        const auto last = static_cast<unsigned char>(text.back());
+        const auto plain = [](unsigned char c) {
+            return c < 0x80 && !(c >= 0x09 && c <= 0x0D) && !(c >= 0x1C && c <= 0x20);
+        };
+        if (plain(first) && plain(last)) {
+            return text;
+        }
+    }
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t next = begin;

@@ -29,6 +29,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Far beyond any hand-written file, and still little memory beside the evaluation's own.
 constexpr std::uint64_t kLargestDefinitionsFile = 64 * kMebibyte;
+// The lists' entries give their places in the file's text in 32 bits.
+static_assert(kLargestDefinitionsFile < std::uint64_t{1} << 32);
 
 // The number of the first line that is not valid UTF-8, 0 when the whole text is valid.
 // No line end byte can sit inside a multi-byte sequence, so checking line by line is the
@@ -67,24 +69,38 @@ read_definitions_bytes(const std::filesystem::path& path) {
     return read_file_if_present(path, kLargestDefinitionsFile);
 }
 
-// The trimmed line when it can be a definition: not empty, not a comment, holding "=".
-std::optional<std::string_view> definition_line(std::string_view line) {
+// A line that can be a definition, trimmed, and where its first "=" is.
+struct DefinitionLine {
+    std::string_view text;
+    std::size_t equals;
+
+    // What is left of the first "=", trimmed: the name, or the function's head.
+    std::string_view left() const { return trim(text.substr(0, equals)); }
+};
+
+// The line when it can be a definition: not empty, not a comment, holding "=".
+std::optional<DefinitionLine> definition_line(std::string_view line) {
     const std::string_view trimmed = trim(line);
-    if (trimmed.empty() || trimmed.front() == '\'' || trimmed.find('=') == std::string_view::npos) {
+    if (trimmed.empty() || trimmed.front() == '\'') {
         return std::nullopt;
     }
-    return trimmed;
+    const std::size_t equals = trimmed.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return DefinitionLine{trimmed, equals};
 }
 
 // Stores one definition line, with its number; the description of the cause when it
 // cannot be taken.
-std::optional<std::string_view> store_definition(std::string_view line, std::size_t number,
-                                                 Definitions& out) {
-    const std::size_t equals = line.find('=');
+std::optional<std::string_view> store_definition(const DefinitionLine& definition,
+                                                 std::size_t number, Definitions& out) {
+    const std::string_view line = definition.text;
+    const std::size_t equals = definition.equals;
     if (line.find('=', equals + 1) != std::string_view::npos) {
         return "plus d'un signe « = »";
     }
-    const std::string_view left = trim(line.substr(0, equals));
+    const std::string_view left = definition.left();
     const std::string_view right = trim(line.substr(equals + 1));
     const bool is_function =
         line.find('[') != std::string_view::npos && line.find(']') != std::string_view::npos;
@@ -112,8 +128,8 @@ std::vector<std::string> read_names(std::string_view bytes, Wanted&& wanted) {
         return names;
     }
     for_each_line(text.value(), [&](std::string_view line, std::size_t) {
-        if (const auto definition = definition_line(line); definition && wanted(*definition)) {
-            names.emplace_back(trim(definition->substr(0, definition->find('='))));
+        if (const auto definition = definition_line(line); definition && wanted(definition->text)) {
+            names.emplace_back(definition->left());
         }
         return true;
     });
@@ -132,20 +148,6 @@ std::vector<std::string> read_names(const std::filesystem::path& path, Wanted&& 
 
 bool holds_bracket(std::string_view line) {
     return line.find('[') != std::string_view::npos;
-}
-
-// A tooltip shows one line of text: a very long definition is cut, on a character boundary.
-std::string shown_line(std::string_view line) {
-    if (line.size() <= kLongestListLine) {
-        return std::string(line); // fewer bytes than the limit: fewer characters too
-    }
-    const std::size_t end = byte_offset_of_code_point(line, kLongestListLine);
-    if (end >= line.size()) {
-        return std::string(line);
-    }
-    std::string cut(line.substr(0, end));
-    cut += "…";
-    return cut;
 }
 
 } // namespace
@@ -203,26 +205,36 @@ std::vector<std::string> load_variables_from_file(const std::filesystem::path& p
 }
 
 DefinitionLists load_definition_lists(const std::filesystem::path& path) {
-    DefinitionLists lists;
-    const auto bytes = read_definitions_bytes(path);
+    auto bytes = read_definitions_bytes(path);
     if (!bytes || !bytes.value()) {
-        return lists;
+        return {};
     }
-    const auto text = usable_text(*bytes.value(), path);
+    auto file = std::make_shared<const std::string>(std::move(*bytes.value()));
+    const auto text = usable_text(*file, path);
     if (!text) {
-        return lists;
+        return {};
     }
+    // The places of the entries: what the lists show is taken from the text when shown.
+    auto functions = std::make_shared<std::vector<EntryList::Entry>>();
+    auto variables = std::make_shared<std::vector<EntryList::Entry>>();
+    // Room for every line in each list, so that neither grows by copies: the room left
+    // unused is never touched, and costs the memory no page of its own.
+    const std::size_t lines = line_count_bound(text.value());
+    functions->reserve(lines);
+    variables->reserve(lines);
+    const char* const start = file->data();
     for_each_line(text.value(), [&](std::string_view line, std::size_t) {
         if (const auto definition = definition_line(line)) {
-            const bool function = holds_bracket(*definition);
-            (function ? lists.functions : lists.variables)
-                .emplace_back(trim(definition->substr(0, definition->find('='))));
-            (function ? lists.function_lines : lists.variable_lines)
-                .push_back(shown_line(*definition));
+            // The name is the line's beginning: the line is trimmed, the name is its left side.
+            const std::string_view whole = definition->text;
+            (holds_bracket(whole) ? *functions : *variables)
+                .push_back({static_cast<std::uint32_t>(whole.data() - start),
+                            static_cast<std::uint32_t>(whole.size()),
+                            static_cast<std::uint32_t>(definition->left().size())});
         }
         return true;
     });
-    return lists;
+    return {EntryList(file, std::move(functions)), EntryList(file, std::move(variables))};
 }
 
 std::string default_definitions_content() {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "entry_list.h"
 #include "evaluation.h"
 #include "expected.h"
 #include "status.h"
@@ -28,16 +29,13 @@ load_functions_from_file(const std::filesystem::path& path = kDefinitionsFileNam
 std::vector<std::string>
 load_variables_from_file(const std::filesystem::path& path = kDefinitionsFileName);
 
-// Both lists from one reading, each entry with the definition line it comes from (trimmed,
-// and cut to kLongestListLine characters followed by "…"), for the lists' tooltips:
-// functions[i] comes from function_lines[i], variables[i] from variable_lines[i].
+// Both lists from one reading of the file, in one pass over its lines. Empty when the file
+// is absent, unreadable or not UTF-8.
+// Each entry's line is the definition line, trimmed.
 struct DefinitionLists {
-    std::vector<std::string> functions;
-    std::vector<std::string> function_lines;
-    std::vector<std::string> variables;
-    std::vector<std::string> variable_lines;
+    EntryList functions;
+    EntryList variables;
 };
-inline constexpr std::size_t kLongestListLine = 200;
 DefinitionLists load_definition_lists(const std::filesystem::path& path = kDefinitionsFileName);
 
 // The same three readers on the file's bytes as read from disk; the file readers above

@@ -337,8 +337,6 @@ void CalculatorSession::refresh_lists() {
     DefinitionLists lists = load_definition_lists(files_.definitions);
     view_.function_entries = std::move(lists.functions);
     view_.variable_entries = std::move(lists.variables);
-    view_.function_lines = std::move(lists.function_lines);
-    view_.variable_lines = std::move(lists.variable_lines);
 }
 
 CommandEffects CalculatorSession::edit_variables() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "entry_list.h"
+
 namespace norvique {
 
 inline constexpr int kSlotCount = 5;
@@ -28,12 +30,10 @@ struct SessionView {
     bool store_enabled = false;  // M1 to M5
     bool insert_enabled = false; // "Insérer le dernier résultat"
     std::array<SlotView, kSlotCount> memory_slots;
-    std::vector<std::string> function_entries;
-    std::vector<std::string> variable_entries;
-    // The definition line of each entry, for its tooltip: function_lines[i] defines
-    // function_entries[i], variable_lines[i] defines variable_entries[i].
-    std::vector<std::string> function_lines;
-    std::vector<std::string> variable_lines;
+    // The lists of the definitions file, each entry with its definition line for its
+    // tooltip (EntryList::shown_line).
+    EntryList function_entries;
+    EntryList variable_entries;
 };
 
 // The formula field as a command sees it: its text (UTF-8, line breaks as "\n") and the

@@ -54,20 +54,17 @@ protected:
     }
 };
 
-// A list's entries as the session gives them, kept end to end in one text and made into
-// a QString only for the rows the combo box asks for: a file of 100,000 lines then costs
-// neither 100,000 text objects nor a copy of each entry at start.
+// A list's entries as the session gives them, where it keeps them: a row's text becomes a
+// QString only when the combo box asks for it, and its tooltip only when one is shown. A
+// file of 100,000 lines then costs neither 100,000 text objects nor a copy of each entry.
 class EntryListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // Every entry at once, in one reset of the model; tips[i], where there is one, is the
-    // tooltip of entries[i].
-    void set_entries(const std::vector<std::string>& entries,
-                     const std::vector<std::string>& tips) {
+    // Every entry at once, in one reset of the model.
+    void set_entries(const EntryList& entries) {
         beginResetModel();
-        entries_.assign(entries);
-        tips_.assign(tips);
+        entries_ = entries;
         endResetModel();
     }
 
@@ -81,46 +78,17 @@ public:
         }
         const auto row = static_cast<std::size_t>(index.row());
         if (role == Qt::DisplayRole || role == Qt::EditRole) {
-            return entries_.at(row);
+            const std::string_view name = entries_.name(row);
+            return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         }
-        if (role == Qt::ToolTipRole && row < tips_.size()) {
-            return tips_.at(row);
+        if (role == Qt::ToolTipRole) {
+            return QString::fromStdString(entries_.shown_line(row));
         }
         return {};
     }
 
 private:
-    // Texts kept end to end in one string: a row becomes a QString only when it is shown.
-    class Texts {
-    public:
-        void assign(const std::vector<std::string>& texts) {
-            std::size_t size = 0;
-            for (const std::string& text : texts) {
-                size += text.size();
-            }
-            text_.clear();
-            text_.reserve(size);
-            ends_.clear();
-            ends_.reserve(texts.size());
-            for (const std::string& text : texts) {
-                text_ += text;
-                ends_.push_back(text_.size());
-            }
-        }
-        std::size_t size() const { return ends_.size(); }
-        QString at(std::size_t row) const {
-            const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
-            return QString::fromUtf8(text_.data() + begin,
-                                     static_cast<qsizetype>(ends_[row] - begin));
-        }
-
-    private:
-        std::string text_;
-        std::vector<std::size_t> ends_; // where each text ends in text_
-    };
-
-    Texts entries_;
-    Texts tips_;
+    EntryList entries_;
 };
 
 QComboBox* make_list(const char* name, const QString& description, int characters,
@@ -131,6 +99,9 @@ QComboBox* make_list(const char* name, const QString& description, int character
     list->installEventFilter(new BrowseGuard(list));
     list->setFocusPolicy(Qt::TabFocus); // a click opens the list, the focus stays put
     list->setAccessibleDescription(description);
+    // The list's own model from the start: the drop-down view, made by the size policy
+    // below, is then made on it rather than on a default model replaced later.
+    list->setModel(new EntryListModel(list));
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(characters);
     // As wide as `characters` characters when the window leaves room for it; the row gives way
@@ -160,8 +131,7 @@ QLabel* make_label(const QString& text, const char* name, QWidget* parent) {
 // A read-only QComboBox shows nothing once its entries are gone. The list keeps the text it
 // showed as its placeholder, which an entry-less combo box paints instead, so the shown
 // text survives a refresh that finds no entry.
-void refill_list(QComboBox& list, const std::vector<std::string>& entries,
-                 const std::vector<std::string>& tips) {
+void refill_list(QComboBox& list, const EntryList& entries) {
     const QSignalBlocker quiet(list);
     const QString previous = shown_text(list);
     // All entries in one model reset: adding them one by one costs a model signal, a
@@ -171,7 +141,7 @@ void refill_list(QComboBox& list, const std::vector<std::string>& entries,
         model = new EntryListModel(&list);
         list.setModel(model);
     }
-    model->set_entries(entries, tips);
+    model->set_entries(entries);
     if (list.count() > 0) {
         list.setCurrentIndex(0);
         list.setPlaceholderText(QString());
@@ -217,12 +187,9 @@ DefinitionsRow::DefinitionsRow(QWidget* parent) : QWidget(parent) {
     connect(variable_combobox, &QComboBox::activated, this, &DefinitionsRow::on_variable_select);
 }
 
-void DefinitionsRow::show_entries(const std::vector<std::string>& functions,
-                                  const std::vector<std::string>& variables,
-                                  const std::vector<std::string>& function_lines,
-                                  const std::vector<std::string>& variable_lines) {
-    refill_list(*function_combobox, functions, function_lines);
-    refill_list(*variable_combobox, variables, variable_lines);
+void DefinitionsRow::show_entries(const EntryList& functions, const EntryList& variables) {
+    refill_list(*function_combobox, functions);
+    refill_list(*variable_combobox, variables);
 }
 
 void DefinitionsRow::on_function_select() {

@@ -2,11 +2,10 @@
 // The row of the two drop-down lists of the definitions file ("Fonctions", "Variables"):
 // it shows the entries it is given and reports each choice of the user.
 
-#include <string>
-#include <vector>
-
 #include <QString>
 #include <QWidget>
+
+#include "entry_list.h"
 
 class QComboBox;
 class QLabel;
@@ -26,10 +25,7 @@ public:
 
     // Each list takes its entries, shows the first, and keeps the text it showed when there
     // is none. Each entry's tooltip is its definition line.
-    void show_entries(const std::vector<std::string>& functions,
-                      const std::vector<std::string>& variables,
-                      const std::vector<std::string>& function_lines = {},
-                      const std::vector<std::string>& variable_lines = {});
+    void show_entries(const EntryList& functions, const EntryList& variables);
 
 signals:
     // The user chose an entry (also the one already shown): its text, to insert.
@@ -41,10 +37,9 @@ private:
 };
 
 // Replaces the entries of a read-only list; shows the first, or, with no entries, keeps the
-// text shown before. Showing by program is no choice of the user. tips[i], where there is
-// one, is the tooltip of entry i, and the list's own while it shows that entry.
-void refill_list(QComboBox& list, const std::vector<std::string>& entries,
-                 const std::vector<std::string>& tips = {});
+// text shown before. Showing by program is no choice of the user. An entry's line is its
+// tooltip, and the list's own while it shows that entry.
+void refill_list(QComboBox& list, const EntryList& entries);
 
 // The text a list shows, also when it has no entries left.
 QString shown_text(const QComboBox& list);

@@ -7,8 +7,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
+#include <QResource>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -46,7 +49,21 @@ QAccessibleInterface* window_accessible(const QString& class_name, QObject* obje
 } // namespace
 
 QIcon program_icon() {
-    return QIcon(QStringLiteral(":/norvique/norvique.svg"));
+    // The menu's SVG as drawn at the build, pixels as they are (see icon_render.cpp): each
+    // size the window manager is given is shown as drawn, and Qt scales the nearest for
+    // any other size.
+    QIcon icon;
+    for (const int size : {16, 32, 64, 128}) {
+        const QResource drawing(QStringLiteral(":/norvique/norvique-%1.rgba").arg(size));
+        const QByteArray pixels = drawing.uncompressedData();
+        if (pixels.size() != qsizetype{4} * size * size) {
+            continue;
+        }
+        const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, 4 * size,
+                           QImage::Format_RGBA8888_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 QString window_title() {
@@ -230,8 +247,7 @@ void MainWindow::apply(const CommandEffects& effects) {
     }
     if (effects.lists_changed) {
         const SessionView& view = session_.view();
-        definitions_->show_entries(view.function_entries, view.variable_entries,
-                                   view.function_lines, view.variable_lines);
+        definitions_->show_entries(view.function_entries, view.variable_entries);
     }
     if (effects.clipboard) {
         QClipboard* clipboard = QGuiApplication::clipboard();

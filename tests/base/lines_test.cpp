@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,49 @@ TEST(SplitLines, EveryLineEndAndTheLastLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
         EXPECT_EQ(split_lines(c.text), c.lines);
+    }
+}
+
+// The line-end search and the line count bound look at eight bytes at a time: every place
+// in a word, the bytes next to a line end, and the bytes close to "\n" and "\r" in value,
+// against a byte loop.
+TEST(NextLineEnd, FindsTheFirstLineEndWhereverItFallsInAWord) {
+    const std::string alphabet = std::string("ab\n\r\x0b\x0c\x0e\x09\x8a\x8d\xff", 11) + '\0';
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245U + 12345U;
+        return state >> 16;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(next() % 40, 'a');
+        for (char& byte : text) {
+            // Mostly plain bytes, so that line ends fall far apart as well as side by side.
+            byte = next() % 4 == 0 ? alphabet[next() % alphabet.size()] : 'x';
+        }
+        for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+            std::size_t expected = pos;
+            while (expected < text.size() && text[expected] != '\n' && text[expected] != '\r') {
+                ++expected;
+            }
+            ASSERT_EQ(next_line_end(text, pos), expected)
+                << ::testing::PrintToString(text) << " from " << pos;
+        }
+        // The bound reserves room for every line: never fewer, and one per line end byte
+        // when no byte sits next to one that a borrow could mark.
+        std::size_t line_ends = 0;
+        bool borrow_prone = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool end = text[i] == '\n' || text[i] == '\r';
+            line_ends += end ? 1 : 0;
+            borrow_prone =
+                borrow_prone || (!end && i > 0 && (text[i - 1] == '\n' || text[i - 1] == '\r'));
+        }
+        const std::size_t bound = line_count_bound(text);
+        ASSERT_GE(bound, split_lines(text).size()) << ::testing::PrintToString(text);
+        ASSERT_GE(bound, line_ends + 1) << ::testing::PrintToString(text);
+        if (!borrow_prone) {
+            ASSERT_EQ(bound, line_ends + 1) << ::testing::PrintToString(text);
+        }
     }
 }
 

@@ -66,6 +66,20 @@ TEST(Trim, RemovesWhiteSpaceAtBothEndsOnly) {
     }
 }
 
+// Each ASCII character at either end is cut exactly when it is in the white-space set
+// (trim tells plain ASCII ends apart without decoding them).
+TEST(Trim, CutsAnAsciiEndExactlyWhenItIsWhiteSpace) {
+    for (char32_t c = 0; c < 0x80; ++c) {
+        const std::string end(1, static_cast<char>(c));
+        SCOPED_TRACE(static_cast<int>(c));
+        const bool white = is_white_space(c);
+        EXPECT_EQ(trim(end + "x"), white ? "x" : end + "x");
+        EXPECT_EQ(trim("x" + end), white ? "x" : "x" + end);
+        EXPECT_EQ(trim(end + "x" + end), white ? "x" : end + "x" + end);
+        EXPECT_EQ(trim(end), white ? "" : end);
+    }
+}
+
 TEST(Utf8, RejectsMalformedSequences) {
     const std::string valid[] = {"", "abc", "é€𝄞", "\u00a0", std::string("a\0b", 3)};
     const std::string invalid[] = {

@@ -68,18 +68,20 @@ protected:
     void expect_same_lists(const std::vector<std::string>& heads,
                            const std::vector<std::string>& names) const {
         const DefinitionLists lists = load_definition_lists(path_);
-        EXPECT_EQ(lists.functions, heads);
-        EXPECT_EQ(lists.variables, names);
-        ASSERT_EQ(lists.function_lines.size(), heads.size());
-        ASSERT_EQ(lists.variable_lines.size(), names.size());
+        EXPECT_EQ(lists.functions.names(), heads);
+        EXPECT_EQ(lists.variables.names(), names);
+        const std::vector<std::string> function_lines = lists.functions.shown_lines();
+        const std::vector<std::string> variable_lines = lists.variables.shown_lines();
+        ASSERT_EQ(function_lines.size(), heads.size());
+        ASSERT_EQ(variable_lines.size(), names.size());
         const auto left_side = [](const std::string& line) {
             return std::string(trim(std::string_view(line).substr(0, line.find('='))));
         };
         for (std::size_t i = 0; i < heads.size(); ++i) {
-            EXPECT_EQ(left_side(lists.function_lines[i]), heads[i]);
+            EXPECT_EQ(left_side(function_lines[i]), heads[i]);
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
-            EXPECT_EQ(left_side(lists.variable_lines[i]), names[i]);
+            EXPECT_EQ(left_side(variable_lines[i]), names[i]);
         }
     }
 
@@ -94,11 +96,11 @@ TEST_F(DefinitionsFile, ListEntriesComeWithTheirDefinitionLine) {
     write(default_definitions_content() + "  Taux = 5,5%  \n' B=2\nTaux=7\nLong=" + long_value +
           "\n" + accented + "\nF [ x ] = x+1\n");
     const DefinitionLists lists = load_definition_lists(path_);
-    EXPECT_EQ(lists.function_lines,
+    EXPECT_EQ(lists.functions.shown_lines(),
               (std::vector<std::string>{"Calcul_TTC[Base;Taux]=Base*(1+Taux)", "FonctionA[x]=x^2",
                                         "FonctionB[y]=FonctionA[y]+10", "F [ x ] = x+1"}));
     const std::string long_line = "Long=" + long_value;
-    EXPECT_EQ(lists.variable_lines,
+    EXPECT_EQ(lists.variables.shown_lines(),
               (std::vector<std::string>{"TxTVA_TN=20%", "TxTVA_TR=TxTVA_TN/2", "Taux = 5,5%",
                                         "Taux=7", long_line.substr(0, kLongestListLine) + "…",
                                         accented.substr(0, kLongestListLine + 1) + "…"}));

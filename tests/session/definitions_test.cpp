@@ -28,8 +28,8 @@ using SessionDefinitionsEditing = SessionTest;
 TEST_F(SessionDefinitionsEditing, TheFirstEditMakesTheDefaultFileBeforeTheEditorOpensIt) {
     SessionDriver& driver = start();
     EXPECT_TRUE(driver.last.lists_changed);
-    EXPECT_EQ(driver.session.view().function_entries, Names{});
-    EXPECT_EQ(driver.session.view().variable_entries, Names{});
+    EXPECT_EQ(driver.session.view().function_entries.names(), Names{});
+    EXPECT_EQ(driver.session.view().variable_entries.names(), Names{});
 
     std::optional<std::string> seen_by_editor;
     desktop_.editing = [&] {
@@ -42,8 +42,8 @@ TEST_F(SessionDefinitionsEditing, TheFirstEditMakesTheDefaultFileBeforeTheEditor
     EXPECT_EQ(seen_by_editor, default_definitions_content());
     EXPECT_EQ(content(files_.definitions), default_definitions_content());
     EXPECT_TRUE(driver.last.lists_changed);
-    EXPECT_EQ(driver.session.view().function_entries, kDefaultFunctions);
-    EXPECT_EQ(driver.session.view().variable_entries, kDefaultVariables);
+    EXPECT_EQ(driver.session.view().function_entries.names(), kDefaultFunctions);
+    EXPECT_EQ(driver.session.view().variable_entries.names(), kDefaultVariables);
     ASSERT_EQ(desktop_.commands.size(), 1u);
     EXPECT_EQ(desktop_.commands[0],
               (std::vector<std::string>{editor_program(), files_.definitions.string()}));
@@ -99,8 +99,8 @@ TEST_F(SessionDefinitionsEditing, TheListsShowWhatTheFileHoldsWhenTheEditorEnds)
         desktop_.editing = [&] { c.editing(files_.definitions); };
         driver.run(edit_definitions());
         EXPECT_TRUE(driver.last.lists_changed);
-        EXPECT_EQ(driver.session.view().function_entries, c.functions);
-        EXPECT_EQ(driver.session.view().variable_entries, c.variables);
+        EXPECT_EQ(driver.session.view().function_entries.names(), c.functions);
+        EXPECT_EQ(driver.session.view().variable_entries.names(), c.variables);
         EXPECT_EQ(fs::exists(files_.definitions), c.file_after.has_value());
         if (c.file_after) {
             EXPECT_EQ(content(files_.definitions), *c.file_after);
@@ -112,20 +112,21 @@ TEST_F(SessionDefinitionsEditing, TheListsShowWhatTheFileHoldsWhenTheEditorEnds)
 TEST_F(SessionDefinitionsEditing, TheEntriesComeWithTheirDefinitionLines) {
     write(files_.definitions, default_definitions_content());
     SessionDriver& driver = start();
-    EXPECT_EQ(driver.session.view().function_lines,
+    EXPECT_EQ(driver.session.view().function_entries.shown_lines(),
               (Names{"Calcul_TTC[Base;Taux]=Base*(1+Taux)", "FonctionA[x]=x^2",
                      "FonctionB[y]=FonctionA[y]+10"}));
-    EXPECT_EQ(driver.session.view().variable_lines, (Names{"TxTVA_TN=20%", "TxTVA_TR=TxTVA_TN/2"}));
+    EXPECT_EQ(driver.session.view().variable_entries.shown_lines(),
+              (Names{"TxTVA_TN=20%", "TxTVA_TR=TxTVA_TN/2"}));
 
     desktop_.editing = [&] { write(files_.definitions, "  Remise = 0,1\nF[x]=x\n"); };
     driver.run(edit_definitions());
-    EXPECT_EQ(driver.session.view().variable_lines, Names{"Remise = 0,1"});
-    EXPECT_EQ(driver.session.view().function_lines, Names{"F[x]=x"});
+    EXPECT_EQ(driver.session.view().variable_entries.shown_lines(), Names{"Remise = 0,1"});
+    EXPECT_EQ(driver.session.view().function_entries.shown_lines(), Names{"F[x]=x"});
 
     desktop_.editing = [&] { fs::remove(files_.definitions); };
     driver.run(edit_definitions());
-    EXPECT_EQ(driver.session.view().variable_lines, Names{});
-    EXPECT_EQ(driver.session.view().function_lines, Names{});
+    EXPECT_EQ(driver.session.view().variable_entries.shown_lines(), Names{});
+    EXPECT_EQ(driver.session.view().function_entries.shown_lines(), Names{});
 }
 
 // A change by other means is used by the next evaluation; the lists take it at the next
@@ -136,18 +137,18 @@ TEST_F(SessionDefinitionsEditing, ChangesByOtherMeansReachTheListsAtTheNextEdit)
     write(files_.definitions, "Prix=3\nQuantite=2\n");
     driver.run(evaluate("Prix*Quantite"));
     EXPECT_EQ(driver.session.view().label_text, "Résultat : 6.0");
-    EXPECT_EQ(driver.session.view().variable_entries, Names{"Prix"});
+    EXPECT_EQ(driver.session.view().variable_entries.names(), Names{"Prix"});
 
     desktop_.starts = false;
     driver.run(edit_definitions());
-    EXPECT_EQ(driver.session.view().variable_entries, (Names{"Prix", "Quantite"}));
+    EXPECT_EQ(driver.session.view().variable_entries.names(), (Names{"Prix", "Quantite"}));
 
 #ifndef _WIN32 // Notepad is always there
     write(files_.definitions, "Taux=1\n");
     without_editor();
     desktop_.calls.clear();
     driver.run(edit_definitions());
-    EXPECT_EQ(driver.session.view().variable_entries, Names{"Taux"});
+    EXPECT_EQ(driver.session.view().variable_entries.names(), Names{"Taux"});
     EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"keep-above off", "keep-above on"}));
 #endif
 }
@@ -188,7 +189,7 @@ TEST_F(SessionDefinitionsEditing, AFileThatCannotBeMadeStillRunsTheCommandToItsE
     desktop_.calls.clear();
     driver.run(edit_definitions());
     EXPECT_FALSE(fs::exists(files_.definitions));
-    EXPECT_EQ(driver.session.view().function_entries, Names{});
+    EXPECT_EQ(driver.session.view().function_entries.names(), Names{});
     EXPECT_EQ(desktop_.calls.back(), "keep-above on");
     EXPECT_EQ(desktop_.calls.front(), "keep-above off");
 }

@@ -28,16 +28,17 @@ private slots:
 
 namespace {
 
-QImage drawn(const QIcon& icon) {
-    return icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32);
+QImage drawn(const QIcon& icon, int size) {
+    return icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
 
 void FaceTest::window_shows_the_menu_icon() {
     Window& w = open();
-    const QImage shown = drawn(w.root().windowIcon());
-    // Nothing drawn at all when the SVG plugin or the resource is missing.
+    const QIcon icon = w.root().windowIcon();
+    const QImage shown = drawn(icon, 64);
+    // Nothing drawn at all when the drawings are missing from the program.
     QVERIFY2(!shown.isNull(), "the window icon cannot be drawn");
     int opaque = 0;
     for (int y = 0; y < shown.height(); ++y) {
@@ -46,8 +47,14 @@ void FaceTest::window_shows_the_menu_icon() {
         }
     }
     QVERIFY2(opaque > shown.width() * shown.height() / 4, "the window icon is nearly empty");
-    // The drawing of the menu entry's icon file.
-    QCOMPARE(shown, drawn(QIcon(QStringLiteral(NORVIQUE_TEST_ICON_FILE))));
+    // The window manager gets each size Qt would draw the scalable icon at for it, and
+    // each is the drawing of the menu entry's icon file at that size.
+    const QIcon menu_icon(QStringLiteral(NORVIQUE_TEST_ICON_FILE));
+    QCOMPARE(icon.availableSizes(),
+             (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(64, 64), QSize(128, 128)}));
+    for (const int size : {16, 32, 64, 128}) {
+        QCOMPARE(drawn(icon, size), drawn(menu_icon, size));
+    }
 }
 
 void FaceTest::every_control_says_what_it_does() {
