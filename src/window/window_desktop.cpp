@@ -10,9 +10,14 @@
 namespace norvique {
 
 void WindowDesktop::set_keep_above(bool on) {
+    if (window_.windowHandle() == nullptr) {
+        // Not shown yet: the flag goes to the window manager with the native window when
+        // it is made, so nothing needs making now.
+        window_.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        return;
+    }
     // QWidget::setWindowFlag would destroy and recreate the native window (it flickers,
     // moves and changes id); the QWindow flag is passed on to the window manager as is.
-    window_.winId();
     Qt::WindowFlags flags = window_.windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, on);
     window_.overrideWindowFlags(flags);
