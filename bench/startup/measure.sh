@@ -76,20 +76,27 @@ measure() { # folder program -> appends "map_ms rss_kb hwm_kb" to folder/results
     (cd "$1" && "$waiter" --settle 1000 -- "$2") | sed -E 's/[a-z_]+=//g' >>"$1/results"
 }
 
+# Each round starts with the next one of them in turn: the first start of a round is a
+# little slower, and no program may always get it.
+folders=("$work/bare" "$work/calc")
+programs=("$bare" "$program")
+if $anchor; then
+    folders+=("$work/default")
+    programs+=("$program")
+fi
+round() { # round number
+    local i k count=${#folders[@]}
+    for ((i = 0; i < count; i++)); do
+        k=$(((i + $1) % count))
+        measure "${folders[k]}" "${programs[k]}"
+    done
+}
 echo "== $warmup warm-up and $runs measured runs of each, alternating"
-for _ in $(seq "$warmup"); do
-    measure "$work/bare" "$bare"
-    measure "$work/calc" "$program"
-    if $anchor; then measure "$work/default" "$program"; fi
-done
+for r in $(seq "$warmup"); do round "$r"; done
 : >"$work/bare/results"
 : >"$work/calc/results"
 : >"$work/default/results"
-for _ in $(seq "$runs"); do
-    measure "$work/bare" "$bare"
-    measure "$work/calc" "$program"
-    if $anchor; then measure "$work/default" "$program"; fi
-done
+for r in $(seq "$runs"); do round "$r"; done
 
 summary() { # results file -> "median_ms min_ms median_rss_mb median_hwm_mb"
     local times rss hwm
