@@ -96,13 +96,18 @@ Workspace::Workspace() : previous_folder_(QDir::currentPath()), previous_path_(q
         !QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         return;
     }
-    qputenv("PATH", root.filePath(kBin).toLocal8Bit() + ':' + previous_path_);
+    qputenv("PATH",
+            root.filePath(kBin).toLocal8Bit() + QDir::listSeparator().toLatin1() + previous_path_);
+    // The Windows build's stand-in, notepad.exe beside the tests, keeps its files here.
+    qputenv("NORVIQUE_TEST_EDITOR_CONTROL",
+            QDir::toNativeSeparators(root.filePath(kBin)).toLocal8Bit());
     ready_ = QDir::setCurrent(root.filePath(kWork));
 }
 
 Workspace::~Workspace() {
     QDir::setCurrent(previous_folder_);
     qputenv("PATH", previous_path_);
+    qunsetenv("NORVIQUE_TEST_EDITOR_CONTROL");
     for (std::size_t i = 0; i < std::size(kDesktopFolders); ++i) {
         if (previous_desktop_folders_[i].isNull()) {
             qunsetenv(kDesktopFolders[i]);
