@@ -198,7 +198,7 @@ void CommandsTest::raz_formule_clears_field_and_label() {
     QVERIFY(w.enabled("insert_result_button"));
     // The store buttons still store the earlier result.
     QTest::mouseClick(w.memo(1), Qt::LeftButton);
-    QCOMPARE(files->read(QStringLiteral("MEMOIRE.TXT")), QByteArray("5\n\n\n\n\n"));
+    QCOMPARE(files->read(QStringLiteral("MEMOIRE.TXT")), as_written("5\n\n\n\n\n"));
 }
 
 void CommandsTest::options_before_any_result_change_nothing() {

@@ -55,8 +55,12 @@ void DefinitionsTest::editing_creates_the_default_file() {
     w.button("edit_button")->click();
 
     const QByteArray created = files->read(kDefinitions);
+#ifdef _WIN32
+    QCOMPARE(created.size(), 170); // each line ended by a carriage return and a line feed
+#else
     QCOMPARE(created.size(), 164);
-    QCOMPARE(created, default_definitions());
+#endif
+    QCOMPARE(created, as_written(default_definitions()));
     QCOMPARE(files->editor_log(), kOneRun);
     QCOMPARE(w.entries("function_combobox"), kDefaultHeads);
     QCOMPARE(w.list("function_combobox")->currentText(), kDefaultHeads[0]);
@@ -161,7 +165,7 @@ void DefinitionsTest::choice_after_a_result_keeps_copy_and_stores() {
     QCOMPARE(w.stores(), Window::Stores::enabled);
     // The store buttons still store that result.
     QTest::mouseClick(w.memo(3), Qt::LeftButton);
-    QCOMPARE(files->read(QStringLiteral("MEMOIRE.TXT")), QByteArray("\n\n5\n\n\n"));
+    QCOMPARE(files->read(QStringLiteral("MEMOIRE.TXT")), as_written("\n\n5\n\n\n"));
 }
 
 void DefinitionsTest::lists_keep_their_shown_text_when_the_file_loses_its_entries() {
@@ -264,12 +268,15 @@ void DefinitionsTest::editor_that_does_not_run_data() {
 // An editor that cannot be started is reported in red, naming the file; the file is
 // created all the same, the lists refreshed, keep-above given back.
 void DefinitionsTest::editor_that_does_not_run() {
+#ifdef _WIN32
+    QSKIP("Windows' Notepad is always there: no editor to take away or replace");
+#endif
     QFETCH(QByteArray, editor);
     QFETCH(QString, message);
     files->replace_editor(editor);
     Window& w = open();
     w.button("edit_button")->click();
-    QCOMPARE(files->read(kDefinitions), default_definitions());
+    QCOMPARE(files->read(kDefinitions), as_written(default_definitions()));
     QCOMPARE(w.entries("function_combobox"), kDefaultHeads);
     QCOMPARE(w.entries("variable_combobox"), kDefaultNames);
     QVERIFY(w.keeps_above());

@@ -132,7 +132,7 @@ void EvaluationTest::outcome_sets_the_window() {
     QTEST(w.enabled("insert_result_button"), "insert");
     QTEST(w.marks(), "marks");
     QFETCH(QByteArray, journal);
-    QCOMPARE(files->read(kJournal), journal);
+    QCOMPARE(files->read(kJournal), as_written(journal));
     QCOMPARE(files->exists(kJournal), !journal.isEmpty());
     QTEST(remembered(w.root().session().result_stored_text()), "stored");
     QTEST(remembered(w.root().session().last_valid_result_text()), "last_valid");
@@ -371,7 +371,7 @@ void EvaluationTest::enter_starts_a_new_line_and_evaluates_nothing() {
     QVERIFY(!files->exists(kJournal));
     w.click("eval_button");
     QCOMPARE(w.label_text(), QStringLiteral("Résultat : 3.0"));
-    QCOMPARE(files->read(kJournal), QByteArray("(1+\n2) = 3\n"));
+    QCOMPARE(files->read(kJournal), as_written("(1+\n2) = 3\n"));
 }
 
 NORVIQUE_WINDOW_TEST_MAIN(EvaluationTest)

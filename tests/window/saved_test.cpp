@@ -15,7 +15,7 @@ namespace {
 
 const QString kJournal = QStringLiteral("JOURNALISATION.TXT");
 const QString kMemory = QStringLiteral("MEMOIRE.TXT");
-const QByteArray kFiveEmptyLines = "\n\n\n\n\n";
+const QByteArray kFiveEmptyLines = as_written("\n\n\n\n\n");
 
 } // namespace
 
@@ -75,7 +75,7 @@ void SavedTest::journal_entry() {
     Window& w = open();
     w.evaluate(typed);
     QTEST(w.label_text(), "label");
-    QCOMPARE(files->read(kJournal), QByteArray("1+1 = 2\n") + entry);
+    QCOMPARE(files->read(kJournal), QByteArray("1+1 = 2\n") + as_written(entry));
 }
 
 void SavedTest::logging_off_writes_nothing() {
@@ -88,11 +88,11 @@ void SavedTest::logging_off_writes_nothing() {
     QTest::mouseClick(w.box("log_checkbutton"), Qt::LeftButton);
     w.evaluate(QStringLiteral("1+1"));
     w.evaluate(QStringLiteral("2*3"));
-    QCOMPARE(files->read(kJournal), QByteArray("1+1 = 2\n2*3 = 6\n"));
+    QCOMPARE(files->read(kJournal), as_written("1+1 = 2\n2*3 = 6\n"));
 
     QTest::mouseClick(w.box("log_checkbutton"), Qt::LeftButton);
     w.evaluate(QStringLiteral("4"));
-    QCOMPARE(files->read(kJournal), QByteArray("1+1 = 2\n2*3 = 6\n"));
+    QCOMPARE(files->read(kJournal), as_written("1+1 = 2\n2*3 = 6\n"));
 }
 
 void SavedTest::clearing_the_journal_data() {
@@ -148,7 +148,7 @@ void SavedTest::store_recall_and_clear() {
     Window& w = open();
     w.evaluate(QStringLiteral("2/3"));
     QTest::mouseClick(w.memo(2), Qt::LeftButton);
-    QCOMPARE(files->read(kMemory), QByteArray("\n0.6666666666666666\n\n\n\n"));
+    QCOMPARE(files->read(kMemory), as_written("\n0.6666666666666666\n\n\n\n"));
     QCOMPARE(w.slot_label(2)->text(), QStringLiteral("0.6666666666666666"));
     for (int slot = 1; slot <= 5; ++slot) {
         QCOMPARE(w.recall(slot)->isEnabled(), slot == 2);
@@ -162,7 +162,7 @@ void SavedTest::store_recall_and_clear() {
 
     w.click("eval_button");
     QTest::mouseClick(w.memo(5), Qt::LeftButton);
-    QCOMPARE(files->read(kMemory), QByteArray("\n0.6666666666666666\n\n\n1.6666666666666665\n"));
+    QCOMPARE(files->read(kMemory), as_written("\n0.6666666666666666\n\n\n1.6666666666666665\n"));
     QTest::mouseClick(w.recall(2), Qt::LeftButton);
     QCOMPARE(w.label_text(), QString());
     QCOMPARE(w.label_colour(), kBlack);
@@ -181,7 +181,7 @@ void SavedTest::store_recall_and_clear() {
 void SavedTest::store_rewrites_the_file_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<int>("slot");
-    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArray>("after"); // each line feed the platform's line end
     QTest::newRow("empty file") << QByteArray() << 3 << QByteArray("\n\n7\n\n\n");
     QTest::newRow("two lines") << QByteArray("12\n\n") << 4 << QByteArray("12\n\n\n7\n\n");
     QTest::newRow("seven lines keep the last two")
@@ -201,7 +201,8 @@ void SavedTest::store_rewrites_the_file() {
     Window& w = open();
     w.evaluate(QStringLiteral("7"));
     QTest::mouseClick(w.memo(slot), Qt::LeftButton);
-    QTEST(files->read(kMemory), "after");
+    QFETCH(QByteArray, after);
+    QCOMPARE(files->read(kMemory), as_written(after));
     QCOMPARE(w.slot_label(slot)->text(), QStringLiteral("7"));
     QVERIFY(w.recall(slot)->isEnabled());
 

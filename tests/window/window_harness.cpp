@@ -78,6 +78,14 @@ QByteArray default_definitions() {
            "FonctionB[y]=FonctionA[y]+10\n";
 }
 
+QByteArray as_written(const QByteArray& lines) {
+    QByteArray bytes = QString::fromUtf8(lines).toLocal8Bit();
+#ifdef _WIN32
+    bytes.replace('\n', "\r\n");
+#endif
+    return bytes;
+}
+
 Workspace::Workspace() : previous_folder_(QDir::currentPath()), previous_path_(qgetenv("PATH")) {
     for (std::size_t i = 0; i < std::size(kDesktopFolders); ++i) {
         if (qEnvironmentVariableIsSet(kDesktopFolders[i])) {

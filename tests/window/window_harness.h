@@ -31,6 +31,11 @@ namespace window_test {
 // The six lines a new definitions file holds, each ended by a line feed.
 QByteArray default_definitions();
 
+// Lines as the program writes them to the journal and the memory file: the given UTF-8
+// text in the system's text encoding, each line feed turned into the platform's line end
+// (a carriage return and a line feed on Windows).
+QByteArray as_written(const QByteArray& lines);
+
 // A fresh folder made the working folder, and the stand-in editor "notepad" first on PATH.
 // The editor records each run (its arguments, whether each named file existed), waits a
 // little, then appends or writes what the test asked, and records that it has finished.
