@@ -31,12 +31,15 @@ namespace window_test {
 // The six lines a new definitions file holds, each ended by a line feed.
 QByteArray default_definitions();
 
-// Lines as the program writes them to the journal and the memory file: the given UTF-8
-// text in the system's text encoding, each line feed turned into the platform's line end
-// (a carriage return and a line feed on Windows).
+// Lines as the program writes them to the journal and the memory file, and to a new
+// definitions file (all ASCII): the given UTF-8 text in the system's text encoding, each
+// line feed turned into the platform's line end (a carriage return and a line feed on
+// Windows).
 QByteArray as_written(const QByteArray& lines);
 
-// A fresh folder made the working folder, and the stand-in editor "notepad" first on PATH.
+// A fresh folder made the working folder, and the stand-in editor "notepad" first on PATH
+// (on Windows, notepad.exe beside the test programs, told its folder through
+// NORVIQUE_TEST_EDITOR_CONTROL; there replace_editor does not change the editor started).
 // The editor records each run (its arguments, whether each named file existed), waits a
 // little, then appends or writes what the test asked, and records that it has finished.
 class Workspace {
