@@ -23,6 +23,9 @@ import tempfile
 import time
 import traceback
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import Timeout, wait_until  # noqa: E402  (the journeys use both from here)
+
 SKIP = 77  # ctest SKIP_RETURN_CODE
 
 # Spare keycodes get these characters before the program starts, so that typing them is
@@ -49,27 +52,6 @@ echo $$ >>"{dir}/stray.pids"
 printf '%s\\n' "$*" >>"{dir}/xdg-open.log"
 exec sleep 60
 """
-
-
-class Timeout(AssertionError):
-    pass
-
-
-def wait_until(predicate, what, timeout=30.0, interval=0.05):
-    """Polls `predicate` until it returns something true, which is returned."""
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while True:
-        try:
-            value = predicate()
-            if value:
-                return value
-        except Exception as error:  # the thing polled may not exist yet
-            last_error = error
-        if time.monotonic() > deadline:
-            detail = f" (last error: {last_error})" if last_error else ""
-            raise Timeout(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
-        time.sleep(interval)
 
 
 def _die_with_parent():

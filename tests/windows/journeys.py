@@ -23,6 +23,9 @@ import tempfile
 import time
 import traceback
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import Timeout, wait_until  # noqa: E402
+
 WINDOW_TITLE = "Norvique v1.0beta"
 
 # The controls, as places in the window's client area (pixels from its top left corner),
@@ -46,23 +49,6 @@ PLACES = {
 
 class Failure(AssertionError):
     pass
-
-
-def wait_until(predicate, what, timeout=30.0, interval=0.1):
-    """Polls `predicate` until it returns something true, which is returned."""
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while True:
-        try:
-            value = predicate()
-            if value:
-                return value
-        except Exception as error:  # what is polled may not be there yet
-            last_error = error
-        if time.monotonic() > deadline:
-            detail = f" (last error: {last_error})" if last_error else ""
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
-        time.sleep(interval)
 
 
 class Display:
@@ -226,7 +212,7 @@ class Program:
         try:
             return wait_until(self.display.clipboard, "the result on the clipboard",
                               timeout=timeout)
-        except Failure:
+        except Timeout:
             return None
 
     def quit(self):
