@@ -60,7 +60,7 @@ QIcon program_icon() {
             continue;
         }
         const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, 4 * size,
-                           QImage::Format_RGBA8888_Premultiplied);
+                           QImage::Format_ARGB32_Premultiplied);
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
