@@ -8,8 +8,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QtMath>
 
+#include <algorithm>
 #include <cstddef>
+
+#include "text_label.h"
 
 namespace norvique {
 
@@ -91,18 +97,70 @@ private:
     EntryList entries_;
 };
 
+// A list sized for `characters` characters plus room for an icon, as Qt sizes a combo box
+// adjusting to its minimum contents length with icon. Qt makes the drop-down view for that
+// policy as soon as it is set; here the view is only made when the list first opens.
+// The hints are kept until the style or the font changes, as Qt keeps its own.
+class EntryCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    QSize sizeHint() const override { return kept_hint(hint_); }
+    QSize minimumSizeHint() const override { return kept_hint(minimum_hint_); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::StyleChange) {
+            hint_ = QSize();
+            minimum_hint_ = QSize();
+        } else if (event->type() == QEvent::FontChange) {
+            hint_ = QSize();
+        }
+        QComboBox::changeEvent(event);
+    }
+
+    // QComboBox's own would size the list to its entries once, on its first show (its
+    // default policy); the hints above stay as they are.
+    void showEvent(QShowEvent* event) override { QWidget::showEvent(event); }
+
+private:
+    QSize kept_hint(QSize& hint) const {
+        if (!hint.isValid()) {
+            const QSize icon = iconSize();
+            const QFontMetrics& metrics = fontMetrics();
+            int width = 0;
+            if (minimumContentsLength() > 0) {
+                width = minimumContentsLength() * metrics.horizontalAdvance(QLatin1Char('X')) +
+                        icon.width() + 4;
+            }
+            if (!placeholderText().isEmpty()) {
+                width = std::max(width, metrics.boundingRect(placeholderText()).width());
+            }
+            int height = std::max(qCeil(QFontMetricsF(metrics).height()), 14) + 2;
+            height = std::max(height, icon.height() + 2);
+            QStyleOptionComboBox option;
+            initStyleOption(&option);
+            hint =
+                style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(width, height), this);
+        }
+        return hint;
+    }
+
+    mutable QSize hint_;
+    mutable QSize minimum_hint_;
+};
+
 QComboBox* make_list(const char* name, const QString& description, int characters,
                      QWidget* parent) {
-    auto* list = new QComboBox(parent);
+    auto* list = new EntryCombo(parent);
     list->setObjectName(QLatin1String(name));
     list->setEditable(false);
     list->installEventFilter(new BrowseGuard(list));
     list->setFocusPolicy(Qt::TabFocus); // a click opens the list, the focus stays put
     list->setAccessibleDescription(description);
-    // The list's own model from the start: the drop-down view, made by the size policy
-    // below, is then made on it rather than on a default model replaced later.
+    // The list's own model from the start: the drop-down view, made when the list first
+    // opens, is then made on it rather than on a default model replaced later.
     list->setModel(new EntryListModel(list));
-    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(characters);
     // As wide as `characters` characters when the window leaves room for it; the row gives way
     // before the window grows past its start width.
@@ -121,7 +179,7 @@ void show_entry_tip(QComboBox& list) {
 }
 
 QLabel* make_label(const QString& text, const char* name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TextLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     return label;
 }

@@ -4,9 +4,11 @@
 //   norvique_icon_render ICON.svg OUTPUT_FOLDER SIZE...
 //
 // Each drawing is what QIcon makes of the SVG at that size, its pixels written as they
-// are to OUTPUT_FOLDER/norvique-SIZE.rgba: SIZE rows of SIZE pixels, each pixel four bytes
-// R, G, B, A with the colours premultiplied by A (QImage::Format_RGBA8888_Premultiplied,
-// the same bytes on every machine).
+// are to OUTPUT_FOLDER/norvique-SIZE.rgba: SIZE rows of SIZE pixels, each pixel one 32-bit
+// word 0xAARRGGBB in the machine's byte order, the colours premultiplied by A
+// (QImage::Format_ARGB32_Premultiplied). That is how Qt keeps a pixmap's pixels, so the
+// program makes its icon of them without converting one. The build runs this tool on the
+// machine it builds for (Windows builds do not use these files).
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +38,7 @@ int main(int argc, char* argv[]) {
         const int size = std::atoi(argv[i]);
         const QImage drawn = icon.pixmap(QSize(size, size), 1.0)
                                  .toImage()
-                                 .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (size <= 0 || drawn.isNull() || drawn.size() != QSize(size, size)) {
             std::fprintf(stderr, "cannot draw %s at size %s (Qt's SVG plugins missing?)\n", argv[1],
                          argv[i]);

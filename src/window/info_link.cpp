@@ -81,6 +81,19 @@ void InfoLink::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
+bool InfoLink::event(QEvent* event) {
+    if (event->type() == QEvent::Polish) {
+        // QLabel lays its text out in a text document, from its polish on, for a label that
+        // can take the focus; drawn either way the link looks the same. The document is
+        // then only made when Tab first reaches the link.
+        setFocusPolicy(Qt::NoFocus);
+        const bool handled = QLabel::event(event);
+        setFocusPolicy(Qt::TabFocus);
+        return handled;
+    }
+    return QLabel::event(event);
+}
+
 void InfoLink::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         open_link();

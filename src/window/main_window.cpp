@@ -25,6 +25,7 @@
 #include "push_button.h"
 #include "result_label.h"
 #include "start_size.h"
+#include "text_label.h"
 
 #ifndef NORVIQUE_INFO_HOST
 #define NORVIQUE_INFO_HOST "www.norvique.fr"
@@ -60,7 +61,7 @@ QIcon program_icon() {
             continue;
         }
         const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, 4 * size,
-                           QImage::Format_RGBA8888_Premultiplied);
+                           QImage::Format_ARGB32_Premultiplied);
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
@@ -104,7 +105,7 @@ void MainWindow::build_rows() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
 
-    text_input_label_ = new QLabel(QStringLiteral("Formule de calcul :"), this);
+    text_input_label_ = new TextLabel(QStringLiteral("Formule de calcul :"), this);
     text_input_label_->setObjectName(QStringLiteral("text_input_label"));
     rows->addWidget(text_input_label_, 0, Qt::AlignHCenter);
 
