@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "text_label.h"
-
 namespace norvique {
 
 namespace {
@@ -179,7 +177,7 @@ void show_entry_tip(QComboBox& list) {
 }
 
 QLabel* make_label(const QString& text, const char* name, QWidget* parent) {
-    auto* label = new TextLabel(text, parent);
+    auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     return label;
 }

@@ -25,7 +25,6 @@
 #include "push_button.h"
 #include "result_label.h"
 #include "start_size.h"
-#include "text_label.h"
 
 #ifndef NORVIQUE_INFO_HOST
 #define NORVIQUE_INFO_HOST "www.norvique.fr"
@@ -105,7 +104,7 @@ void MainWindow::build_rows() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
 
-    text_input_label_ = new TextLabel(QStringLiteral("Formule de calcul :"), this);
+    text_input_label_ = new QLabel(QStringLiteral("Formule de calcul :"), this);
     text_input_label_->setObjectName(QStringLiteral("text_input_label"));
     rows->addWidget(text_input_label_, 0, Qt::AlignHCenter);
 

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "push_button.h"
-#include "text_label.h"
 
 namespace norvique {
 
@@ -22,7 +21,7 @@ QString slot_number(int slot) {
 } // namespace
 
 MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
-    memo_label = new TextLabel(QStringLiteral("Mémoire :"), this);
+    memo_label = new QLabel(QStringLiteral("Mémoire :"), this);
     memo_label->setObjectName(QStringLiteral("memo_label"));
 
     auto* memo_frame = new QWidget(this);
@@ -63,7 +62,7 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
             QStringLiteral("RM%1 : insérer la mémoire %1").arg(slot),
             QStringLiteral("Insérer le contenu de la mémoire %1 dans la formule").arg(slot));
         recall_buttons[i]->setEnabled(false);
-        memory_labels[i] = new TextLabel(QString(), row_frame);
+        memory_labels[i] = new QLabel(row_frame);
         memory_labels[i]->setObjectName(QStringLiteral("memory_label_%1").arg(slot));
         memory_labels[i]->setTextFormat(Qt::PlainText);
         memory_labels[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
