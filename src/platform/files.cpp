@@ -15,6 +15,7 @@
 
 #include "file_failures.h"
 #include "file_names.h"
+#include "leftover_temporaries.h"
 #include "system_calls.h"
 
 namespace norvique {
@@ -545,7 +546,7 @@ Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& pa
 
 void remove_leftover_temporaries(const std::filesystem::path& path, const FolderLock&) {
     const std::filesystem::path target = rewrite_target(path);
-    const std::string prefix = target.filename().string() + ".";
+    const std::string file_name = target.filename().string();
     std::error_code error;
     std::filesystem::directory_iterator entries(folder_of(target), error);
     if (error) {
@@ -553,30 +554,19 @@ void remove_leftover_temporaries(const std::filesystem::path& path, const Folder
     }
     for (const std::filesystem::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
+        if (!is_leftover_temporary_name<char>(name, file_name)) {
             continue;
         }
-        bool letters_or_digits = true;
-        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-            const char c = name[i];
-            letters_or_digits =
-                letters_or_digits &&
-                ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
-        }
         struct stat info {};
-        if (letters_or_digits && sys().lstat(entry.path().c_str(), &info) == 0 &&
-            S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+        if (sys().lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid()) {
             sys().unlink(entry.path().c_str());
         }
     }
 }
 
 std::string_view platform_line_end() {
-#ifdef _WIN32
-    return "\r\n";
-#else
     return "\n";
-#endif
 }
 
 } // namespace norvique

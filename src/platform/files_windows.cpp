@@ -14,6 +14,7 @@
 
 #include "file_failures.h"
 #include "file_names.h"
+#include "leftover_temporaries.h"
 
 namespace norvique {
 
@@ -226,14 +227,14 @@ std::filesystem::path folder_of(const std::filesystem::path& path) {
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
-// "VARIABLES.TXT." plus six letters or digits, as remove_leftover_temporaries expects.
+// "VARIABLES.TXT." plus six letters or digits: a leftover temporary's name.
 std::filesystem::path temporary_name(const std::filesystem::path& target) {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static thread_local std::mt19937 random(std::random_device{}());
     std::wstring suffix = L".";
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    for (int i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
         suffix += static_cast<wchar_t>(kLetters[pick(random)]);
     }
     std::filesystem::path name = target;
@@ -530,7 +531,7 @@ Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& pa
 }
 
 void remove_leftover_temporaries(const std::filesystem::path& path, const FolderLock&) {
-    const std::wstring prefix = path.filename().native() + L".";
+    const std::wstring file_name = path.filename().native();
     std::error_code error;
     std::filesystem::directory_iterator entries(folder_of(path), error);
     if (error) {
@@ -538,15 +539,7 @@ void remove_leftover_temporaries(const std::filesystem::path& path, const Folder
     }
     for (const std::filesystem::directory_entry& entry : entries) {
         const std::wstring name = entry.path().filename().native();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
-            continue;
-        }
-        const bool letters_or_digits = std::all_of(
-            name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](wchar_t c) {
-                return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
-                       (c >= L'0' && c <= L'9');
-            });
-        if (letters_or_digits && entry.is_regular_file(error)) {
+        if (is_leftover_temporary_name<wchar_t>(name, file_name) && entry.is_regular_file(error)) {
             ::DeleteFileW(entry.path().c_str());
         }
     }
