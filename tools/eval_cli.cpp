@@ -174,20 +174,11 @@ public:
     }
 
     void evaluate(std::string_view formula) {
-        if (!definitions_.gives_resolved() || !may_be_plain_arithmetic(formula)) {
-            write_presented(formula, definitions_);
-            return;
-        }
-        // Asked for once: the general way is given the definitions the plain one was.
-        const ResolvedDefinitions& resolved = definitions_.resolved();
-        if (const std::optional<Number> value = evaluate_plain_arithmetic(formula, resolved)) {
-            if (write_result(*value)) {
-                return;
-            }
-        }
-        write_presented(formula, DefinitionsSource([&resolved]() -> const ResolvedDefinitions& {
-                            return resolved;
-                        }));
+        evaluate_plain_or_general(
+            formula, definitions_, [this](Number&& value) { return write_result(value); },
+            [this, formula](const DefinitionsSource& definitions) {
+                write_presented(formula, definitions);
+            });
     }
 
     // The line of the formula's outcome, presented the general way.

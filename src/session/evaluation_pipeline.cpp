@@ -53,25 +53,24 @@ EvaluationOutcome evaluate_in_general(std::string_view field_text,
 }
 
 // The evaluation of the field's text: the plain way when it gives the result, else the
-// general one. The definitions are asked for once: the general way is given those the
-// plain one was.
+// general one.
 EvaluationOutcome evaluate_field(std::string_view field_text,
                                  const DefinitionsSource& definitions) {
-    if (!definitions.gives_resolved() || !may_be_plain_arithmetic(field_text)) {
-        return evaluate_in_general(field_text, definitions);
-    }
-    const ResolvedDefinitions& resolved = definitions.resolved();
-    if (std::optional<Number> value = evaluate_plain_arithmetic(field_text, resolved)) {
-        // As the general way fills a result: the formula is the field's text (it has no
-        // blank at either end) with points for its commas.
-        EvaluationOutcome outcome;
-        outcome.kind = OutcomeKind::result;
-        outcome.value = std::move(value);
-        outcome.formula = replace_decimal_commas(field_text);
-        return outcome;
-    }
-    const DefinitionsSource same([&resolved]() -> const ResolvedDefinitions& { return resolved; });
-    return evaluate_in_general(field_text, same);
+    EvaluationOutcome outcome;
+    evaluate_plain_or_general(
+        field_text, definitions,
+        [&](Number&& value) {
+            // As the general way fills a result: the formula is the field's text (it has no
+            // blank at either end) with points for its commas.
+            outcome.kind = OutcomeKind::result;
+            outcome.value = std::move(value);
+            outcome.formula = replace_decimal_commas(field_text);
+            return true;
+        },
+        [&](const DefinitionsSource& source) {
+            outcome = evaluate_in_general(field_text, source);
+        });
+    return outcome;
 }
 
 // The outcome made in its place and the record returned as it is (one object on every

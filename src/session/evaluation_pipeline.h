@@ -44,6 +44,25 @@ PresentedOutcome present_evaluation(std::string_view field_text,
                                     const DefinitionsSource& definitions,
                                     const DisplayOptions& options);
 
+// The plain way first, with the definitions asked for once: plain(value) is called with
+// the field's value when the plain way gives it, and may refuse it by returning false;
+// otherwise general(definitions) is, with the definitions the plain way was given when it
+// was, so that the general way does not ask for them again.
+template <class Plain, class General>
+void evaluate_plain_or_general(std::string_view field_text, const DefinitionsSource& definitions,
+                               Plain&& plain, General&& general) {
+    if (!definitions.gives_resolved() || !may_be_plain_arithmetic(field_text)) {
+        general(definitions);
+        return;
+    }
+    const ResolvedDefinitions& resolved = definitions.resolved();
+    if (std::optional<Number> value = evaluate_plain_arithmetic(field_text, resolved);
+        value && plain(std::move(*value))) {
+        return;
+    }
+    general(DefinitionsSource([&resolved]() -> const ResolvedDefinitions& { return resolved; }));
+}
+
 // The same outcome, always the general way: for a caller that has already tried the
 // plain one.
 PresentedOutcome present_general_evaluation(std::string_view field_text,
