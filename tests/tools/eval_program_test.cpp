@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +101,60 @@ TEST_F(EvalProgram, ExitStatusesWithoutDefinitionsFile) {
     EXPECT_EQ(run("--help", ""), 0);
     EXPECT_NE(out_.find("Utilisation : norvique-eval"), std::string::npos);
     EXPECT_TRUE(folder_listing(folder_ / "run").empty()) << "no file is created";
+}
+
+// A line far longer than a formula may be, streamed through a pipe, goes through in
+// bounded memory: the program's peak stays far below the line's size, and the line after
+// it is evaluated.
+TEST_F(EvalProgram, AnOverLongLineIsNotKeptWhole) {
+    constexpr std::size_t kBlock = 1 << 20;
+    constexpr int kBlocks = 256;
+    std::signal(SIGPIPE, SIG_IGN); // a program that ends early fails the writes instead
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const std::string out_path = (folder_ / "stdout").string();
+    const std::string run_folder = (folder_ / "run").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || ::dup2(input[0], 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::chdir(run_folder.c_str()) != 0) {
+            ::_exit(126);
+        }
+        ::close(input[0]);
+        ::close(input[1]);
+        ::execl(NORVIQUE_EVAL_PROGRAM, "norvique-eval", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    const auto send = [&](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::write(input[1], bytes.data(), bytes.size());
+            if (sent <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    };
+    const std::string ones(kBlock, '1');
+    bool sent = true;
+    for (int i = 0; i < kBlocks && sent; ++i) {
+        sent = send(ones);
+    }
+    sent = sent && send("\n1+1\n");
+    ::close(input[1]);
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(sent);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(folder_ / "stdout"),
+              "Erreur : Formule trop longue : plus de 4 Mo\nRésultat : 2.0\n");
+    const long peak_kib = usage.ru_maxrss;
+    EXPECT_LT(peak_kib, 64 * 1024) << "the line is " << kBlocks << " MiB";
 }
 
 } // namespace
