@@ -305,7 +305,8 @@ private:
 // as the whole record would be.
 class PendingRecord {
 public:
-    bool empty() const { return !too_long_ && kept_.empty(); }
+    // A record too long always keeps its head.
+    bool empty() const { return kept_.empty(); }
 
     void append(std::string_view piece) {
         if (too_long_) {
