@@ -19,7 +19,7 @@ namespace norvique {
 
 class FailingSystemCalls {
 public:
-    enum class Call { open, write, fchmod, fchown, fsync, close, mkostemp, rename, count };
+    enum class Call { open, read, write, fchmod, fchown, fsync, close, mkostemp, rename, count };
 
     FailingSystemCalls() : replaced_(install()) {}
     ~FailingSystemCalls() { state() = {}; }
@@ -108,6 +108,9 @@ private:
                     return -1;
                 }
                 return kRealSystemCalls.access(path, mode);
+            };
+            c.read = [](int fd, void* buffer, std::size_t size) -> ssize_t {
+                return failing(Call::read) ? -1 : kRealSystemCalls.read(fd, buffer, size);
             };
             c.write = [](int fd, const void* buffer, std::size_t size) -> ssize_t {
                 State& s = state();
