@@ -5,9 +5,12 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -364,24 +367,27 @@ void wait_past_last_change(const fs::path& path) {
 // writes make no inotify event.
 class AsynchronousWriter {
 public:
-    explicit AsynchronousWriter(const fs::path& path)
-        : fd_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {
-        if (fd_ >= 0 && ::syscall(SYS_io_setup, 1, &context_) != 0) {
+    AsynchronousWriter() {
+        if (::syscall(SYS_io_setup, 1, &context_) != 0) {
             context_ = 0;
         }
     }
     ~AsynchronousWriter() {
         if (context_ != 0) {
-            ::syscall(SYS_io_destroy, context_);
+            ::syscall(SYS_io_destroy, context_); // slow: it waits for the kernel's readers
         }
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+        close_file();
     }
     AsynchronousWriter(const AsynchronousWriter&) = delete;
     AsynchronousWriter& operator=(const AsynchronousWriter&) = delete;
 
-    bool ready() const { return context_ != 0; }
+    // Opens the file now under the name, and keeps it open until the next open.
+    void open(const fs::path& path) {
+        close_file();
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    }
+
+    bool ready() const { return context_ != 0 && fd_ >= 0; }
 
     // Writes `bytes` at the start of the file in one request and waits for it to complete.
     void write_at_start(const std::string& bytes) {
@@ -398,7 +404,13 @@ public:
     }
 
 private:
-    int fd_;
+    void close_file() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    int fd_ = -1;
     aio_context_t context_ = 0;
 };
 
@@ -406,7 +418,8 @@ TEST_F(DefinitionsCacheTest, AsynchronousWritesOfAWriterThatKeepsTheFileOpenAreS
     write(definitions(), "A=1\n");
     DefinitionsCache cache(definitions());
     EXPECT_EQ(described(cache.current()), "A=1\n");
-    AsynchronousWriter writer(definitions());
+    AsynchronousWriter writer;
+    writer.open(definitions());
     ASSERT_TRUE(writer.ready());
     // The same size, a longer text, the same size again, the same text a line longer.
     for (const std::string bytes : {"A=2\n", "A=33\n", "A=44\n", "A=4\n\n"}) {
@@ -480,6 +493,104 @@ TEST_F(DefinitionsCacheTest, AChangeOfAnOverlaysLowerLayerIsSeen) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "stale answers: see the child's output above";
 }
 #endif
+
+// A long series of changes of every kind, drawn at random from a fixed seed: after each, both
+// kinds of cache give what a fresh read gives.
+TEST_F(DefinitionsCacheTest, ASeriesOfChangesGivesNoStaleAnswer) {
+    std::mt19937 random(20261221);
+    const auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    // A few lines of variables and functions, now and then a line that makes the load fail.
+    const auto some_definitions = [&] {
+        std::string text;
+        for (int line = 0, lines = 1 + pick(4); line < lines; ++line) {
+            switch (pick(8)) {
+            case 0:
+                text.append("F").append(std::to_string(pick(3))).append("[x]=x+");
+                text.append(std::to_string(pick(100)));
+                break;
+            case 1:
+                text += pick(4) == 0 ? "B==1" : "' note";
+                break;
+            default:
+                text.append("V").append(std::to_string(pick(5))).append("=");
+                text.append(std::to_string(pick(1000)));
+            }
+            text += pick(3) == 0 ? "\r\n" : "\n";
+        }
+        return text;
+    };
+    const fs::path path = definitions();
+    const fs::path temporary = folder() / "VARIABLES.TXT.tmp";
+#ifdef __linux__
+    AsynchronousWriter writer;
+#endif
+    struct Change {
+        const char* what;
+        bool needs_the_file;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"rewritten", false, [&] { write(path, some_definitions()); }},
+        {"rewritten at the same size", true,
+         [&] {
+             std::string text = content(path);
+             for (char& c : text) {
+                 if (c >= '0' && c <= '9') {
+                     c = static_cast<char>('0' + pick(10));
+                 }
+             }
+             write(path, text);
+         }},
+        {"a new file renamed over it", false,
+         [&] {
+             write(temporary, some_definitions());
+             fs::rename(temporary, path);
+         }},
+        {"deleted", true, [&] { fs::remove(path); }},
+        {"appended to", false,
+         [&] { std::ofstream(path, std::ios::app | std::ios::binary) << some_definitions(); }},
+        {"touched without a change", true,
+         [&] { fs::last_write_time(path, fs::file_time_type::clock::now()); }},
+        {"emptied", true, [&] { fs::resize_file(path, 0); }},
+#ifdef __linux__
+        {"written asynchronously at the same size", true,
+         [&] {
+             std::string text = content(path);
+             std::reverse(text.begin(), text.end());
+             wait_past_last_change(path);
+             writer.open(path);
+             ASSERT_TRUE(writer.ready());
+             writer.write_at_start(text);
+         }},
+#endif
+    };
+    write(path, some_definitions());
+    DefinitionsCache every_load(path);
+    DefinitionsCache after_io(path, CacheChecks::after_outside_io);
+    int stale = 0;
+    for (int step = 0; step < 400; ++step) {
+        const Change& change =
+            changes[static_cast<std::size_t>(pick(static_cast<int>(changes.size())))];
+        if (change.needs_the_file && !fs::exists(path)) {
+            continue;
+        }
+        change.make();
+        after_io.note_outside_io();
+        const std::string fresh = described(load_variables_and_functions(path));
+        for (DefinitionsCache* cache : {&every_load, &after_io}) {
+            const std::string cached = described(cache->current());
+            if (cached != fresh) {
+                ++stale;
+                ADD_FAILURE() << "step " << step << ", " << change.what << ": cached\n"
+                              << cached << "fresh\n"
+                              << fresh;
+            }
+        }
+    }
+    EXPECT_EQ(stale, 0);
+}
 
 } // namespace
 } // namespace norvique
