@@ -21,7 +21,8 @@
 // writes reach the file without any event: asynchronous writes (io_submit) by a writer that
 // keeps the file open, and a change of the lower layer of an overlay mount under the name.
 // They still give the file a new modification and change time, or a new size or inode, so
-// each "unchanged" of the watch is confirmed by a look at these (one statx, no opening).
+// each "unchanged" of the watch is confirmed by a look at these (one statx of the file, held
+// open since it was read).
 //
 // Not seen, then: a change that no event reports and that leaves size, inode and both times
 // as they were. The times are those of the kernel's clock for file times: on file systems
@@ -96,17 +97,13 @@ bool is_plain_entry(std::uint32_t mode, bool mount_root) {
 
 } // namespace
 
-std::optional<ChangeWatch::Look> ChangeWatch::look_at(const std::filesystem::path& path) {
+std::optional<ChangeWatch::Look> ChangeWatch::look_at(int fd) {
     constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
     struct statx info {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &info) != 0) {
-        if (errno == ENOENT) {
-            return Look{};
-        }
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kWanted, &info) != 0) {
         return std::nullopt;
     }
     Look look;
-    look.present = true;
     look.given = info.stx_mask & kWanted;
     look.mode = info.stx_mode;
     look.mount_root = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
@@ -159,6 +156,15 @@ void ChangeWatch::stop_watching() {
     folder_wd_ = -1;
     file_wd_ = -1;
     file_seen_whole_ = false;
+    let_go_of_file();
+}
+
+void ChangeWatch::let_go_of_file() {
+    if (file_fd_ >= 0) {
+        ::close(file_fd_);
+    }
+    file_fd_ = -1;
+    looked_.reset();
 }
 
 bool ChangeWatch::unchanged() {
@@ -169,9 +175,10 @@ bool ChangeWatch::unchanged() {
     if (!drain_events()) {
         file_seen_whole_ = false;
     }
-    // The writes no event reports (see the top of this file) show in the look.
-    if (file_seen_whole_) {
-        const std::optional<Look> now = look_at(path_);
+    // The writes no event reports (see the top of this file) show in the look. Where the
+    // name held nothing, the folder's events report whatever comes to it.
+    if (file_seen_whole_ && file_fd_ >= 0) {
+        const std::optional<Look> now = look_at(file_fd_);
         file_seen_whole_ = now && now == looked_;
     }
     return file_seen_whole_;
@@ -236,17 +243,23 @@ void ChangeWatch::before_read() {
         ::inotify_rm_watch(fd_, file_wd_);
     }
     file_wd_ = wd < 0 ? -1 : wd;
-    // Taken after the watch is in place and before the read: a change after this look shows
-    // in an event or in the next look, and one before it in what the read gives.
-    looked_ = look_at(path_);
+    let_go_of_file();
     if (wd < 0) {
         // Nothing by that name: the folder reports its coming. Any other failure (refused,
         // out of watches) leaves the file unwatched.
-        file_seen_whole_ = watch_error == ENOENT && looked_;
+        file_seen_whole_ = watch_error == ENOENT;
         return;
     }
-    file_seen_whole_ =
-        looked_ && looked_->present && is_plain_entry(looked_->mode, looked_->mount_root);
+    // Held open, so that a look costs no walk of the path; an O_PATH descriptor opens the
+    // file for nothing, so no other program's lease or lock hears of it. A file put under the name
+    // after the watch was added is reported by the folder. The look is taken after the watch is in
+    // place and before the read: a change after it shows in an event or in the next look, one
+    // before it in what the read gives.
+    file_fd_ = ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file_fd_ >= 0) {
+        looked_ = look_at(file_fd_);
+    }
+    file_seen_whole_ = looked_ && is_plain_entry(looked_->mode, looked_->mount_root);
 }
 
 #else
@@ -255,6 +268,7 @@ void ChangeWatch::before_read() {
 ChangeWatch::ChangeWatch(std::filesystem::path path) : path_(std::move(path)) {}
 ChangeWatch::~ChangeWatch() = default;
 void ChangeWatch::stop_watching() {}
+void ChangeWatch::let_go_of_file() {}
 bool ChangeWatch::unchanged() {
     return false;
 }

@@ -36,10 +36,9 @@ public:
     bool watching() const { return fd_ >= 0; }
 
 private:
-    // What a look at the name gives: nothing there, or the file's identity, size, times
-    // and type, each as far as the file system gives it.
+    // What a look at the file gives: its identity, size, times and type, each as far as
+    // the file system gives it.
     struct Look {
-        bool present = false;
         std::uint32_t given = 0; // which of the fields below the file system gave
         std::uint32_t mode = 0;
         bool mount_root = false;
@@ -53,10 +52,11 @@ private:
         bool operator==(const Look&) const = default;
     };
 
-    // Nothing there (present false), the look, or nullopt when the name cannot be looked at.
-    static std::optional<Look> look_at(const std::filesystem::path& path);
+    // The look at the file open as `fd`, or nullopt when it cannot be had.
+    static std::optional<Look> look_at(int fd);
 
     void stop_watching();
+    void let_go_of_file();
     bool drain_events();
 
     std::filesystem::path path_;
@@ -65,7 +65,8 @@ private:
     int folder_wd_ = -1;
     int file_wd_ = -1;
     bool file_seen_whole_ = false; // every change of the file read last is reported
-    std::optional<Look> looked_;   // the name as it was right before the last read
+    int file_fd_ = -1;             // the file read last, held open for the looks (O_PATH)
+    std::optional<Look> looked_;   // that file as it was right before the last read
 };
 
 } // namespace norvique
