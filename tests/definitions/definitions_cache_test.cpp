@@ -381,8 +381,15 @@ public:
     AsynchronousWriter(const AsynchronousWriter&) = delete;
     AsynchronousWriter& operator=(const AsynchronousWriter&) = delete;
 
-    // Opens the file now under the name, and keeps it open until the next open.
-    void open(const fs::path& path) {
+    // Holds the file now under the name open, as long as the name holds it: closing a file
+    // open for writing makes an event, which would show the change this writer hides.
+    void hold(const fs::path& path) {
+        struct stat held {};
+        struct stat named {};
+        if (fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            return;
+        }
         close_file();
         fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     }
@@ -419,7 +426,7 @@ TEST_F(DefinitionsCacheTest, AsynchronousWritesOfAWriterThatKeepsTheFileOpenAreS
     DefinitionsCache cache(definitions());
     EXPECT_EQ(described(cache.current()), "A=1\n");
     AsynchronousWriter writer;
-    writer.open(definitions());
+    writer.hold(definitions());
     ASSERT_TRUE(writer.ready());
     // The same size, a longer text, the same size again, the same text a line longer.
     for (const std::string bytes : {"A=2\n", "A=33\n", "A=44\n", "A=4\n\n"}) {
@@ -559,8 +566,8 @@ TEST_F(DefinitionsCacheTest, ASeriesOfChangesGivesNoStaleAnswer) {
          [&] {
              std::string text = content(path);
              std::reverse(text.begin(), text.end());
+             writer.hold(path);
              wait_past_last_change(path);
-             writer.open(path);
              ASSERT_TRUE(writer.ready());
              writer.write_at_start(text);
          }},
