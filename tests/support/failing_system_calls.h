@@ -152,6 +152,9 @@ private:
                 }
                 return kRealSystemCalls.access(path, mode);
             };
+            c.read = [](int fd, void* buffer, std::size_t size) -> ssize_t {
+                return failing(Call::read) ? -1 : kRealSystemCalls.read(fd, buffer, size);
+            };
             c.write = [](int fd, const void* buffer, std::size_t size) -> ssize_t {
                 State& s = state();
                 if (s.before_write) {
@@ -178,9 +181,6 @@ private:
                     }
                 }
                 return written;
-            };
-            c.read = [](int fd, void* buffer, std::size_t size) -> ssize_t {
-                return failing(Call::read) ? -1 : kRealSystemCalls.read(fd, buffer, size);
             };
             c.lstat = [](const char* path, struct stat* info) {
                 const int done = kRealSystemCalls.lstat(path, info);
