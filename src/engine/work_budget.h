@@ -55,6 +55,14 @@ struct WorkBudget {
     // evaluation: each byte can become a step of the compiled formula, with its share of
     // time and of some tens of bytes of memory.
     std::uint64_t evaluated_bytes = kMaxEvaluatedBytes;
+    // Bytes of text that the substitutions may still look at, over every search of a
+    // name, a parameter or a call text: searching every call text of a huge formula, or
+    // every name of a huge table in what the names before it left, must end.
+#ifdef NORVIQUE_FUZZ_BUDGETS
+    std::uint64_t scanned_bytes = 8u << 20;
+#else
+    std::uint64_t scanned_bytes = 512u << 20;
+#endif
 };
 
 // How deep function calls may nest before the evaluation stops.
