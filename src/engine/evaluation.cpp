@@ -427,7 +427,7 @@ EvaluationOutcome evaluate_checked_formula(FormulaText& formula_text,
     if (definitions.failure()) {
         return failure_outcome(formula_text.take(), *definitions.failure());
     }
-    WorkBudget budget = definitions.budget_left();
+    WorkBudget budget = definitions_source.starting_budget().value_or(definitions.budget_left());
     const VariableIndex& variables = definitions.variables();
     variables.begin_evaluation();
     PlainText text(PlainText::Borrowed{}, formula);
@@ -535,21 +535,32 @@ bool may_be_plain_arithmetic(std::string_view field_text) {
            field_text.front() != ' ' && field_text.back() != ' ';
 }
 
-std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
-                                                const ResolvedDefinitions& definitions) {
+PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
+                                      const ResolvedDefinitions& definitions) {
+    PlainAttempt attempt;
     if (!may_be_plain_arithmetic(field_text) || !definitions.leave_plain_arithmetic()) {
-        return std::nullopt;
+        return attempt;
     }
     WorkBudget budget = definitions.budget_left();
+    bool ran_out = false;
     try {
         // The field is read as the evaluator would read the text that the general way's
         // rewrites make of it: commas as points (replace_decimal_commas), "^" as "**"
         // (power_operator_edits), "\" as "%" (backslash_edits). No other rewrite finds
         // anything to do in a field of plain arithmetic, and any other byte stops it.
-        return evaluate_plain_field(field_text, budget);
+        attempt.value = evaluate_plain_field(field_text, budget, &ran_out);
     } catch (const std::exception&) {
-        return std::nullopt; // the general way tells what went wrong
+        return attempt; // the general way tells what went wrong
     }
+    if (ran_out) {
+        attempt.budget_left = budget;
+    }
+    return attempt;
+}
+
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const ResolvedDefinitions& definitions) {
+    return attempt_plain_arithmetic(field_text, definitions).value;
 }
 
 std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,

@@ -30,9 +30,14 @@ inline constexpr std::size_t kMaxVariables = 100'000;
 // several times slower than a multiplication).
 inline constexpr std::uint64_t kTextConversionWeight = 10;
 
+// A remainder of big integers costs about this many times the dividend's bits, as the
+// budget counts them for a power with a result of that size.
+inline constexpr std::uint64_t kDivisionWeight = 2;
+
 struct WorkBudget {
     // Bits of big-integer results that the evaluation may still produce (sum over all
-    // operations whose result exceeds 64 bits).
+    // operations whose result exceeds 64 bits), and the bits that a quotient or a
+    // remainder of big integers is worth in work (see kDivisionWeight).
 #ifdef NORVIQUE_FUZZ_BUDGETS
     std::uint64_t integer_bits = 4'000'000;
 #else
