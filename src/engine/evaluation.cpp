@@ -186,6 +186,14 @@ std::optional<CallFailure> evaluate_calls(EditableText& text, CallContext& conte
             if (!value.ok()) {
                 return std::move(value).error();
             }
+            // A big value's text costs the same work here as a variable's.
+            if (const std::uint64_t cost = text_cost(value.value());
+                cost > context.budget.integer_bits) {
+                return CallFailure{
+                    messages::computation_failure(arithmetic::Status::budget_exhausted)};
+            } else {
+                context.budget.integer_bits -= cost;
+            }
             seen.emplace(call.call_text, values.size());
             values.push_back(to_canonical_text(value.value()));
             return values.back();

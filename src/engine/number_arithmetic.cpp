@@ -347,12 +347,13 @@ Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
     if (digits_exceed_bits(digits.size())) {
         return Status::overflow;
     }
-    if (const Status s = afford(budget, digits.size() * 3322 / 1000 + 1); s != Status::ok) {
+    if (const Status s = afford(budget, kTextReadingWeight * (digits.size() * 3322 / 1000 + 1));
+        s != Status::ok) {
         return s;
     }
     mpz_class z;
     set_from_digits(z, digits);
-    spend(budget, bit_length(z));
+    spend(budget, kTextReadingWeight * bit_length(z));
     if (const Status s = check_integer_size(z); s != Status::ok) {
         return s;
     }

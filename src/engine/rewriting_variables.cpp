@@ -11,8 +11,8 @@ namespace {
 // Up to this many names, searching each name is cheaper than building the automaton.
 constexpr std::size_t kNameByNameLimit = 16;
 
-// The bits of integer results that the decimal text of `value` costs: nothing for a
-// machine-size integer or a real, whose text is short.
+} // namespace
+
 std::uint64_t text_cost(const Number& value) {
     if (!value.is_integer()) {
         return 0;
@@ -20,8 +20,6 @@ std::uint64_t text_cost(const Number& value) {
     const std::uint64_t bits = mpz_sizeinbase(value.as_integer().get_mpz_t(), 2);
     return bits <= 64 ? 0 : bits * kTextConversionWeight;
 }
-
-} // namespace
 
 void VariableIndex::announce(std::string name) {
     names_.push_back(std::move(name));

@@ -17,6 +17,10 @@
 
 namespace norvique {
 
+// The bits of integer results that the canonical text of `value` costs: nothing for a
+// machine-size integer or a real, whose text is short.
+std::uint64_t text_cost(const Number& value);
+
 // The resolved variables as names and canonical value texts, in table order, with one
 // automaton of all their names. A value given as a number is turned into its text only when
 // its name is first found: a big integer's text costs far more than the integer did.

@@ -30,6 +30,10 @@ inline constexpr std::size_t kMaxVariables = 100'000;
 // several times slower than a multiplication).
 inline constexpr std::uint64_t kTextConversionWeight = 10;
 
+// Reading a long decimal text into a big integer costs about this many times the bits of
+// the integer, as the budget counts them for a power of that size.
+inline constexpr std::uint64_t kTextReadingWeight = 3;
+
 // A remainder of big integers costs about this many times the dividend's bits, as the
 // budget counts them for a power with a result of that size.
 inline constexpr std::uint64_t kDivisionWeight = 2;
@@ -41,7 +45,7 @@ struct WorkBudget {
 #ifdef NORVIQUE_FUZZ_BUDGETS
     std::uint64_t integer_bits = 4'000'000;
 #else
-    std::uint64_t integer_bits = 400'000'000;
+    std::uint64_t integer_bits = 100'000'000;
 #endif
     // Bytes of text that substitutions (variables, parameters, call results) may still
     // produce, in all.
