@@ -316,6 +316,7 @@ std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variab
     if (resolved != nullptr) {
         resolved->reserve(variables.size());
     }
+    index.reserve(variables.size());
     for (const auto& entry : variables) {
         index.announce(entry.first);
     }

@@ -6,57 +6,90 @@
 namespace norvique {
 
 NameAutomaton::NameAutomaton(const std::vector<std::string>& names) {
-    // The trie first, each state's transitions sorted by byte.
-    std::vector<std::vector<std::pair<unsigned char, std::uint32_t>>> trie(1);
-    std::vector<std::uint32_t> last_name(1, kNone);
-    first_name_.push_back(kNone);
-    same_name_.assign(names.size(), kNone);
+    // The trie is made from the names in sorted order: a name shares with the one before
+    // it the states of their common prefix and adds the rest, so each state's transitions
+    // come in the order of their bytes, and no state needs a container of its own.
+    // Sorted by their first eight bytes as one number first, which orders them as their
+    // bytes do and settles most comparisons without looking at the texts.
+    struct Sorted {
+        std::uint64_t start;
+        std::uint32_t index;
+    };
+    std::vector<Sorted> sorted;
+    sorted.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         if (name.empty()) {
             continue;
         }
         longest_ = std::max(longest_, name.size());
-        std::uint32_t state = 0;
-        for (const char byte : name) {
-            const auto c = static_cast<unsigned char>(byte);
-            auto& edges = trie[state];
-            auto at =
-                std::lower_bound(edges.begin(), edges.end(), c,
-                                 [](const auto& edge, unsigned char b) { return edge.first < b; });
-            if (at == edges.end() || at->first != c) {
-                const auto added = static_cast<std::uint32_t>(trie.size());
-                at = edges.insert(at, {c, added});
-                trie.emplace_back();
-                last_name.push_back(kNone);
-                first_name_.push_back(kNone);
-            }
-            state = at->second;
+        std::uint64_t start = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            start = start << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
         }
-        const auto index = static_cast<std::uint32_t>(i);
+        sorted.push_back({start, static_cast<std::uint32_t>(i)});
+    }
+    std::sort(sorted.begin(), sorted.end(), [&names](const Sorted& a, const Sorted& b) {
+        if (a.start != b.start) {
+            return a.start < b.start;
+        }
+        const int by_name = names[a.index].compare(names[b.index]);
+        return by_name != 0 ? by_name < 0 : a.index < b.index;
+    });
+    struct Edge {
+        std::uint32_t from;
+        std::uint32_t to;
+        unsigned char byte;
+    };
+    std::vector<Edge> edges;
+    std::vector<std::uint32_t> path{0}; // the states of the name before, from the root
+    std::vector<std::uint32_t> last_name{kNone};
+    first_name_.push_back(kNone);
+    same_name_.assign(names.size(), kNone);
+    std::string_view before;
+    for (const auto [start, index] : sorted) {
+        const std::string_view name = names[index];
+        std::size_t shared = 0;
+        while (shared < before.size() && shared < name.size() && before[shared] == name[shared]) {
+            ++shared;
+        }
+        path.resize(shared + 1);
+        for (std::size_t k = shared; k < name.size(); ++k) {
+            const auto added = static_cast<std::uint32_t>(first_name_.size());
+            edges.push_back({path.back(), added, static_cast<unsigned char>(name[k])});
+            path.push_back(added);
+            first_name_.push_back(kNone);
+            last_name.push_back(kNone);
+        }
+        const std::uint32_t state = path.back();
         if (first_name_[state] == kNone) {
             first_name_[state] = index;
         } else {
             same_name_[last_name[state]] = index;
         }
         last_name[state] = index;
+        before = name;
     }
-    const std::size_t states = trie.size();
-    edges_.reserve(states + 1);
-    edge_bytes_.reserve(states - 1);
-    edge_targets_.reserve(states - 1);
-    for (const auto& edges : trie) {
-        edges_.push_back(static_cast<std::uint32_t>(edge_bytes_.size()));
-        for (const auto& [c, target] : edges) {
-            edge_bytes_.push_back(c);
-            edge_targets_.push_back(target);
+    const std::size_t states = first_name_.size();
+    // Each state's transitions side by side, in the order they were made.
+    edges_.assign(states + 1, 0);
+    for (const Edge& edge : edges) {
+        ++edges_[edge.from + 1];
+    }
+    for (std::size_t s = 0; s < states; ++s) {
+        edges_[s + 1] += edges_[s];
+    }
+    edge_bytes_.resize(edges.size());
+    edge_targets_.resize(edges.size());
+    std::vector<std::uint32_t> next(edges_.begin(), edges_.end() - 1);
+    for (const Edge& edge : edges) {
+        const std::uint32_t at = next[edge.from]++;
+        edge_bytes_[at] = edge.byte;
+        edge_targets_[at] = edge.to;
+        if (edge.from == 0) {
+            root_[edge.byte] = edge.to;
         }
     }
-    edges_.push_back(static_cast<std::uint32_t>(edge_bytes_.size()));
-    for (const auto& [c, target] : trie[0]) {
-        root_[c] = target;
-    }
-    trie = {};
 
     // Failure links breadth first: a state's link is shorter than the state, so it is
     // known when the state is reached.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <queue>
 
 namespace norvique {
 
@@ -23,6 +22,11 @@ std::uint64_t text_cost(const Number& value) {
 
 void VariableIndex::announce(std::string name) {
     names_.push_back(std::move(name));
+}
+
+void VariableIndex::reserve(std::size_t count) {
+    names_.reserve(count);
+    entries_.reserve(count);
 }
 
 void VariableIndex::add(std::string name, Number value) {
@@ -110,17 +114,23 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
     // The names that may occur in the text, smallest table index first. A name occurs in
     // the text a replacement leaves only if it occurred before or touches a value put in:
     // the bytes it spans would otherwise all be bytes of the text before, side by side.
-    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> pending;
+    std::vector<std::uint32_t>& pending = pending_; // a heap, kept for its room
+    pending.clear();
+    const auto push = [&pending](std::uint32_t i) {
+        pending.push_back(i);
+        std::push_heap(pending.begin(), pending.end(), std::greater<>());
+    };
     names.find_names(text.str(), [&](std::uint32_t i) {
         if (i < limit) {
-            pending.push(i);
+            push(i);
         }
     });
     const std::size_t reach = names.longest() - 1;
     while (!pending.empty()) {
-        const std::uint32_t index = pending.top();
-        while (!pending.empty() && pending.top() == index) {
-            pending.pop();
+        const std::uint32_t index = pending.front();
+        while (!pending.empty() && pending.front() == index) {
+            std::pop_heap(pending.begin(), pending.end(), std::greater<>());
+            pending.pop_back();
         }
         const std::size_t size_before = text.str().size();
         if (!charge_scan(budget, size_before)) {
@@ -153,7 +163,7 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
             }
             names.find_names(after.substr(begin, end - begin), [&](std::uint32_t i) {
                 if (i > index && i < limit) {
-                    pending.push(i);
+                    push(i);
                 }
             });
             return true;

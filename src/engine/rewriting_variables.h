@@ -39,6 +39,8 @@ public:
     // their names before their values, and one automaton built at the first replace()
     // then serves every text until the last add().
     void announce(std::string name);
+    // Room for this many variables, announced and added.
+    void reserve(std::size_t count);
     // Appends a variable after those already held.
     void add(std::string name, std::string value_text);
     void add(std::string name, Number value);
@@ -83,6 +85,7 @@ private:
     // Built over names_ when first needed, again if names were added since.
     mutable std::optional<NameAutomaton> automaton_;
     mutable std::size_t automaton_names_ = 0;
+    mutable std::vector<std::uint32_t> pending_; // the names replace_indexed() has to try
     std::bitset<256> first_bytes_;
 };
 
