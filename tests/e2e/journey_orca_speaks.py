@@ -13,6 +13,16 @@ import desktop
 from desktop import wait_until
 
 
+PGREP_STAND_IN = """#!/bin/sh
+# Stand-in for pgrep: what the real one finds, among this desktop's processes only.
+for pid in $(/usr/bin/pgrep "$@"); do
+    if tr '\\0' '\\n' </proc/$pid/environ 2>/dev/null | grep -q "^XDG_RUNTIME_DIR={dir}/"; then
+        echo $pid
+    fi
+done
+"""
+
+
 class OrcaSpeech:
     """Orca started on the desktop, its debug output collected as it comes."""
 
@@ -21,13 +31,30 @@ class OrcaSpeech:
         self.lock = threading.Lock()
         # Orca writes its debug file through Python's buffering: on a terminal, line by line.
         master, terminal = pty.openpty()
-        prefs = os.path.join(session.desktop.dir, "orca-prefs")
+        desktop_ = session.desktop
+        prefs = os.path.join(desktop_.dir, "orca-prefs")
         os.mkdir(prefs)
-        session.desktop.spawn(["orca", "--replace", "--user-prefs", prefs,
-                               "--debug-file=/dev/stdout"], stdout=terminal, stderr=terminal)
+        # Orca refuses to start beside another Orca of the same user (or, with --replace,
+        # kills it), which it finds with pgrep: the user's own screen reader, or a journey
+        # of another test run. The stand-in pgrep shows it only this desktop's processes.
+        env = dict(desktop_.env, PATH=desktop_.bin + os.pathsep + desktop_.env.get("PATH", ""))
+        with open(os.path.join(desktop_.bin, "pgrep"), "w") as script:
+            script.write(PGREP_STAND_IN.format(dir=desktop_.dir))
+        os.chmod(os.path.join(desktop_.bin, "pgrep"), 0o755)
+        desktop_.spawn(["orca", "--user-prefs", prefs, "--debug-file=/dev/stdout"], env=env,
+                       stdout=terminal, stderr=terminal)
         os.close(terminal)
         threading.Thread(target=self._collect, args=(master,), daemon=True).start()
-        wait_until(lambda: self.seen("EVENT MANAGER: Activated"), "Orca to start listening")
+        try:
+            # A loaded machine may take its time to start a program of this size.
+            wait_until(lambda: self.seen("EVENT MANAGER: Activated"), "Orca to start listening",
+                       timeout=90)
+        except desktop.Timeout as timeout:
+            raise AssertionError(f"{timeout}; Orca's last lines: {self.last_lines()}") from None
+
+    def last_lines(self, count=15):
+        with self.lock:
+            return self.lines[-count:]
 
     def _collect(self, master):
         pending = b""
