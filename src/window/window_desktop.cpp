@@ -1,13 +1,101 @@
 #include "window_desktop.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 #include <QWidget>
 #include <QWindow>
 
+#include "result_label.h"
+
 namespace norvique {
+
+namespace {
+
+// The window while a program it waits for runs: every control but the result label is
+// disabled, so nothing typed or clicked (nor an accessibility action) reaches a command,
+// and the label says what the window waits for. The window still paints and answers the
+// window manager (its pings, its moves), and asking to close it does nothing: the program
+// would be ended with the user's unsaved text. All is put back as it was afterwards.
+class WaitingWindow : public QObject {
+public:
+    WaitingWindow(QWidget& window, const QString& file_name) : window_(window) {
+        focus_ = window.focusWidget();
+        label_ = window.findChild<ResultLabel*>();
+        if (label_ != nullptr) {
+            shown_text_ = label_->text();
+            shown_palette_ = label_->palette();
+            shown_description_ = label_->accessibleDescription();
+            label_->show_colour(false);
+            label_->show_text(
+                QStringLiteral("En attente de l'éditeur de texte (%1)…").arg(file_name));
+        }
+        // Each widget off the label's way up to the window is disabled: the label itself, and
+        // the frames around it, stay as they are.
+        QWidget* kept = label_;
+        QWidget* holder = kept != nullptr ? kept->parentWidget() : &window;
+        for (;;) {
+            for (QObject* child : holder->children()) {
+                auto* widget = qobject_cast<QWidget*>(child);
+                if (widget != nullptr && widget != kept && !widget->isWindow() &&
+                    !widget->testAttribute(Qt::WA_ForceDisabled)) {
+                    widget->setEnabled(false);
+                    disabled_.append(widget);
+                }
+            }
+            if (holder == &window) {
+                break;
+            }
+            kept = holder;
+            holder = holder->parentWidget();
+        }
+        window.installEventFilter(this);
+    }
+
+    ~WaitingWindow() override {
+        window_.removeEventFilter(this);
+        for (const QPointer<QWidget>& widget : disabled_) {
+            if (widget) {
+                widget->setEnabled(true);
+            }
+        }
+        if (label_) {
+            label_->setPalette(shown_palette_);
+            label_->setAccessibleDescription(shown_description_);
+            label_->show_text(shown_text_);
+        }
+        if (focus_ && focus_->isEnabled()) {
+            focus_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+    WaitingWindow(const WaitingWindow&) = delete;
+    WaitingWindow& operator=(const WaitingWindow&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QPointer<QWidget> focus_;
+    QPointer<ResultLabel> label_;
+    QString shown_text_;
+    QPalette shown_palette_;
+    QString shown_description_;
+    QList<QPointer<QWidget>> disabled_;
+};
+
+} // namespace
 
 void WindowDesktop::set_keep_above(bool on) {
     if (window_.windowHandle() == nullptr) {
@@ -30,9 +118,9 @@ bool WindowDesktop::run_and_wait(const std::vector<std::string>& command) {
     if (command.empty()) {
         return false;
     }
-    // Window-system requests (the keep-above attribute just taken off) are only sent when
-    // the event loop runs; send them now, before the loop stops for the program's lifetime.
-    // User input stays queued, so no other command can start here.
+    // Window-system requests (the keep-above attribute just taken off) go out before the
+    // program starts, so that its window can come in front. User input stays queued until
+    // the controls are disabled below, so no other command can start here.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     QStringList arguments;
@@ -48,9 +136,15 @@ bool WindowDesktop::run_and_wait(const std::vector<std::string>& command) {
     if (!program.waitForStarted(-1)) {
         return false;
     }
-    // Blocks the event loop: the window neither redraws nor reacts until the program ends,
-    // so nothing reads or writes the file the user is editing.
-    program.waitForFinished(-1);
+    // The command returns only once the program has ended, so nothing reads or writes the
+    // file the user is editing; meanwhile the window keeps running, without input.
+    const WaitingWindow waiting(window_,
+                                QFileInfo(QString::fromStdString(command.back())).fileName());
+    QEventLoop loop;
+    QObject::connect(&program, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (program.state() != QProcess::NotRunning) {
+        loop.exec();
+    }
     return true;
 }
 
