@@ -85,6 +85,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), sess
     apply(session_.start());
     wire_commands();
     set_focus_order();
+    if (const QString why = WindowDesktop::keep_above_refusal(); !why.isEmpty()) {
+        options_->refuse_keep_above(why);
+    }
     // The window starts above the others.
     session_.toggle_topmost();
 }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QStringList>
@@ -11,6 +12,16 @@
 #include <QWindow>
 
 #include "result_label.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace norvique {
 
@@ -96,6 +107,71 @@ private:
 };
 
 } // namespace
+
+#if QT_CONFIG(xcb)
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return found;
+}
+
+// The values of a property of the root window, as 32-bit words.
+std::vector<std::uint32_t> root_property(xcb_connection_t* connection, xcb_window_t root,
+                                         xcb_atom_t property, xcb_atom_t type) {
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, root, property, type, 0, 4096);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    std::vector<std::uint32_t> values;
+    if (reply != nullptr && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+// An X window manager that says which states it supports and does not name "above" among
+// them (weston's, for XWayland windows) ignores the request. Without such a window
+// manager nothing can be told, and the option is left to work when one comes.
+bool window_manager_ignores_above() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return false;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    if (root_property(connection, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"),
+                      XCB_ATOM_WINDOW)
+            .empty()) {
+        return false;
+    }
+    const std::vector<std::uint32_t> supported =
+        root_property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    const xcb_atom_t above = atom(connection, "_NET_WM_STATE_ABOVE");
+    return std::find(supported.begin(), supported.end(), above) == supported.end();
+}
+
+} // namespace
+#endif
+
+QString WindowDesktop::keep_above_refusal() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return QStringLiteral("Wayland ne permet pas à une fenêtre de rester au-dessus des "
+                              "autres ; l'option fonctionne dans une session X11 ou avec XWayland");
+    }
+#if QT_CONFIG(xcb)
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window_manager_ignores_above()) {
+        return QStringLiteral("Le gestionnaire de fenêtres ne permet pas à une fenêtre de "
+                              "rester au-dessus des autres");
+    }
+#endif
+    return QString();
+}
 
 void WindowDesktop::set_keep_above(bool on) {
     if (window_.windowHandle() == nullptr) {
