@@ -24,6 +24,7 @@
 #include "option_row.h"
 #include "push_button.h"
 #include "result_label.h"
+#include "scrolled_contents.h"
 #include "start_size.h"
 
 #ifndef NORVIQUE_INFO_HOST
@@ -103,7 +104,7 @@ void MainWindow::fit_to_screen() {
 }
 
 void MainWindow::build_rows() {
-    auto* rows = new QVBoxLayout(this);
+    auto* rows = new QVBoxLayout(scrolled_contents(*this));
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
 
