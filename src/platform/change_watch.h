@@ -32,6 +32,11 @@ public:
     // only this machine changes, and the folder still in place.
     bool watching() const { return fd_ >= 0; }
 
+    // A descriptor that becomes readable when a change may have come (to be polled, never
+    // read: unchanged() takes what it holds); -1 while changes cannot be seen. It may be
+    // closed by unchanged(): ask again after each call.
+    int notification_handle() const { return fd_; }
+
 private:
     void stop_watching();
     bool drain_events();

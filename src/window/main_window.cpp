@@ -18,6 +18,7 @@
 
 #include "button_rows.h"
 #include "definitions_row.h"
+#include "file_follower.h"
 #include "formula_edit.h"
 #include "info_link.h"
 #include "memory_column.h"
@@ -82,8 +83,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), sess
     setWindowIcon(program_icon());
     build_rows();
     fit_to_screen();
-    // The lists from the definitions file, the slots from the memory file.
+    // The lists from the definitions file, the slots from the memory file; both then follow
+    // their files.
     apply(session_.start());
+    new FileFollower(
+        session_, [this](const CommandEffects& effects) { apply(effects); }, this);
     wire_commands();
     set_focus_order();
     if (const QString why = WindowDesktop::keep_above_refusal(); !why.isEmpty()) {
@@ -194,10 +198,8 @@ void MainWindow::wire_commands() {
             [this, &session] { apply(session.copy_to_clipboard()); });
     connect(result_buttons_->clear_log_button, &QPushButton::clicked, this,
             [&session] { session.clear_log(); });
-    connect(result_buttons_->view_log_button, &QPushButton::clicked, this, [this, &session] {
-        session.view_log();
-        render();
-    });
+    connect(result_buttons_->view_log_button, &QPushButton::clicked, this,
+            [this, &session] { apply(session.view_log()); });
 
     connect(edit_button_, &QPushButton::clicked, this,
             [this, &session] { apply(session.edit_variables()); });
