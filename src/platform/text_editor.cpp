@@ -320,8 +320,12 @@ std::optional<std::vector<std::string>> known_editor_command(std::string_view na
 // The program's path with symbolic links followed (x-terminal-emulator is one, through
 // the alternatives system); itself when that fails.
 std::string resolved_path(const std::string& path) {
+#ifdef _WIN32
+    return path; // Notepad there, never a terminal
+#else
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+#endif
 }
 
 // A known terminal's command line that runs `command` in it.
