@@ -1,10 +1,12 @@
 // A definitions file of N variables, each using the one before: V1=1, V2=V1+1, ...
 // Every variable is resolved at every evaluation, so this is the cost of a large file.
-// Also the window's two lists read from a file of N lines, as at start-up.
+// Also the window's two lists read from a file of N lines, as at start-up, and what the
+// cache costs an evaluation when the file has not changed.
 
 #include <string>
 
 #include "bench_support.h"
+#include "definitions_cache.h"
 #include "definitions_file.h"
 
 namespace norvique::bench {
@@ -78,6 +80,26 @@ BENCHMARK(BM_ListsFromFile)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// A load of the cache when the file has not changed since it was read: the change watch's
+// look at its events and at the file's inode, size and times, and no read. This is what
+// every evaluation pays for the definitions once the file has been read.
+void BM_CacheLoadOfAnUnchangedFile(benchmark::State& state) {
+    const ScratchFolder folder;
+    DefinitionsCache cache(folder.write_definitions(default_file()));
+    cache.current();
+    if (!cache.current() || cache.reads() != 1) {
+        state.SkipWithError("the file does not load, or is read again unchanged");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(&cache.current());
+    }
+    if (cache.reads() != 1) {
+        state.SkipWithError("the unchanged file was read again");
+    }
+}
+BENCHMARK(BM_CacheLoadOfAnUnchangedFile);
 
 } // namespace
 } // namespace norvique::bench

@@ -27,6 +27,15 @@ foreach(line "Name=Norvique" "Exec=norvique --dossier-utilisateur" "Icon=norviqu
     endif()
 endforeach()
 
+# The licence of every part the programs are made of.
+file(READ ${PREFIX}/share/doc/norvique/copyright copyright)
+foreach(part "==== GMP" "==== MPFR" "==== RE2" "==== Qt" "==== GCC runtime" "GNU Lesser General Public License")
+    string(FIND "${copyright}" "${part}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "share/doc/norvique/copyright lacks ${part}")
+    endif()
+endforeach()
+
 file(READ ${PREFIX}/share/icons/hicolor/scalable/apps/norvique.svg icon)
 if(NOT icon MATCHES "<svg[^>]*viewBox=")
     message(FATAL_ERROR "the installed icon is not a scalable SVG image")

@@ -1,14 +1,17 @@
 #include "eval_cli.h"
 
-#include <array>
+#include <functional>
 #include <istream>
 #include <memory>
-#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
+#include "definitions_cache.h"
 #include "evaluation_pipeline.h"
 #include "number.h"
+#include "text.h"
+#include "work_budget.h"
 
 namespace norvique {
 
@@ -41,6 +44,10 @@ constexpr std::string_view kUsage =
     "\n"
     "Code de sortie : 0 quand chaque formule donne un résultat, 1 quand l'une d'elles\n"
     "donne un message, 2 pour une erreur d'utilisation.\n";
+
+// Told each time the evaluator has taken more of the input or written to the output: the
+// moments at which the world outside can see how far it got.
+using OutsideIoObserver = std::function<void()>;
 
 constexpr std::string_view kProgramPrefix = "norvique-eval : ";
 
@@ -290,12 +297,113 @@ private:
     bool some_message_ = false;
 };
 
+// A record gathered across input blocks. One longer than a formula may be is refused by
+// the evaluation whatever it holds, but for whether it is all UTF-8 (a text that is not
+// is refused as such): so, whatever a line's length, only its head is kept, cut where a
+// character begins, and the rest is only checked for UTF-8 as it goes by. Its stand-in,
+// that head with a byte that is never UTF-8 when the rest was not, is then refused just
+// as the whole record would be.
+class PendingRecord {
+public:
+    // A record too long always keeps its head.
+    bool empty() const { return kept_.empty(); }
+
+    void append(std::string_view piece) {
+        if (too_long_) {
+            rest_.take(piece);
+            return;
+        }
+        if (kept_.size() + piece.size() <= kKeptBytes) {
+            kept_.append(piece);
+            return;
+        }
+        // One byte past the head, so that the cut can look where the next character starts.
+        const std::size_t taken = kKeptBytes + 1 - kept_.size();
+        kept_.append(piece.substr(0, taken));
+        std::size_t cut = kKeptBytes;
+        for (int back = 0; back < 3 && is_continuation_byte(kept_[cut]); ++back) {
+            --cut;
+        }
+        rest_.take(std::string_view(kept_).substr(cut));
+        kept_.resize(cut);
+        too_long_ = true;
+        rest_.take(piece.substr(taken));
+    }
+
+    // The record, or the stand-in of one too long; valid until the next change.
+    std::string_view text() {
+        if (too_long_ && !rest_.valid_so_far_and_whole()) {
+            kept_.push_back(kNeverUtf8);
+        }
+        return kept_;
+    }
+
+    void clear() {
+        kept_.clear();
+        too_long_ = false;
+        rest_ = Utf8Check();
+    }
+
+private:
+    // Past the formula limit by more than a character and a carriage return.
+    static constexpr std::size_t kKeptBytes = kMaxFormulaBytes + 8;
+    static constexpr char kNeverUtf8 = '\xff';
+
+    static bool is_continuation_byte(char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    }
+
+    // Whether a text taken in pieces is UTF-8. A text cut just before bytes that begin a
+    // character is UTF-8 exactly when each part is: each piece is checked in place up to
+    // its last character, whose bytes wait for the next piece.
+    class Utf8Check {
+    public:
+        void take(std::string_view piece) {
+            if (!valid_) {
+                return;
+            }
+            // The bytes that end the character begun in the last piece.
+            std::size_t first = 0;
+            while (first < piece.size() && first < 4 && is_continuation_byte(piece[first])) {
+                ++first;
+            }
+            waiting_.append(piece.substr(0, first));
+            piece.remove_prefix(first);
+            if (piece.empty()) {
+                valid_ = waiting_.size() <= 4;
+                return;
+            }
+            valid_ = is_valid_utf8(waiting_);
+            waiting_.clear();
+            std::size_t last = piece.size();
+            for (std::size_t k = piece.size(); k-- > 0 && piece.size() - k <= 4;) {
+                if (!is_continuation_byte(piece[k])) {
+                    last = k;
+                    break;
+                }
+            }
+            valid_ = valid_ && is_valid_utf8(piece.substr(0, last));
+            waiting_.assign(piece.substr(last));
+        }
+
+        bool valid_so_far_and_whole() const { return valid_ && is_valid_utf8(waiting_); }
+
+    private:
+        std::string waiting_; // at most the bytes of one character
+        bool valid_ = true;
+    };
+
+    std::string kept_;
+    Utf8Check rest_;
+    bool too_long_ = false;
+};
+
 // Records end at the separator; the last one needs none. Lines also lose the carriage
 // return of a CRLF line end. Whatever input is at hand is taken, up to a block at a
 // time, and the lines so far are written out before waiting for more: a batch goes in
 // big blocks, and a person typing at a terminal sees each answer at once.
 void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
-    std::string pending;
+    PendingRecord pending;
     // Only the bytes read are ever looked at: zeroing a megabyte first would cost more
     // than a short batch takes.
     const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kInputBlock);
@@ -324,7 +432,7 @@ void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
                 emit(chunk.substr(start, end - start));
             } else {
                 pending.append(chunk.substr(start, end - start));
-                emit(pending);
+                emit(pending.text());
                 pending.clear();
             }
             start = end + 1;
@@ -332,12 +440,12 @@ void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
         pending.append(chunk.substr(start));
     }
     if (!pending.empty()) {
-        emit(pending);
+        emit(pending.text());
     }
 }
 
-} // namespace
-
+// The evaluator with its definitions given by `definitions`; each read of `in` and each
+// write to `out` is told to `outside_io`.
 int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                  std::ostream& err, const DefinitionsSource& definitions,
                  const OutsideIoObserver& outside_io) {
@@ -381,12 +489,17 @@ int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::os
     return writer.some_message() ? kEvalExitSomeMessage : kEvalExitAllResults;
 }
 
-int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                 std::ostream& err, const DefinitionsLoader& load_definitions) {
-    std::optional<LoadedDefinitions> loaded;
+} // namespace
+
+int run_eval_program(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                     std::ostream& err, const std::filesystem::path& definitions_file) {
+    // The file as it is at each evaluation, as far as anyone outside can tell: the cache
+    // looks for changes after each read of the input and each write of the output, and
+    // opens the file again only when it did change.
+    DefinitionsCache cache(definitions_file, CacheChecks::after_outside_io);
     const DefinitionsSource definitions(
-        [&]() -> const LoadedDefinitions& { return loaded.emplace(load_definitions()); });
-    return run_eval_cli(args, in, out, err, definitions);
+        [&cache]() -> const ResolvedDefinitions& { return cache.resolved(); });
+    return run_eval_cli(args, in, out, err, definitions, [&cache] { cache.note_outside_io(); });
 }
 
 } // namespace norvique

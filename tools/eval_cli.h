@@ -2,12 +2,10 @@
 // The command-line evaluator: its options, where its formulas come from, and the one
 // output line that each formula gives. No Qt; the program's main only wires the streams.
 
-#include <functional>
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <vector>
-
-#include "evaluation.h"
 
 namespace norvique {
 
@@ -15,21 +13,15 @@ inline constexpr int kEvalExitAllResults = 0;
 inline constexpr int kEvalExitSomeMessage = 1;
 inline constexpr int kEvalExitUsageError = 2;
 
-// Told each time the evaluator has taken more of `in` or written to `out`: the moments at
-// which the world outside can see how far it got.
-using OutsideIoObserver = std::function<void()>;
-
-// Runs the evaluator with the arguments that follow the program name. The formulas are
-// the arguments that are not options, or else the records of `in`; each gives one line
-// on `out`, and `definitions` is consulted anew by each of them. Returns the exit
-// status: 0 when every formula gave a result, 1 when any gave a message, 2 on a usage
-// error (usage on `err`) or when the output cannot be written.
-int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                 std::ostream& err, const DefinitionsSource& definitions,
-                 const OutsideIoObserver& outside_io = {});
-
-// The same, with the definitions loaded anew by each formula.
-int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                 std::ostream& err, const DefinitionsLoader& load_definitions);
+// Runs norvique-eval, as its main() does, with the arguments that follow the program name.
+// The formulas are the arguments that are not options, or else the records of `in`;
+// each gives one line on `out`, with the definitions of `definitions_file` as they are
+// when it is evaluated. Those are kept resolved from one formula to the next and looked
+// at again after each read of `in` and each write to `out`, the only moments at which
+// the world outside can tell how far the batch got. Returns the exit status: 0 when
+// every formula gave a result, 1 when any gave a message, 2 on a usage error (usage on
+// `err`) or when the input cannot be read or the output written.
+int run_eval_program(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                     std::ostream& err, const std::filesystem::path& definitions_file);
 
 } // namespace norvique

@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-#include "definitions_cache.h"
+#include "definitions_file.h"
 #include "eval_cli.h"
 
 namespace {
@@ -92,19 +92,12 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     const std::vector<std::string> args = arguments(argc, argv);
-    // The file of the working directory as it is at each evaluation, as far as anyone
-    // outside can tell: the cache looks for changes after each read of the input and each
-    // write of the output, and opens the file again only when it did change.
-    norvique::DefinitionsCache cache(norvique::kDefinitionsFileName,
-                                     norvique::CacheChecks::after_outside_io);
-    const norvique::DefinitionsSource definitions(
-        [&cache]() -> const norvique::ResolvedDefinitions& { return cache.resolved(); });
 #ifdef _WIN32
     std::istream& in = std::cin;
 #else
     StandardInputBlocks input_blocks;
     std::istream in(&input_blocks);
 #endif
-    return norvique::run_eval_cli(args, in, std::cout, std::cerr, definitions,
-                                  [&cache] { cache.note_outside_io(); });
+    return norvique::run_eval_program(args, in, std::cout, std::cerr,
+                                      norvique::kDefinitionsFileName);
 }

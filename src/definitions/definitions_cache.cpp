@@ -12,19 +12,22 @@ DefinitionsCache::DefinitionsCache(std::filesystem::path path, CacheChecks check
 DefinitionsCache::~DefinitionsCache() = default;
 
 const Expected<Definitions, std::string>& DefinitionsCache::current() {
-    if (kept_ && !check_due_) {
+    // A failure of the reading (not of the bytes read) is not kept: it can end at any moment.
+    if (kept_ && !check_due_ && !read_failed_) {
         return *kept_;
     }
     check_due_ = checks_ == CacheChecks::every_load;
     // The events are taken first: whatever happens to the file after this point shows at
     // the next call, even when it happens during the read below.
-    if (watch_->unchanged() && kept_) {
+    if (watch_->unchanged() && kept_ && !read_failed_) {
         return *kept_;
     }
     watch_->before_read();
     resolved_.reset();
     kept_.reset();
-    kept_.emplace(load_variables_and_functions(path_));
+    DefinitionsReading reading = read_definitions(path_);
+    kept_.emplace(std::move(reading.loaded));
+    read_failed_ = reading.read_failed;
     ++reads_;
     return *kept_;
 }

@@ -36,8 +36,10 @@ public:
     DefinitionsCache(const DefinitionsCache&) = delete;
     DefinitionsCache& operator=(const DefinitionsCache&) = delete;
 
-    // What load_variables_and_functions(path) gives now, failures included. The reference
-    // holds until the next call.
+    // What load_variables_and_functions(path) gives now, failures included. A failure of
+    // the bytes (a bad line, not UTF-8, too many definitions) is kept like a result; a
+    // failure to read them (a lease, an I/O error) is not, and the next call reads again.
+    // The reference holds until the next call.
     const Expected<Definitions, std::string>& current();
 
     // What the engine resolves from current(), kept with it: resolved once per read of the
@@ -62,6 +64,7 @@ private:
     std::size_t reads_ = 0;
     CacheChecks checks_;
     bool check_due_ = true;
+    bool read_failed_ = false; // kept_ is a failure of the reading, to be tried again
 };
 
 } // namespace norvique

@@ -3,6 +3,7 @@
 
 #include "definitions_file.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "lines.h"
 #include "notation.h"
 #include "text.h"
+#include "work_budget.h"
 
 namespace norvique {
 
@@ -32,33 +34,44 @@ constexpr std::uint64_t kLargestDefinitionsFile = 64 * kMebibyte;
 // The lists' entries give their places in the file's text in 32 bits.
 static_assert(kLargestDefinitionsFile < std::uint64_t{1} << 32);
 
-// The number of the first line that is not valid UTF-8, 0 when the whole text is valid.
-// No line end byte can sit inside a multi-byte sequence, so checking line by line is the
-// same as checking the whole text.
-std::size_t first_invalid_line(std::string_view text) {
-    if (is_valid_utf8(text)) {
-        return 0;
-    }
-    std::size_t found = 0;
-    for_each_line(text, [&](std::string_view line, std::size_t number) {
-        if (!is_valid_utf8(line)) {
-            found = number;
-            return false;
-        }
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+
+// Whether the bytes are UTF-16 text, as Notepad's "Unicode" saves it: a byte-order mark,
+// or else a NUL in the same half of three quarters of the first two-byte units, as the
+// letters of Latin scripts give. A UTF-8 text holds no NUL, but UTF-16 text without a mark
+// can be valid UTF-8, so this is looked at before the UTF-8 check.
+bool looks_like_utf16(std::string_view bytes) {
+    if (bytes.starts_with(kUtf16LittleEndianMark) || bytes.starts_with(kUtf16BigEndianMark)) {
         return true;
-    });
-    return found;
+    }
+    const std::size_t units = std::min<std::size_t>(bytes.size() / 2, 256);
+    std::size_t low_first = 0;
+    std::size_t high_first = 0;
+    for (std::size_t unit = 0; unit < units; ++unit) {
+        const bool first_nul = bytes[2 * unit] == '\0';
+        const bool second_nul = bytes[2 * unit + 1] == '\0';
+        low_first += !first_nul && second_nul ? 1 : 0;
+        high_first += first_nul && !second_nul ? 1 : 0;
+    }
+    return units > 0 && 4 * std::max(low_first, high_first) >= 3 * units;
 }
 
-// The bytes as lines can be taken from them, or why they cannot be used.
+// The bytes as lines can be taken from them, or why they cannot be used. A file that is
+// not UTF-8 was saved in another encoding as a whole (the editor's "Unicode" or the
+// system's code page), so the message says which and how to mend it, not a line.
 Expected<std::string_view, std::string> usable_text(std::string_view bytes,
                                                     const std::filesystem::path& shown_name) {
+    if (looks_like_utf16(bytes)) {
+        return shown_file_name(shown_name) + " est en UTF-16 : enregistrez-le en UTF-8";
+    }
     // A byte-order mark that an editor put in front of the file is no part of the first line.
     if (bytes.starts_with(kByteOrderMark)) {
         bytes.remove_prefix(kByteOrderMark.size());
     }
-    if (const std::size_t line = first_invalid_line(bytes); line != 0) {
-        return file_line_message(shown_name, line, "caractères non UTF-8");
+    if (!is_valid_utf8(bytes)) {
+        return shown_file_name(shown_name) +
+               " n'est pas en UTF-8 (ANSI ?) : enregistrez-le en UTF-8";
     }
     return bytes;
 }
@@ -119,6 +132,33 @@ std::optional<std::string_view> store_definition(const DefinitionLine& definitio
     return std::nullopt;
 }
 
+// "100 000", as the messages give a count.
+std::string grouped_count(std::size_t count) {
+    const std::string digits = std::to_string(count);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            out += ' ';
+        }
+        out += digits[i];
+    }
+    return out;
+}
+
+// Why the tables are more than a file may define, if they are.
+std::optional<std::string> excess_of(const Definitions& definitions,
+                                     const std::filesystem::path& shown_name) {
+    if (definitions.variables.size() > kMaxVariables) {
+        return file_message(shown_name,
+                            "trop de variables (plus de " + grouped_count(kMaxVariables) + ")");
+    }
+    if (definitions.functions.size() > kMaxFunctions) {
+        return file_message(shown_name,
+                            "trop de fonctions (plus de " + grouped_count(kMaxFunctions) + ")");
+    }
+    return std::nullopt;
+}
+
 // The text left of the first "=" of each definition line that `wanted` accepts.
 template <class Wanted>
 std::vector<std::string> read_names(std::string_view bytes, Wanted&& wanted) {
@@ -169,6 +209,12 @@ Expected<Definitions, std::string> definitions_from_text(std::string_view bytes,
             failure = file_line_message(shown_name, number, *cause);
             return false;
         }
+        // Counted as the lines are read, so that a file of millions of lines costs no more
+        // than one at the limit before it is refused.
+        if (auto excess = excess_of(definitions, shown_name)) {
+            failure = std::move(excess);
+            return false;
+        }
         return true;
     });
     if (failure) {
@@ -185,15 +231,19 @@ std::vector<std::string> variable_names_from_text(std::string_view bytes) {
     return read_names(bytes, [](std::string_view line) { return !holds_bracket(line); });
 }
 
-Expected<Definitions, std::string> load_variables_and_functions(const std::filesystem::path& path) {
-    const auto bytes = read_definitions_bytes(path);
+DefinitionsReading read_definitions(const std::filesystem::path& path) {
+    auto bytes = read_definitions_bytes(path);
     if (!bytes) {
-        return bytes.error();
+        return {std::move(bytes).error(), true};
     }
     if (!bytes.value()) {
-        return Definitions{};
+        return {Definitions{}};
     }
-    return definitions_from_text(*bytes.value(), path);
+    return {definitions_from_text(*bytes.value(), path)};
+}
+
+Expected<Definitions, std::string> load_variables_and_functions(const std::filesystem::path& path) {
+    return read_definitions(path).loaded;
 }
 
 std::vector<std::string> load_functions_from_file(const std::filesystem::path& path) {

@@ -16,11 +16,27 @@ namespace norvique {
 
 inline constexpr std::string_view kDefinitionsFileName = "VARIABLES.TXT";
 
+// The most functions a definitions file may define; the variables are bounded by the
+// evaluation's own limit (kMaxVariables). Both far beyond a file written by hand, and each
+// definition costs memory at every read.
+inline constexpr std::size_t kMaxFunctions = 100'000;
+
 // Reads the file once into the two tables. Nothing by that name: two empty tables. Fails
 // with a French description naming the line and the cause ("VARIABLES.TXT, ligne 3 : plus
-// d'un signe « = »"), or why the file could not be read.
+// d'un signe « = »"), because it defines more variables or functions than the limits,
+// because it is not UTF-8 ("VARIABLES.TXT est en UTF-16 : enregistrez-le en UTF-8"), or why
+// the file could not be read.
 Expected<Definitions, std::string>
 load_variables_and_functions(const std::filesystem::path& path = kDefinitionsFileName);
+
+// The same load, and whether its failure is the reading's (a lease another program holds on
+// the file, an I/O error, a refused access) rather than the bytes': such a failure can go
+// away without the file changing, where a failure of the bytes lasts as long as they do.
+struct DefinitionsReading {
+    Expected<Definitions, std::string> loaded;
+    bool read_failed = false;
+};
+DefinitionsReading read_definitions(const std::filesystem::path& path = kDefinitionsFileName);
 
 // The function heads ("Calcul_TTC[Base;Taux]") and the variable names, in file order, for
 // the window's lists. Empty when the file is absent, unreadable or not UTF-8.

@@ -150,8 +150,32 @@ FormulaError empty_formula() {
     return syntax("Formule vide");
 }
 
+namespace {
+
+// What to type instead, for the characters that French keyboards and pasted French numbers
+// bring: a superscript digit is what the AZERTY dead key "^" makes of the digit after it;
+// no-break and thin spaces are what French texts group the digits of a number with.
+std::string_view what_to_type_instead(std::string_view character) {
+    if (!is_valid_utf8(character)) {
+        return {};
+    }
+    std::size_t pos = 0;
+    const char32_t c = decode_utf8(character, pos);
+    if (c == U'\u00B9' || c == U'\u00B2' || c == U'\u00B3' || (c >= U'\u2070' && c <= U'\u2079')) {
+        return " (pour une puissance, tapez ^ puis une espace, puis l'exposant : 2^10)";
+    }
+    if (c == U'\u00A0' || c == U'\u202F' || c == U'\u2009' || c == U'\u2007') {
+        return " (pas de séparateur de milliers dans un nombre : écrivez 1250,40)";
+    }
+    return {};
+}
+
+} // namespace
+
 FormulaError unknown_character(std::string_view text, const tokens::Token& token) {
-    return syntax("Caractère non reconnu : " + character_shown(slice(text, token)));
+    const std::string_view character = slice(text, token);
+    return syntax("Caractère non reconnu : " + character_shown(character) +
+                  std::string(what_to_type_instead(character)));
 }
 
 FormulaError leading_zero(std::string_view text, const tokens::Token& token) {

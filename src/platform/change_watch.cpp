@@ -17,13 +17,23 @@
 #endif
 
 // What the watch sees: every change made through the file system calls, whichever name or
-// link the writer used, since the file's own inode is watched as well as its folder. What
-// it cannot see: a write through a shared memory mapping of the file, which the kernel
-// learns of only as page faults and reports to no one. A definitions file is a small text
-// file saved by a text editor, which writes it with write() (most through a new file
-// renamed over the old one); nothing maps it for writing, so this is not a way it changes.
-// A file system mounted onto the name while the program runs is not seen either; that needs
-// the administrator, and the name then no longer names a file of the folder at all.
+// link the writer used, since the file's own inode is watched as well as its folder. Some
+// writes reach the file without any event: asynchronous writes (io_submit) by a writer that
+// keeps the file open, and a change of the lower layer of an overlay mount under the name.
+// They still give the file a new modification and change time, or a new size or inode, so
+// each "unchanged" of the watch is confirmed by a look at these (one statx of the file, held
+// open since it was read).
+//
+// Not seen, then: a change that no event reports and that leaves size, inode and both times
+// as they were. The times are those of the kernel's clock for file times: on file systems
+// with fine-grained times after a look (Linux 6.13 and later: ext4, XFS, Btrfs, tmpfs) any
+// later change gets a new time; elsewhere a change within the same tick of that clock (a
+// few milliseconds) as the change before it, and of the same size, goes unseen, and on a
+// file system that keeps whole seconds, within the same second. A write through a shared
+// memory mapping is such a write as long as its pages are already dirty, and a file system
+// mounted onto the name while the program runs needs the administrator. A definitions file
+// is a small text file saved by a text editor with write() (most through a new file renamed
+// over the old one), which is always seen.
 
 namespace norvique {
 
@@ -81,17 +91,40 @@ bool changed_by_others_unseen(const std::filesystem::path& folder) {
 
 // A symbolic link's target can change without a word to this folder, and a mount onto the
 // name puts another file system's file there: neither is watched here.
-bool is_plain_entry(const std::filesystem::path& path) {
-    struct statx info {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &info) != 0) {
-        return false;
-    }
-    const bool mount_root = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                            (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    return !S_ISLNK(info.stx_mode) && !mount_root;
+bool is_plain_entry(std::uint32_t mode, bool mount_root) {
+    return !S_ISLNK(mode) && !mount_root;
 }
 
 } // namespace
+
+std::optional<ChangeWatch::Look> ChangeWatch::look_at(int fd) {
+    constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kWanted, &info) != 0) {
+        return std::nullopt;
+    }
+    Look look;
+    look.given = info.stx_mask & kWanted;
+    look.mode = info.stx_mode;
+    look.mount_root = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                      (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    look.device = (std::uint64_t{info.stx_dev_major} << 32) | info.stx_dev_minor;
+    if ((look.given & STATX_INO) != 0) {
+        look.inode = info.stx_ino;
+    }
+    if ((look.given & STATX_SIZE) != 0) {
+        look.size = info.stx_size;
+    }
+    if ((look.given & STATX_MTIME) != 0) {
+        look.modified_seconds = info.stx_mtime.tv_sec;
+        look.modified_nanoseconds = info.stx_mtime.tv_nsec;
+    }
+    if ((look.given & STATX_CTIME) != 0) {
+        look.changed_seconds = info.stx_ctime.tv_sec;
+        look.changed_nanoseconds = info.stx_ctime.tv_nsec;
+    }
+    return look;
+}
 
 ChangeWatch::ChangeWatch(std::filesystem::path path)
     : path_(std::move(path)), name_(path_.filename().string()) {
@@ -123,6 +156,15 @@ void ChangeWatch::stop_watching() {
     folder_wd_ = -1;
     file_wd_ = -1;
     file_seen_whole_ = false;
+    let_go_of_file();
+}
+
+void ChangeWatch::let_go_of_file() {
+    if (file_fd_ >= 0) {
+        ::close(file_fd_);
+    }
+    file_fd_ = -1;
+    looked_.reset();
 }
 
 bool ChangeWatch::unchanged() {
@@ -132,6 +174,12 @@ bool ChangeWatch::unchanged() {
     // A change stays reported until the file is read again.
     if (!drain_events()) {
         file_seen_whole_ = false;
+    }
+    // The writes no event reports (see the top of this file) show in the look. Where the
+    // name held nothing, the folder's events report whatever comes to it.
+    if (file_seen_whole_ && file_fd_ >= 0) {
+        const std::optional<Look> now = look_at(file_fd_);
+        file_seen_whole_ = now && now == looked_;
     }
     return file_seen_whole_;
 }
@@ -195,13 +243,23 @@ void ChangeWatch::before_read() {
         ::inotify_rm_watch(fd_, file_wd_);
     }
     file_wd_ = wd < 0 ? -1 : wd;
+    let_go_of_file();
     if (wd < 0) {
         // Nothing by that name: the folder reports its coming. Any other failure (refused,
         // out of watches) leaves the file unwatched.
         file_seen_whole_ = watch_error == ENOENT;
         return;
     }
-    file_seen_whole_ = is_plain_entry(path_);
+    // Held open, so that a look costs no walk of the path; an O_PATH descriptor opens the
+    // file for nothing, so no other program's lease or lock hears of it. A file put under the name
+    // after the watch was added is reported by the folder. The look is taken after the watch is in
+    // place and before the read: a change after it shows in an event or in the next look, one
+    // before it in what the read gives.
+    file_fd_ = ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file_fd_ >= 0) {
+        looked_ = look_at(file_fd_);
+    }
+    file_seen_whole_ = looked_ && is_plain_entry(looked_->mode, looked_->mount_root);
 }
 
 #else
@@ -210,6 +268,7 @@ void ChangeWatch::before_read() {
 ChangeWatch::ChangeWatch(std::filesystem::path path) : path_(std::move(path)) {}
 ChangeWatch::~ChangeWatch() = default;
 void ChangeWatch::stop_watching() {}
+void ChangeWatch::let_go_of_file() {}
 bool ChangeWatch::unchanged() {
     return false;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Knowing, without opening it, that the file under a name has not changed since it was last
-// read: a Linux inotify watch on its folder and on the file itself. Wherever such a watch
-// cannot see every change, it answers "may have changed" at every call, and the caller
-// reads the file anew each time.
+// read: a Linux inotify watch on its folder and on the file itself, confirmed by a look at
+// the file's inode, size and times, which also change with the writes that no watch
+// reports. Wherever such a watch cannot see every change, it answers "may have changed" at
+// every call, and the caller reads the file anew each time.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace norvique {
@@ -38,7 +41,27 @@ public:
     int notification_handle() const { return fd_; }
 
 private:
+    // What a look at the file gives: its identity, size, times and type, each as far as
+    // the file system gives it.
+    struct Look {
+        std::uint32_t given = 0; // which of the fields below the file system gave
+        std::uint32_t mode = 0;
+        bool mount_root = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t size = 0;
+        std::int64_t modified_seconds = 0;
+        std::uint32_t modified_nanoseconds = 0;
+        std::int64_t changed_seconds = 0;
+        std::uint32_t changed_nanoseconds = 0;
+        bool operator==(const Look&) const = default;
+    };
+
+    // The look at the file open as `fd`, or nullopt when it cannot be had.
+    static std::optional<Look> look_at(int fd);
+
     void stop_watching();
+    void let_go_of_file();
     bool drain_events();
 
     std::filesystem::path path_;
@@ -47,6 +70,8 @@ private:
     int folder_wd_ = -1;
     int file_wd_ = -1;
     bool file_seen_whole_ = false; // every change of the file read last is reported
+    int file_fd_ = -1;             // the file read last, held open for the looks (O_PATH)
+    std::optional<Look> looked_;   // that file as it was right before the last read
 };
 
 } // namespace norvique

@@ -38,6 +38,8 @@ std::string reason_text(FileReason reason, long long system_error) {
         return "mémoire insuffisante";
     case FileReason::busy:
         return "fichier occupé";
+    case FileReason::locked:
+        return "fichier verrouillé par un autre programme, réessayez";
     case FileReason::not_regular:
         return "ce n'est pas un fichier ordinaire";
     case FileReason::other:
@@ -48,6 +50,32 @@ std::string reason_text(FileReason reason, long long system_error) {
 
 } // namespace
 
+bool is_transient(FileReason reason) {
+    switch (reason) {
+    case FileReason::disk_full:
+    case FileReason::quota:
+    case FileReason::io_error:
+    case FileReason::too_many_open:
+    case FileReason::out_of_memory:
+    case FileReason::busy:
+    case FileReason::locked:
+    case FileReason::other:
+        return true;
+    case FileReason::is_folder:
+    case FileReason::dangling_link:
+    case FileReason::refused:
+    case FileReason::absent:
+    case FileReason::bad_path:
+    case FileReason::read_only_medium:
+    case FileReason::name_too_long:
+    case FileReason::too_many_links:
+    case FileReason::too_large:
+    case FileReason::not_regular:
+        return false;
+    }
+    return false;
+}
+
 std::string file_failure(const std::filesystem::path& path, std::string_view action,
                          FileReason reason, long long system_error) {
     if (reason == FileReason::is_folder) {
@@ -55,6 +83,11 @@ std::string file_failure(const std::filesystem::path& path, std::string_view act
     }
     return file_message(path, std::string(action) + " impossible (" +
                                   reason_text(reason, system_error) + ")");
+}
+
+FileFailure failed_file_operation(const std::filesystem::path& path, std::string_view action,
+                                  FileReason reason, long long system_error) {
+    return {file_failure(path, action, reason, system_error), is_transient(reason)};
 }
 
 } // namespace norvique

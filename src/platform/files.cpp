@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -108,8 +109,13 @@ FileReason reason_of(int error) {
     case EBUSY:
     case ETXTBSY:
         return FileReason::busy;
-    case ENXIO:
+    // A lease or a mandatory lock of another program (O_NONBLOCK says so at once).
     case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+        return FileReason::locked;
+    case ENXIO:
         return FileReason::not_regular;
     case EISDIR:
         return FileReason::is_folder;
@@ -120,6 +126,11 @@ FileReason reason_of(int error) {
 
 std::string failure(const std::filesystem::path& path, std::string_view action, int error) {
     return file_failure(path, action, reason_of(error), error);
+}
+
+FileFailure detailed_failure(const std::filesystem::path& path, std::string_view action,
+                             int error) {
+    return failed_file_operation(path, action, reason_of(error), error);
 }
 
 // O_NONBLOCK keeps a FIFO or device named like our file from blocking the window; regular
@@ -160,33 +171,107 @@ std::optional<int> write_all(int fd, std::string_view bytes, std::size_t* writte
     return std::nullopt;
 }
 
-// Opens for writing with `flags`, creating an absent file, but never through a symbolic
-// link to nothing: O_CREAT alone would create the link's target, wherever it points. The
-// descriptor, or the errno (kDanglingLink for such a link).
-Expected<int, int> open_creating(const std::filesystem::path& path, int flags) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = sys().open(path.c_str(), flags | kOpenFlags, 0);
-        if (fd >= 0 || errno != ENOENT) {
-            return fd >= 0 ? Expected<int, int>(fd) : Expected<int, int>::failure(errno);
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// Whether a symbolic link may be followed for writing: the user's own, or root's. A link
+// that someone else put in a folder others may write to would otherwise send the user's
+// writes into any file of the user's; the kernel's rule for sticky folders
+// (fs.protected_symlinks), here in every folder.
+bool may_follow_for_writing(uid_t link_owner) {
+    return link_owner == ::geteuid() || link_owner == 0;
+}
+
+// Where a write to a name lands: the name itself, or the file its symbolic links lead to.
+struct WriteTarget {
+    std::filesystem::path path;      // no symbolic link when it was looked at
+    std::optional<struct stat> info; // nullopt: nothing by that name
+    bool through_link = false;
+};
+
+constexpr int kMostLinksFollowed = 40; // as the kernel
+
+// Follows the links of the name's last part, each only if the user may follow it for
+// writing (else EACCES). Each link is opened itself, so that the owner checked and the
+// target read are one link's, whatever is renamed over it meanwhile.
+Expected<WriteTarget, int> write_target(const std::filesystem::path& path) {
+    using Found = Expected<WriteTarget, int>;
+    WriteTarget target{path, std::nullopt, false};
+    for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
+        struct stat info {};
+        if (sys().lstat(target.path.c_str(), &info) != 0) {
+            return errno == ENOENT ? Found(std::move(target)) : Found::failure(errno);
         }
-        // O_EXCL follows no link: a dangling one makes it fail with EEXIST.
-        const int created = sys().open(path.c_str(), flags | O_CREAT | O_EXCL | kOpenFlags, 0666);
+        if (!S_ISLNK(info.st_mode)) {
+            target.info = info;
+            return target;
+        }
+        FileDescriptor link(sys().open(target.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (!link.valid() || sys().fstat(link.get(), &info) != 0) {
+            return Found::failure(errno);
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            continue; // replaced meanwhile: look again
+        }
+        if (!may_follow_for_writing(info.st_uid)) {
+            return Found::failure(EACCES);
+        }
+        char text[PATH_MAX];
+        const ssize_t length = sys().readlinkat(link.get(), "", text, sizeof text);
+        if (length < 0) {
+            return Found::failure(errno);
+        }
+        if (static_cast<std::size_t>(length) == sizeof text) {
+            return Found::failure(ENAMETOOLONG);
+        }
+        const std::filesystem::path next(std::string(text, static_cast<std::size_t>(length)));
+        target.path = next.is_absolute() ? next : folder_of(target.path) / next;
+        target.through_link = true;
+    }
+    return Found::failure(ELOOP);
+}
+
+// Opens for writing with `flags`, creating an absent file, but never through a symbolic
+// link to nothing: O_CREAT alone would create the link's target, wherever it points. Links
+// are followed as write_target says. The descriptor, or the errno (kDanglingLink for such
+// a link).
+Expected<int, int> open_creating(const std::filesystem::path& path, int flags) {
+    int error = EBUSY;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Expected<WriteTarget, int> found = write_target(path);
+        if (!found) {
+            return Expected<int, int>::failure(found.error());
+        }
+        const WriteTarget& target = found.value();
+        // O_NOFOLLOW: a link put there since it was looked at is looked at in turn.
+        const int fd = sys().open(target.path.c_str(), flags | O_NOFOLLOW | kOpenFlags, 0);
+        if (fd >= 0) {
+            return fd;
+        }
+        error = errno;
+        if (error == ELOOP) {
+            continue;
+        }
+        if (error != ENOENT) {
+            return Expected<int, int>::failure(error);
+        }
+        if (target.through_link) {
+            return Expected<int, int>::failure(kDanglingLink);
+        }
+        // O_EXCL follows no link: one made meanwhile makes it fail with EEXIST.
+        const int created =
+            sys().open(target.path.c_str(), flags | O_CREAT | O_EXCL | kOpenFlags, 0666);
         if (created >= 0) {
             return created;
         }
-        if (errno != EEXIST) {
-            return Expected<int, int>::failure(errno);
+        error = errno;
+        if (error != EEXIST) {
+            return Expected<int, int>::failure(error);
         }
-        struct stat info {};
-        if (sys().lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-            struct stat target {};
-            if (sys().stat(path.c_str(), &target) != 0 && errno == ENOENT) {
-                return Expected<int, int>::failure(kDanglingLink);
-            }
-        }
-        // Created by someone else in between: open it as it is now.
+        // Made by someone else in between: look again.
     }
-    return Expected<int, int>::failure(EBUSY);
+    return Expected<int, int>::failure(error == EEXIST ? EBUSY : error);
 }
 
 // Waits for an exclusive flock on `fd`, for a few seconds at most: our own holders keep it
@@ -218,27 +303,11 @@ mode_t default_file_mode() {
     return 0666 & ~mask;
 }
 
-// The file a rewrite must replace: the target of a symbolic link rather than the link.
-std::filesystem::path rewrite_target(const std::filesystem::path& path) {
-    struct stat info {};
-    if (sys().lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr) {
-            return resolved;
-        }
-    }
-    return path;
-}
-
 void sync_folder(const std::filesystem::path& folder) {
     FileDescriptor dir(sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     if (dir.valid()) {
         sys().fsync(dir.get());
     }
-}
-
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
 // A new file next to `target` holding the bytes with the permission bits given, flushed to
@@ -253,7 +322,9 @@ std::optional<int> write_temporary_next_to(const std::filesystem::path& target,
                                            std::string_view bytes, mode_t mode,
                                            std::optional<Ownership> ownership,
                                            std::optional<TemporaryFile>& temporary) {
-    std::string pattern = target.string() + ".XXXXXX";
+    std::string pattern =
+        (folder_of(target) / temporary_name_prefix<char>(target.filename().string())).string() +
+        "XXXXXX";
     FileDescriptor fd(sys().mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd.valid()) {
         return errno;
@@ -295,38 +366,10 @@ Creation create_in_place(const std::filesystem::path& path, std::string_view byt
     return CreateOutcome::created;
 }
 
-} // namespace
-
-namespace {
-
-std::string too_large(const std::filesystem::path& path, std::string_view size,
-                      std::uint64_t max_size) {
-    return shown_file_name(path) + " est trop grand (" + std::string(size) +
-           ") : la limite est de " + size_text(max_size);
-}
-
-} // namespace
-
-Expected<std::optional<std::string>, std::string>
-read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) {
-    using Content = Expected<std::optional<std::string>, std::string>;
-    FileDescriptor fd(sys().open(path.c_str(), O_RDONLY | kOpenFlags, 0));
-    if (!fd.valid()) {
-        const int error = errno;
-        if (error == ENOENT) {
-            return std::optional<std::string>();
-        }
-        return Content::failure(failure(path, kReading, error));
-    }
-    if (auto refused = refusal_of_non_regular(fd.get())) {
-        return Content::failure(failure(path, kReading, *refused));
-    }
-    struct stat info {};
-    sys().fstat(fd.get(), &info);
-    const auto announced = static_cast<std::uint64_t>(info.st_size > 0 ? info.st_size : 0);
-    if (announced > max_size) {
-        return Content::failure(too_large(path, size_text(announced), max_size));
-    }
+// Reads from the descriptor's position to the end, `announced` bytes expected (the size
+// fstat gave), at most `max_size`: the bytes, or the errno (EFBIG past the bound).
+Expected<std::string, int> read_to_end(int fd, std::uint64_t announced, std::uint64_t max_size) {
+    using Content = Expected<std::string, int>;
     // One byte more than the size, so that a file that grew since fstat is still read
     // whole: the loop then goes on to the end.
     const auto size = static_cast<std::size_t>(announced);
@@ -335,26 +378,25 @@ read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) 
     try {
         content.resize(size + 1);
     } catch (const std::bad_alloc&) {
-        return Content::failure(failure(path, kReading, ENOMEM));
+        return Content::failure(ENOMEM);
     }
     for (;;) {
         if (used == content.size()) {
             if (used > max_size) {
-                return Content::failure(
-                    too_large(path, "plus de " + size_text(max_size), max_size));
+                return Content::failure(EFBIG);
             }
             try {
                 content.resize(std::min<std::uint64_t>(content.size() * 2, max_size + 1));
             } catch (const std::bad_alloc&) {
-                return Content::failure(failure(path, kReading, ENOMEM));
+                return Content::failure(ENOMEM);
             }
         }
-        const ssize_t got = sys().read(fd.get(), content.data() + used, content.size() - used);
+        const ssize_t got = sys().read(fd, content.data() + used, content.size() - used);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return Content::failure(failure(path, kReading, errno));
+            return Content::failure(errno);
         }
         if (got == 0) {
             break;
@@ -365,10 +407,108 @@ read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) 
         }
     }
     if (used > max_size) {
-        return Content::failure(too_large(path, "plus de " + size_text(max_size), max_size));
+        return Content::failure(EFBIG);
     }
     content.resize(used);
-    return std::optional<std::string>(std::move(content));
+    return content;
+}
+
+std::uint64_t announced_size(int fd) {
+    struct stat info {};
+    if (sys().fstat(fd, &info) != 0) {
+        return 0; // read to the end all the same
+    }
+    return static_cast<std::uint64_t>(info.st_size > 0 ? info.st_size : 0);
+}
+
+// The whole content becomes `bytes`, written over the old from the start and flushed to the
+// disk. The errno of the step that failed, else nullopt.
+std::optional<int> overwrite(int fd, std::string_view bytes) {
+    if (sys().lseek(fd, 0, SEEK_SET) != 0) {
+        return errno;
+    }
+    if (auto error = write_all(fd, bytes)) {
+        return error;
+    }
+    if (sys().ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || sys().fsync(fd) != 0) {
+        return errno;
+    }
+    return std::nullopt;
+}
+
+// The rewrite where no temporary file can be made next to the file (a folder that takes no
+// new name, holding a file the user may write): the old content is read whole first, the
+// new one written over it, and should that fail the old content is written back. Unlike the
+// rename, a crash in the middle would leave a mixed file: only where no rename can be had.
+Status rewrite_in_place(const std::filesystem::path& path, const std::filesystem::path& target,
+                        std::string_view bytes) {
+    FileDescriptor fd(sys().open(target.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags, 0));
+    if (!fd.valid()) {
+        return failure(path, kWriting, errno);
+    }
+    if (auto refused = refusal_of_non_regular(fd.get())) {
+        return failure(path, kWriting, *refused);
+    }
+    const Expected<std::string, int> old = read_to_end(fd.get(), announced_size(fd.get()),
+                                                       std::numeric_limits<std::size_t>::max() / 2);
+    if (!old) {
+        return failure(path, kWriting, old.error());
+    }
+    if (auto error = overwrite(fd.get(), bytes)) {
+        overwrite(fd.get(), old.value()); // as far as it goes: the failure is what is told
+        return failure(path, kWriting, *error);
+    }
+    if (fd.close_now() != 0) {
+        return failure(path, kWriting, errno);
+    }
+    return Done{};
+}
+
+std::string too_large(const std::filesystem::path& path, std::string_view size,
+                      std::uint64_t max_size) {
+    return shown_file_name(path) + " est trop grand (" + std::string(size) +
+           ") : la limite est de " + size_text(max_size);
+}
+
+} // namespace
+
+Expected<std::optional<std::string>, FileFailure>
+read_file_if_present_detailed(const std::filesystem::path& path, std::uint64_t max_size) {
+    using Content = Expected<std::optional<std::string>, FileFailure>;
+    FileDescriptor fd(sys().open(path.c_str(), O_RDONLY | kOpenFlags, 0));
+    if (!fd.valid()) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return std::optional<std::string>();
+        }
+        return Content::failure(detailed_failure(path, kReading, error));
+    }
+    if (auto refused = refusal_of_non_regular(fd.get())) {
+        return Content::failure(detailed_failure(path, kReading, *refused));
+    }
+    const std::uint64_t announced = announced_size(fd.get());
+    if (announced > max_size) {
+        return Content::failure({too_large(path, size_text(announced), max_size), false});
+    }
+    Expected<std::string, int> content = read_to_end(fd.get(), announced, max_size);
+    if (!content) {
+        if (content.error() == EFBIG) {
+            return Content::failure(
+                {too_large(path, "plus de " + size_text(max_size), max_size), false});
+        }
+        return Content::failure(detailed_failure(path, kReading, content.error()));
+    }
+    return std::optional<std::string>(std::move(content).value());
+}
+
+Expected<std::optional<std::string>, std::string>
+read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) {
+    using Content = Expected<std::optional<std::string>, std::string>;
+    auto read = read_file_if_present_detailed(path, max_size);
+    if (!read) {
+        return Content::failure(std::move(read).error().description);
+    }
+    return std::move(read).value();
 }
 
 Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,
@@ -485,11 +625,15 @@ Creation create_file_with_content(const std::filesystem::path& path, std::string
 }
 
 Status rewrite_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-    const std::filesystem::path target = rewrite_target(path);
+    const Expected<WriteTarget, int> found = write_target(path);
+    if (!found) {
+        return failure(path, kWriting, found.error());
+    }
+    const WriteTarget& target = found.value();
     mode_t mode = default_file_mode();
     std::optional<Ownership> ownership;
-    struct stat info {};
-    if (sys().stat(target.c_str(), &info) == 0) {
+    if (target.info) {
+        const struct stat& info = *target.info;
         if (S_ISDIR(info.st_mode)) {
             return failure(path, kWriting, EISDIR);
         }
@@ -497,29 +641,30 @@ Status rewrite_file_atomically(const std::filesystem::path& path, std::string_vi
             return failure(path, kWriting, ENXIO);
         }
         // The rename needs only the folder's permission: the file's own must be asked.
-        if (sys().access(target.c_str(), W_OK) != 0) {
+        if (sys().access(target.path.c_str(), W_OK) != 0) {
             return failure(path, kWriting, errno);
         }
         mode = info.st_mode & 07777;
         ownership = Ownership{info.st_uid, info.st_gid};
-    } else if (errno != ENOENT) {
-        return failure(path, kWriting, errno);
-    } else if (struct stat link{}; sys().lstat(path.c_str(), &link) == 0) {
+    } else if (target.through_link) {
         // A link to nothing: replacing it would lose the link, following it would create a
         // file wherever it points.
         return failure(path, kWriting, kDanglingLink);
     }
 
     std::optional<TemporaryFile> temporary;
-    if (auto error = write_temporary_next_to(target, bytes, mode, ownership, temporary)) {
+    if (auto error = write_temporary_next_to(target.path, bytes, mode, ownership, temporary)) {
+        if (!temporary && target.info && (*error == EACCES || *error == EPERM)) {
+            return rewrite_in_place(path, target.path, bytes);
+        }
         return failure(path, kWriting, *error);
     }
-    if (sys().rename(temporary->path().c_str(), target.c_str()) != 0) {
+    if (sys().rename(temporary->path().c_str(), target.path.c_str()) != 0) {
         return failure(path, kWriting, errno);
     }
     temporary->keep();
     // The rename itself reaches the disk only with the folder's entry.
-    sync_folder(folder_of(target));
+    sync_folder(folder_of(target.path));
     return Done{};
 }
 
@@ -532,7 +677,10 @@ FolderLock::~FolderLock() {
 }
 
 Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& path) {
-    const std::filesystem::path folder = folder_of(rewrite_target(path));
+    // Where a rewrite would go; a link that may not be followed is written through by no
+    // one, so its own folder is as good as any.
+    const Expected<WriteTarget, int> target = write_target(path);
+    const std::filesystem::path folder = folder_of(target ? target.value().path : path);
     const int fd = sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) {
         return FolderLock(); // a folder we may not list: go on as a single window would
@@ -545,10 +693,13 @@ Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& pa
 }
 
 void remove_leftover_temporaries(const std::filesystem::path& path, const FolderLock&) {
-    const std::filesystem::path target = rewrite_target(path);
-    const std::string file_name = target.filename().string();
+    const Expected<WriteTarget, int> target = write_target(path);
+    if (!target) {
+        return; // no rewrite goes through it, so none left anything
+    }
+    const std::string file_name = target.value().path.filename().string();
     std::error_code error;
-    std::filesystem::directory_iterator entries(folder_of(target), error);
+    std::filesystem::directory_iterator entries(folder_of(target.value().path), error);
     if (error) {
         return;
     }

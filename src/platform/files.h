@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "expected.h"
+#include "file_failures.h"
 #include "status.h"
 
 namespace norvique {
@@ -27,8 +28,18 @@ Expected<std::string, std::string> read_whole_file(const std::filesystem::path& 
 Expected<std::optional<std::string>, std::string>
 read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size);
 
+// The same read, its failure telling whether it is transient: a file another program has
+// locked for a moment ("fichier verrouillé par un autre programme, réessayez"), a one-off
+// input-output error, no memory for the content. A caller that keeps what it read until the
+// file changes keeps only the failures that are not.
+Expected<std::optional<std::string>, FileFailure>
+read_file_if_present_detailed(const std::filesystem::path& path, std::uint64_t max_size);
+
 // "512 octets", "1,5 Mo", "40 Go" (units of 1024).
 std::string size_text(std::uint64_t bytes);
+
+// Writes follow a symbolic link only when it is the user's own or root's; one that another
+// user made is refused ("accès refusé"), as the kernel does in sticky folders.
 
 // Appends the bytes in a single write; an absent file is created, but never through a
 // symbolic link to nothing. The append holds the file's advisory lock, so that appends of
@@ -53,7 +64,9 @@ Expected<CreateOutcome, std::string> create_file_with_content(const std::filesys
 // so a crash never leaves half a file. A file the user may not write is refused and left
 // as it is; the new file gets the owner, group and permission bits of the old one, or the
 // rewrite is refused. A symbolic link is followed to its target; a link to nothing is
-// refused, never replaced.
+// refused, never replaced. Where the folder takes no new file but the file may be written
+// (a folder of mode 555), the file is rewritten in place, its old content put back when
+// that fails (POSIX).
 Status rewrite_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The exclusive advisory lock (flock) of a folder, held while the object lives. The lock
@@ -85,7 +98,8 @@ private:
 Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& path);
 
 // Removes the temporaries an interrupted rewrite of `path` left next to it: regular files
-// named like it plus "." and six letters or digits, owned by this user. Only while holding
+// of this user's named ".NAME.norvique-tmp-" and six letters or digits
+// (leftover_temporaries.h), and nothing else. Only while holding
 // the folder's lock, when no rewrite of another window can be under way.
 void remove_leftover_temporaries(const std::filesystem::path& path, const FolderLock& held);
 

@@ -100,8 +100,10 @@ FileReason reason_of(DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return FileReason::out_of_memory;
+    // Another program opened the file without sharing it, or locked the bytes asked for.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+        return FileReason::locked;
     case ERROR_BUSY:
         return FileReason::busy;
     case kNotRegular:
@@ -115,6 +117,11 @@ FileReason reason_of(DWORD error) {
 
 std::string failure(const std::filesystem::path& path, std::string_view action, DWORD error) {
     return file_failure(path, action, reason_of(error), error);
+}
+
+FileFailure detailed_failure(const std::filesystem::path& path, std::string_view action,
+                             DWORD error) {
+    return failed_file_operation(path, action, reason_of(error), error);
 }
 
 // Other programs (Notepad, a second window, an indexer) may read, write and rename the
@@ -227,19 +234,18 @@ std::filesystem::path folder_of(const std::filesystem::path& path) {
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
-// "VARIABLES.TXT." plus six letters or digits: a leftover temporary's name.
+// ".VARIABLES.TXT.norvique-tmp-" plus six letters or digits, next to the file: the name
+// that remove_leftover_temporaries knows again (leftover_temporaries.h).
 std::filesystem::path temporary_name(const std::filesystem::path& target) {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static thread_local std::mt19937 random(std::random_device{}());
-    std::wstring suffix = L".";
+    std::wstring name = temporary_name_prefix<wchar_t>(target.filename().native());
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
-        suffix += static_cast<wchar_t>(kLetters[pick(random)]);
+        name += static_cast<wchar_t>(kLetters[pick(random)]);
     }
-    std::filesystem::path name = target;
-    name += suffix;
-    return name;
+    return folder_of(target) / name;
 }
 
 // A new file next to `target` holding the bytes, flushed to the disk. `temporary` names it
@@ -295,23 +301,23 @@ using Creation = Expected<CreateOutcome, std::string>;
 
 } // namespace
 
-Expected<std::optional<std::string>, std::string>
-read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) {
-    using Content = Expected<std::optional<std::string>, std::string>;
+Expected<std::optional<std::string>, FileFailure>
+read_file_if_present_detailed(const std::filesystem::path& path, std::uint64_t max_size) {
+    using Content = Expected<std::optional<std::string>, FileFailure>;
     FileHandle file(open_file(path, GENERIC_READ, OPEN_EXISTING));
     if (!file.valid()) {
         const DWORD error = open_error(path);
         if (is_absence(error)) {
             return std::optional<std::string>();
         }
-        return Content::failure(failure(path, kReading, error));
+        return Content::failure(detailed_failure(path, kReading, error));
     }
     if (auto refused = refusal_of_non_regular(file.get())) {
-        return Content::failure(failure(path, kReading, *refused));
+        return Content::failure(detailed_failure(path, kReading, *refused));
     }
     const std::uint64_t announced = size_of(file.get()).value_or(0);
     if (announced > max_size) {
-        return Content::failure(too_large(path, size_text(announced), max_size));
+        return Content::failure({too_large(path, size_text(announced), max_size), false});
     }
     // One byte more than the size, so that a file that grew meanwhile is still read whole.
     std::string content;
@@ -319,25 +325,26 @@ read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) 
     try {
         content.resize(static_cast<std::size_t>(announced) + 1);
     } catch (const std::bad_alloc&) {
-        return Content::failure(failure(path, kReading, ERROR_NOT_ENOUGH_MEMORY));
+        return Content::failure(detailed_failure(path, kReading, ERROR_NOT_ENOUGH_MEMORY));
     }
+    const FileFailure grew_too_large{too_large(path, "plus de " + size_text(max_size), max_size),
+                                     false};
     for (;;) {
         if (used == content.size()) {
             if (used > max_size) {
-                return Content::failure(
-                    too_large(path, "plus de " + size_text(max_size), max_size));
+                return Content::failure(grew_too_large);
             }
             try {
                 content.resize(std::min<std::uint64_t>(content.size() * 2, max_size + 1));
             } catch (const std::bad_alloc&) {
-                return Content::failure(failure(path, kReading, ERROR_NOT_ENOUGH_MEMORY));
+                return Content::failure(detailed_failure(path, kReading, ERROR_NOT_ENOUGH_MEMORY));
             }
         }
         DWORD got = 0;
         const DWORD wanted =
             static_cast<DWORD>(std::min<std::size_t>(content.size() - used, 1 << 30));
         if (::ReadFile(file.get(), content.data() + used, wanted, &got, nullptr) == 0) {
-            return Content::failure(failure(path, kReading, ::GetLastError()));
+            return Content::failure(detailed_failure(path, kReading, ::GetLastError()));
         }
         if (got == 0) {
             break;
@@ -345,10 +352,20 @@ read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) 
         used += got;
     }
     if (used > max_size) {
-        return Content::failure(too_large(path, "plus de " + size_text(max_size), max_size));
+        return Content::failure(grew_too_large);
     }
     content.resize(used);
     return std::optional<std::string>(std::move(content));
+}
+
+Expected<std::optional<std::string>, std::string>
+read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) {
+    using Content = Expected<std::optional<std::string>, std::string>;
+    auto read = read_file_if_present_detailed(path, max_size);
+    if (!read) {
+        return Content::failure(std::move(read).error().description);
+    }
+    return std::move(read).value();
 }
 
 Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,

@@ -28,6 +28,9 @@ constinit const SystemCalls kRealSystemCalls = {
     [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); },
     [](const char* path, int mode) { return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS); },
     [](int fd, int operation) { return ::flock(fd, operation); },
+    [](int folder_fd, const char* path, char* buffer, std::size_t size) {
+        return ::readlinkat(folder_fd, path, buffer, size);
+    },
 };
 
 namespace detail {

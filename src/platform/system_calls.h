@@ -31,6 +31,7 @@ struct SystemCalls {
     // Whether the effective user may access the file so (faccessat with AT_EACCESS).
     int (*access)(const char* path, int mode);
     int (*flock)(int fd, int operation);
+    ssize_t (*readlinkat)(int folder_fd, const char* path, char* buffer, std::size_t size);
 };
 
 // The calls of the operating system.

@@ -5,15 +5,41 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "definitions_cache.h"
 #include "definitions_file.h"
 #include "temp_folder.h"
+#include "work_budget.h"
+
+#ifndef _WIN32
+#include <cerrno>
+
+#include "failing_system_calls.h"
+#endif
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/aio_abi.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#endif
 
 namespace norvique {
 namespace {
@@ -212,15 +238,70 @@ TEST_F(DefinitionsCacheTest, ASymbolicLinkIsReadEveryTime) {
 }
 #endif
 
-TEST_F(DefinitionsCacheTest, FailuresAreKeptLikeResults) {
-    write(definitions(), "A==1\n");
-    DefinitionsCache cache(definitions());
-    const std::string failure = described(cache.current());
-    EXPECT_EQ(failure, described(load_variables_and_functions(definitions())));
-    EXPECT_EQ(failure.rfind("failure: ", 0), 0U);
-    EXPECT_EQ(described(cache.current()), failure);
-    EXPECT_EQ(cache.reads(), 1 + kReadsWhenUnchanged);
+// The failures that the bytes cause last as long as the bytes do.
+TEST_F(DefinitionsCacheTest, FailuresOfTheContentAreKeptLikeResults) {
+    std::string too_many;
+    for (std::size_t i = 0; i <= kMaxVariables; ++i) {
+        too_many.append("V").append(std::to_string(i)).append("=1\n");
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a bad line", "A==1\n"},
+        {"UTF-16", std::string("\xFF\xFE"
+                               "A\0=\0"
+                               "1\0",
+                               8)},
+        {"not UTF-8", "A=\xE9\n"},
+        {"too many variables", too_many},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(definitions(), c.bytes);
+        DefinitionsCache cache(definitions());
+        const std::string failure = described(cache.current());
+        EXPECT_EQ(failure, described(load_variables_and_functions(definitions())));
+        EXPECT_EQ(failure.rfind("failure: ", 0), 0U);
+        EXPECT_EQ(described(cache.current()), failure);
+        EXPECT_EQ(cache.reads(), 1 + kReadsWhenUnchanged);
+    }
 }
+
+#ifndef _WIN32 // the system-call seam is that of the POSIX files
+// A failure of the reading itself (another program's lease, an I/O error) can end while the
+// file stays as it is: the next load reads again, as a fresh process would.
+TEST_F(DefinitionsCacheTest, AFailedReadIsTriedAgainAtTheNextLoad) {
+    using Call = FailingSystemCalls::Call;
+    const struct {
+        const char* what;
+        Call call;
+        int error;
+    } failures[] = {
+        {"a write lease held by another program", Call::open, EWOULDBLOCK},
+        {"an I/O error on opening", Call::open, EIO},
+        {"a one-off I/O error while reading", Call::read, EIO},
+    };
+    for (const CacheChecks checks : {CacheChecks::every_load, CacheChecks::after_outside_io}) {
+        for (const auto& f : failures) {
+            SCOPED_TRACE(f.what);
+            write(definitions(), "A=1\n");
+            DefinitionsCache cache(definitions(), checks);
+            EXPECT_EQ(described(cache.current()), "A=1\n");
+            write(definitions(), "A=22\n");
+            cache.note_outside_io();
+            {
+                FailingSystemCalls calls;
+                calls.fail(f.call, f.error);
+                EXPECT_EQ(described(cache.current()).rfind("failure: ", 0), 0U);
+            }
+            EXPECT_EQ(described(cache.current()), "A=22\n");
+            EXPECT_EQ(described(cache.current()), "A=22\n");
+            EXPECT_EQ(cache.reads(), 3 + kReadsWhenUnchanged) << "kept once read";
+        }
+    }
+}
+#endif
 
 #ifndef _WIN32 // symbolic links need a privilege on Windows, and Wine makes none
 TEST_F(DefinitionsCacheTest, AfterOutsideIoLooksOnlyWhenIoWasNoted) {
@@ -262,6 +343,261 @@ TEST_F(DefinitionsCacheTest, AfterOutsideIoLooksOnlyWhenIoWasNoted) {
     }
 }
 #endif
+
+#ifdef __linux__
+// Waits until the clock that dates file changes has left the tick of the file's last change,
+// so that a change made now gets other times: within one tick, a change of the same size
+// that no event reports is the kind the cache cannot see (see change_watch.cpp).
+void wait_past_last_change(const fs::path& path) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > info.st_ctim.tv_sec ||
+            (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec > info.st_ctim.tv_nsec)) {
+            return;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up);
+    }
+}
+
+// A program writing with asynchronous writes (io_submit) into a file it keeps open. Such
+// writes make no inotify event.
+class AsynchronousWriter {
+public:
+    AsynchronousWriter() {
+        if (::syscall(SYS_io_setup, 1, &context_) != 0) {
+            context_ = 0;
+        }
+    }
+    ~AsynchronousWriter() {
+        if (context_ != 0) {
+            ::syscall(SYS_io_destroy, context_); // slow: it waits for the kernel's readers
+        }
+        close_file();
+    }
+    AsynchronousWriter(const AsynchronousWriter&) = delete;
+    AsynchronousWriter& operator=(const AsynchronousWriter&) = delete;
+
+    // Holds the file now under the name open, as long as the name holds it: closing a file
+    // open for writing makes an event, which would show the change this writer hides.
+    void hold(const fs::path& path) {
+        struct stat held {};
+        struct stat named {};
+        if (fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            return;
+        }
+        close_file();
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    }
+
+    bool ready() const { return context_ != 0 && fd_ >= 0; }
+
+    // Writes `bytes` at the start of the file in one request and waits for it to complete.
+    void write_at_start(const std::string& bytes) {
+        iocb request{};
+        request.aio_fildes = static_cast<std::uint32_t>(fd_);
+        request.aio_lio_opcode = IOCB_CMD_PWRITE;
+        request.aio_buf = reinterpret_cast<std::uintptr_t>(bytes.data());
+        request.aio_nbytes = bytes.size();
+        iocb* requests[] = {&request};
+        ASSERT_EQ(::syscall(SYS_io_submit, context_, 1, requests), 1);
+        io_event done{};
+        ASSERT_EQ(::syscall(SYS_io_getevents, context_, 1, 1, &done, nullptr), 1);
+        EXPECT_EQ(done.res, static_cast<std::int64_t>(bytes.size()));
+    }
+
+private:
+    void close_file() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    int fd_ = -1;
+    aio_context_t context_ = 0;
+};
+
+TEST_F(DefinitionsCacheTest, AsynchronousWritesOfAWriterThatKeepsTheFileOpenAreSeen) {
+    write(definitions(), "A=1\n");
+    DefinitionsCache cache(definitions());
+    EXPECT_EQ(described(cache.current()), "A=1\n");
+    AsynchronousWriter writer;
+    writer.hold(definitions());
+    ASSERT_TRUE(writer.ready());
+    // The same size, a longer text, the same size again, the same text a line longer.
+    for (const std::string bytes : {"A=2\n", "A=33\n", "A=44\n", "A=4\n\n"}) {
+        SCOPED_TRACE(bytes);
+        wait_past_last_change(definitions());
+        writer.write_at_start(bytes);
+        const std::string fresh = described(load_variables_and_functions(definitions()));
+        EXPECT_EQ(described(cache.current()), fresh);
+    }
+    EXPECT_EQ(described(cache.current()), "A=4\n");
+}
+
+// A change of the lower layer of an overlay mount, under a file that the upper layer does
+// not hold: the overlay's file makes no event. The mount is made in a user namespace of a
+// child process, so the test needs no privilege; where such namespaces are refused it is
+// skipped.
+TEST_F(DefinitionsCacheTest, AChangeOfAnOverlaysLowerLayerIsSeen) {
+    const fs::path lower = file("lower");
+    const fs::path upper = file("upper");
+    const fs::path work = file("work");
+    const fs::path merged = file("merged");
+    for (const fs::path& made : {lower, upper, work, merged}) {
+        fs::create_directory(made);
+    }
+    write(lower / "VARIABLES.TXT", "A=1\n");
+    constexpr int kNoOverlay = 77;
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only what the child writes to its standard error reaches the test's output.
+        const auto map = [](const char* file, const std::string& line) {
+            std::ofstream out(file);
+            out << line;
+            out.flush();
+            return static_cast<bool>(out);
+        };
+        const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + upper.string() +
+                                    ",workdir=" + work.string();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !map("/proc/self/setgroups", "deny") ||
+            !map("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !map("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0) {
+            std::perror("overlay mount");
+            ::_exit(kNoOverlay);
+        }
+        const fs::path shown = merged / "VARIABLES.TXT";
+        DefinitionsCache cache(shown);
+        int stale = described(cache.current()) == "A=1\n" ? 0 : 1;
+        for (const char* bytes : {"A=2\n", "A=33\n", "A=44\n", "A=4\n\n"}) {
+            wait_past_last_change(lower / "VARIABLES.TXT");
+            write(lower / "VARIABLES.TXT", bytes);
+            const std::string fresh = described(load_variables_and_functions(shown));
+            const std::string cached = described(cache.current());
+            if (cached != fresh) {
+                std::fprintf(stderr, "after %s: cached %s, fresh %s\n", bytes, cached.c_str(),
+                             fresh.c_str());
+                ++stale;
+            }
+        }
+        ::_exit(stale == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoOverlay) {
+        GTEST_SKIP() << "no overlay mount in a user namespace here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "stale answers: see the child's output above";
+}
+#endif
+
+// A long series of changes of every kind, drawn at random from a fixed seed: after each, both
+// kinds of cache give what a fresh read gives.
+TEST_F(DefinitionsCacheTest, ASeriesOfChangesGivesNoStaleAnswer) {
+    std::mt19937 random(20261221);
+    const auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    // A few lines of variables and functions, now and then a line that makes the load fail.
+    const auto some_definitions = [&] {
+        std::string text;
+        for (int line = 0, lines = 1 + pick(4); line < lines; ++line) {
+            switch (pick(8)) {
+            case 0:
+                text.append("F").append(std::to_string(pick(3))).append("[x]=x+");
+                text.append(std::to_string(pick(100)));
+                break;
+            case 1:
+                text += pick(4) == 0 ? "B==1" : "' note";
+                break;
+            default:
+                text.append("V").append(std::to_string(pick(5))).append("=");
+                text.append(std::to_string(pick(1000)));
+            }
+            text += pick(3) == 0 ? "\r\n" : "\n";
+        }
+        return text;
+    };
+    const fs::path path = definitions();
+    const fs::path temporary = folder() / "VARIABLES.TXT.tmp";
+#ifdef __linux__
+    AsynchronousWriter writer;
+#endif
+    struct Change {
+        const char* what;
+        bool needs_the_file;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"rewritten", false, [&] { write(path, some_definitions()); }},
+        {"rewritten at the same size", true,
+         [&] {
+             std::string text = content(path);
+             for (char& c : text) {
+                 if (c >= '0' && c <= '9') {
+                     c = static_cast<char>('0' + pick(10));
+                 }
+             }
+             write(path, text);
+         }},
+        {"a new file renamed over it", false,
+         [&] {
+             write(temporary, some_definitions());
+             fs::rename(temporary, path);
+         }},
+        {"deleted", true, [&] { fs::remove(path); }},
+        {"appended to", false,
+         [&] { std::ofstream(path, std::ios::app | std::ios::binary) << some_definitions(); }},
+        {"touched without a change", true,
+         [&] { fs::last_write_time(path, fs::file_time_type::clock::now()); }},
+        {"emptied", true, [&] { fs::resize_file(path, 0); }},
+#ifdef __linux__
+        {"written asynchronously at the same size", true,
+         [&] {
+             std::string text = content(path);
+             std::reverse(text.begin(), text.end());
+             writer.hold(path);
+             wait_past_last_change(path);
+             ASSERT_TRUE(writer.ready());
+             writer.write_at_start(text);
+         }},
+#endif
+    };
+    write(path, some_definitions());
+    DefinitionsCache every_load(path);
+    DefinitionsCache after_io(path, CacheChecks::after_outside_io);
+    int stale = 0;
+    for (int step = 0; step < 400; ++step) {
+        const Change& change =
+            changes[static_cast<std::size_t>(pick(static_cast<int>(changes.size())))];
+        if (change.needs_the_file && !fs::exists(path)) {
+            continue;
+        }
+        change.make();
+        after_io.note_outside_io();
+        const std::string fresh = described(load_variables_and_functions(path));
+        for (DefinitionsCache* cache : {&every_load, &after_io}) {
+            const std::string cached = described(cache->current());
+            if (cached != fresh) {
+                ++stale;
+                ADD_FAILURE() << "step " << step << ", " << change.what << ": cached\n"
+                              << cached << "fresh\n"
+                              << fresh;
+            }
+        }
+    }
+    EXPECT_EQ(stale, 0);
+}
 
 } // namespace
 } // namespace norvique

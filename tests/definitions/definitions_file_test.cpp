@@ -298,6 +298,9 @@ TEST_F(DefinitionsFile, ReadsEachKindOfLine) {
     }
 }
 
+constexpr const char* kNotUtf8 =
+    "VARIABLES.TXT n'est pas en UTF-8 (ANSI ?) : enregistrez-le en UTF-8";
+
 struct FailureCase {
     const char* label;
     std::string bytes;
@@ -341,35 +344,15 @@ TEST_F(DefinitionsFile, FailsOnTheFirstBadLineAndStillListsIt) {
          "VARIABLES.TXT, ligne 2 : plus d'un signe « = »",
          {},
          {"A", "B"}},
-        {"single-byte accented letter",
-         "A=1\nB=\xE9t\xE9\n",
-         "VARIABLES.TXT, ligne 2 : caractères non UTF-8",
-         {},
-         {}},
-        {"invalid bytes in a comment",
-         "' caf\xE9\r\nA=1",
-         "VARIABLES.TXT, ligne 1 : caractères non UTF-8",
-         {},
-         {}},
-        {"sequence cut by a line end",
-         "A=1\r\rB=\xC3\nC=\xA9",
-         "VARIABLES.TXT, ligne 3 : caractères non UTF-8",
-         {},
-         {}},
-        {"encoded surrogate",
-         "A=\xED\xA0\x80",
-         "VARIABLES.TXT, ligne 1 : caractères non UTF-8",
-         {},
-         {}},
-        {"overlong encoding",
-         "A=1\n\xC0\xAF",
-         "VARIABLES.TXT, ligne 2 : caractères non UTF-8",
-         {},
-         {}},
+        {"single-byte accented letter", "A=1\nB=\xE9t\xE9\n", kNotUtf8, {}, {}},
+        {"invalid bytes in a comment", "' caf\xE9\r\nA=1", kNotUtf8, {}, {}},
+        {"sequence cut by a line end", "A=1\r\rB=\xC3\nC=\xA9", kNotUtf8, {}, {}},
+        {"encoded surrogate", "A=\xED\xA0\x80", kNotUtf8, {}, {}},
+        {"overlong encoding", "A=1\n\xC0\xAF", kNotUtf8, {}, {}},
         {"truncated byte-order mark",
          "\xEF\xBB"
          "A=1",
-         "VARIABLES.TXT, ligne 1 : caractères non UTF-8",
+         kNotUtf8,
          {},
          {}},
     };
@@ -390,6 +373,67 @@ TEST_F(DefinitionsFile, FailsOnTheFirstBadLineAndStillListsIt) {
     }
 }
 
+// The bytes of the text in UTF-16, as Notepad's "Unicode" (little-endian) or its "Unicode
+// big endian" saves it; the mark, when wanted, is the text's first character.
+std::string utf16(std::u16string_view text, bool little_endian) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += little_endian ? low : high;
+        bytes += little_endian ? high : low;
+    }
+    return bytes;
+}
+
+TEST_F(DefinitionsFile, AFileInAnotherEncodingSaysWhichAndHowToMendIt) {
+    const std::string utf16_message = "VARIABLES.TXT est en UTF-16 : enregistrez-le en UTF-8";
+    const std::u16string_view notepad =
+        u"\uFEFF' Ce fichier\r\nTxTVA_TN=20%\r\nPrix=5,5 \u20AC\r\n";
+    const std::u16string_view unmarked = u"A=1\r\nTaux_r\u00E9duit=5,5%";
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::string description; // empty: the file loads
+    } cases[] = {
+        {"UTF-16 little-endian with its mark", utf16(notepad, true), utf16_message},
+        {"UTF-16 big-endian with its mark", utf16(notepad, false), utf16_message},
+        {"UTF-16 little-endian without a mark", utf16(unmarked, true), utf16_message},
+        {"UTF-16 big-endian without a mark", utf16(unmarked, false), utf16_message},
+        {"the mark alone", "\xFF\xFE", utf16_message},
+        {"one character without a mark", utf16(u"A", true), utf16_message},
+        {"ANSI (code page 1252)",
+         "' Ce fichier\r\nTaux_r\xE9"
+         "duit=5,5%\r\nPrix=5 \x80\r\n",
+         kNotUtf8},
+        {"ANSI after many valid lines", std::string(5000, '\n') + "Caf\xE9=1", kNotUtf8},
+        // A NUL or two in a UTF-8 file does not make it UTF-16.
+        {"UTF-8 holding a NUL", std::string("A=1\0\nB=2", 8), ""},
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF"
+         "A=1",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write(c.bytes);
+        const auto loaded = load_variables_and_functions(path_);
+        const auto from_text = definitions_from_text(c.bytes, path_);
+        if (c.description.empty()) {
+            EXPECT_TRUE(loaded.ok()) << loaded.error();
+            EXPECT_TRUE(from_text.ok());
+            continue;
+        }
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error(), c.description);
+        ASSERT_FALSE(from_text.ok());
+        EXPECT_EQ(from_text.error(), c.description);
+        EXPECT_TRUE(load_variables_from_file(path_).empty());
+        EXPECT_TRUE(load_functions_from_file(path_).empty());
+        expect_same_lists({}, {});
+    }
+}
+
 TEST_F(DefinitionsFile, DescriptionsNameTheFileGiven) {
     const fs::path other = folder_ / "AUTRE.TXT";
     TempFolderTest::write(other, "A=1=2");
@@ -400,7 +444,10 @@ TEST_F(DefinitionsFile, DescriptionsNameTheFileGiven) {
         const char* bytes;
         const char* description;
     } texts[] = {{"A=1=2", "AUTRE.TXT, ligne 1 : plus d'un signe « = »"},
-                 {"A=1\nB=\xE9", "AUTRE.TXT, ligne 2 : caractères non UTF-8"}};
+                 {"A=1\nB=\xE9", "AUTRE.TXT n'est pas en UTF-8 (ANSI ?) : enregistrez-le en UTF-8"},
+                 {"\xFF\xFE"
+                  "A",
+                  "AUTRE.TXT est en UTF-16 : enregistrez-le en UTF-8"}};
     for (const auto& t : texts) {
         const auto from_text = definitions_from_text(t.bytes, folder_ / "AUTRE.TXT");
         ASSERT_FALSE(from_text.ok());
@@ -535,6 +582,57 @@ TEST_F(DefinitionsFile, LoadsAFiftyMegabyteFile) {
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error(), "VARIABLES.TXT, ligne " + std::to_string(comment_lines + 4) +
                                   " : plus d'un signe « = »");
+}
+
+// `count` lines "V1=1", "V2=1", ... (or "F1[x]=x", ... for functions).
+std::string numbered_definitions(std::size_t count, bool functions, std::size_t first = 1) {
+    std::string bytes;
+    for (std::size_t i = first; i < first + count; ++i) {
+        bytes.append(functions ? "F" : "V").append(std::to_string(i));
+        bytes.append(functions ? "[x]=x\n" : "=1\n");
+    }
+    return bytes;
+}
+
+TEST_F(DefinitionsFile, RefusesMoreDefinitionsThanTheLimits) {
+    const std::string too_many_variables = "VARIABLES.TXT : trop de variables (plus de 100 000)";
+    const std::string too_many_functions = "VARIABLES.TXT : trop de fonctions (plus de 100 000)";
+    const std::string at_both_limits =
+        numbered_definitions(kMaxVariables, false) + numbered_definitions(kMaxFunctions, true);
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::string description; // empty: the file loads
+    } cases[] = {
+        {"as many of each as the limits", at_both_limits, ""},
+        {"a name defined again is no more", at_both_limits + "V1=2\nF1[y]=y\n", ""},
+        {"one variable more", at_both_limits + "Autre=1\n", too_many_variables},
+        {"one function more", at_both_limits + "Autre[x]=x\n", too_many_functions},
+        // The count is kept as the lines are read: the file is refused at the line past the
+        // limit, before any line after it is looked at.
+        {"a bad line after the variable past the limit",
+         numbered_definitions(kMaxVariables + 1, false) + "A==1\n", too_many_variables},
+        {"a bad line before it", "A==1\n" + numbered_definitions(kMaxVariables + 1, false),
+         "VARIABLES.TXT, ligne 1 : plus d'un signe « = »"},
+        {"a million variables", numbered_definitions(1'000'000, false), too_many_variables},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto loaded = definitions_from_text(c.bytes, path_);
+        if (c.description.empty()) {
+            ASSERT_TRUE(loaded.ok()) << loaded.error();
+            EXPECT_EQ(loaded.value().variables.size(), kMaxVariables);
+            EXPECT_EQ(loaded.value().functions.size(), kMaxFunctions);
+            continue;
+        }
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error(), c.description);
+    }
+    // The file read from disk is refused the same way, and named.
+    write(numbered_definitions(kMaxFunctions + 1, true));
+    const auto loaded = load_variables_and_functions(path_);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), too_many_functions);
 }
 
 TEST(DefaultDefinitions, SixLinesEachEndedByTheLineEnd) {

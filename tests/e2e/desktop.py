@@ -80,6 +80,58 @@ def _children_of(pids):
     return found
 
 
+def _processes_marked_by(marker):
+    """Processes whose environment names `marker` (the desktop's folder): the daemons that
+    detach from the process tree (the speech server forks itself away, D-Bus activation
+    starts services as the bus's), which still carry the desktop's runtime folder."""
+    found = set()
+    needle = marker.encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if any(needle in variable for variable in environ.read().split(b"\0")):
+                    found.add(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def _living(pids):
+    """The processes of `pids` that still run (a zombie has ended: it only waits for its
+    parent to collect it)."""
+    alive = set()
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    alive.add(pid)
+        except (OSError, IndexError):
+            pass
+    return alive
+
+
+def _kill_all(pids, sig):
+    for pid in pids:
+        try:
+            os.kill(pid, sig)
+        except (ProcessLookupError, PermissionError):
+            pass
+
+
+# The speech server's own configuration for the desktop: its audio goes to libao's null
+# driver, which never blocks, so that speech never waits for a sound device the machine
+# may not have. The spoken text is read from the screen reader's debug output.
+SPEECHD_CONF = """AudioOutputMethod "libao"
+DefaultModule espeak-ng
+AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
+LogLevel 3
+LogDir "default"
+"""
+LIBAO_CONF = "default_driver=null\n"
+
+
 def _read_line_from(fd, what, timeout=30.0):
     data = b""
     deadline = time.monotonic() + timeout
@@ -126,24 +178,22 @@ class Desktop:
         if os.path.exists(stray):
             with open(stray) as lines:
                 pids += [int(line) for line in lines if line.strip().isdigit()]
-        doomed = set(pids) | _children_of(pids)
+        doomed = set(pids) | _children_of(pids) | _processes_marked_by(self.dir)
         # The newest first: the program before openbox before the bus before Xvfb.
-        for pid in sorted(doomed, reverse=True):
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+        _kill_all(sorted(doomed, reverse=True), signal.SIGTERM)
         deadline = time.monotonic() + 5
         for process in self.processes:
             try:
                 process.wait(max(0.1, deadline - time.monotonic()))
             except subprocess.TimeoutExpired:
                 pass
-        for pid in doomed:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        # Whatever a dying daemon started on its way out is found again by its folder.
+        for _ in range(50):
+            left = _living(doomed | _processes_marked_by(self.dir))
+            if not left:
+                break
+            _kill_all(left, signal.SIGKILL)
+            time.sleep(0.1)
         for process in self.processes:
             try:
                 process.wait(5)
@@ -158,8 +208,16 @@ class Desktop:
         home = os.path.join(self.dir, "home")
         os.mkdir(home)
         base = {key: value for key, value in os.environ.items()
-                if not key.startswith(("DISPLAY", "DBUS_", "QT_", "XDG_", "WAYLAND", "AT_SPI"))}
-        base.update(HOME=home, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+                if not key.startswith(("DISPLAY", "DBUS_", "QT_", "XDG_", "WAYLAND", "AT_SPI",
+                                       "LC_", "LANG", "SPEECHD_", "PULSE_", "ALSA_",
+                                       "GTK_", "GNOME_", "SESSION_MANAGER"))}
+        base.update(HOME=home, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", LANG="C.UTF-8",
+                    XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                    XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                    XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                    XDG_STATE_HOME=os.path.join(home, ".local", "state"),
+                    XDG_CONFIG_DIRS="/etc/xdg", XDG_DATA_DIRS="/usr/local/share:/usr/share")
+        self.write_configuration(base)
 
         read_end, write_end = os.pipe()
         self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
@@ -185,9 +243,21 @@ class Desktop:
                        "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
                        "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"])
         # This process is the screen reader: it talks to the same buses.
-        os.environ.update({k: self.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-                                                    "XDG_RUNTIME_DIR")})
+        os.environ.update({k: v for k, v in self.env.items()
+                           if k.startswith(("DISPLAY", "DBUS_", "XDG_", "HOME", "LC_", "LANG"))})
         self.write_stand_ins()
+
+    def write_configuration(self, env):
+        """The daemons' settings, in the desktop's own home: nothing of the user's or the
+        machine's own session takes part."""
+        speechd = os.path.join(env["XDG_CONFIG_HOME"], "speech-dispatcher")
+        os.makedirs(speechd)
+        with open(os.path.join(speechd, "speechd.conf"), "w") as conf:
+            conf.write(SPEECHD_CONF)
+        with open(os.path.join(env["HOME"], ".libao"), "w") as conf:
+            conf.write(LIBAO_CONF)
+        for key in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+            os.makedirs(env[key], exist_ok=True)
 
     def map_extra_keys(self):
         table = self.run_tool(["xmodmap", "-pke"])

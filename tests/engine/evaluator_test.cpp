@@ -488,6 +488,17 @@ TEST(Evaluator, DescriptionsNameThePlace) {
         {"2*/3", "« * »"},
         {"1 # 2", "« # »"},
         {"1\xC2\xA0+1", "U+00A0"},
+        // What a French keyboard or a pasted French number brings says what to type.
+        {"2\u00B9"
+         "0",
+         "« ¹ » (pour une puissance, tapez ^ puis une espace"},
+        {"2\u2074", "« ⁴ » (pour une puissance"},
+        {"1\u202F"
+         "250,40*2",
+         "U+202F (pas de séparateur de milliers dans un nombre"},
+        {"1\u00A0"
+         "250",
+         "U+00A0 (pas de séparateur de milliers"},
         {"x_total+1", "x_total"},
         {"05", "« 05 »"},
         {"1+2\n+3", "Saut de ligne"},

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 #endif
 
 #include <fstream>
@@ -253,33 +257,44 @@ TEST_F(Files, RewriteThroughASymbolicLinkReplacesItsTarget) {
 // such, and nothing is changed.
 TEST_F(Files, ARefusedAccessIsReportedAsSuch) {
     using Call = FailingSystemCalls::Call;
+    // The calls refused, Call::count where there is no second one.
     const struct {
         const char* label;
-        Call refused;
+        Call refused[2];
         std::optional<std::string> (*run)(const fs::path&);
         const char* failure;
     } cases[] = {
-        {"read", Call::open,
+        {"read",
+         {Call::open, Call::count},
          [](const fs::path& p) { return failure_of(read_whole_file(p, kLimit)); },
          "M.TXT : lecture impossible (accès refusé)"},
-        {"read if present", Call::open,
+        {"read if present",
+         {Call::open, Call::count},
          [](const fs::path& p) { return failure_of(read_file_if_present(p, kLimit)); },
          "M.TXT : lecture impossible (accès refusé)"},
-        {"append", Call::open, [](const fs::path& p) { return failure_of(append_to_file(p, "x")); },
+        {"append",
+         {Call::open, Call::count},
+         [](const fs::path& p) { return failure_of(append_to_file(p, "x")); },
          "M.TXT : écriture impossible (accès refusé)"},
-        {"truncate", Call::open, [](const fs::path& p) { return failure_of(truncate_file(p)); },
+        {"truncate",
+         {Call::open, Call::count},
+         [](const fs::path& p) { return failure_of(truncate_file(p)); },
          "M.TXT : écriture impossible (accès refusé)"},
-        {"create if absent", Call::open,
+        {"create if absent",
+         {Call::open, Call::count},
          [](const fs::path& p) {
              return failure_of(create_file_if_absent(p.parent_path() / "N.TXT"));
          },
          "N.TXT : création impossible (accès refusé)"},
-        {"create with content", Call::mkostemp,
+        {"create with content",
+         {Call::mkostemp, Call::count},
          [](const fs::path& p) {
              return failure_of(create_file_with_content(p.parent_path() / "N.TXT", "x"));
          },
          "N.TXT : création impossible (accès refusé)"},
-        {"rewrite", Call::mkostemp,
+        // Neither a temporary file next to it nor the file itself to write in place.
+        {"rewrite",
+         {Call::mkostemp, Call::open},
          [](const fs::path& p) { return failure_of(rewrite_file_atomically(p, "7\n")); },
          "M.TXT : écriture impossible (accès refusé)"},
     };
@@ -287,25 +302,85 @@ TEST_F(Files, ARefusedAccessIsReportedAsSuch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         FailingSystemCalls calls;
-        calls.fail(c.refused, EACCES);
+        for (const Call refused : c.refused) {
+            if (refused != Call::count) {
+                calls.fail(refused, EACCES);
+            }
+        }
         EXPECT_EQ(c.run(file("M.TXT")), c.failure);
         EXPECT_EQ(content(file("M.TXT")), "12\n");
         EXPECT_EQ(entry_count(), 1u);
     }
 }
 
-TEST_F(Files, AReadOnlyFolderRefusesWritesAndKeepsTheOldContent) {
+// A folder that takes no new name (mode 555): a file the user may write is rewritten in
+// place; a file that is not there cannot be made, nor can one be written that may not be.
+TEST_F(Files, AReadOnlyFolderTakesNoNewFileButItsWritableFilesAreRewritten) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permissions do not bind root";
     }
-    write(file("M.TXT"), "12\n");
+    write(file("M.TXT"), "12\n0.5\n\n\n\nsixth line\n");
+    write(file("R.TXT"), "12\n");
+    ASSERT_EQ(::chmod(file("M.TXT").c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(file("R.TXT").c_str(), 0444), 0);
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(failure_of(rewrite_file_atomically(file("M.TXT"), "7\n")),
-              "M.TXT : écriture impossible (accès refusé)");
+    struct stat before {};
+    ASSERT_EQ(::stat(file("M.TXT").c_str(), &before), 0);
+    EXPECT_EQ(failure_of(rewrite_file_atomically(file("M.TXT"), "7\n")), std::nullopt);
+    EXPECT_EQ(content(file("M.TXT")), "7\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(file("M.TXT").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+
+    EXPECT_EQ(failure_of(rewrite_file_atomically(file("R.TXT"), "7\n")),
+              "R.TXT : écriture impossible (accès refusé)");
+    EXPECT_EQ(content(file("R.TXT")), "12\n");
+    EXPECT_EQ(failure_of(rewrite_file_atomically(file("N.TXT"), "7\n")),
+              "N.TXT : écriture impossible (accès refusé)");
     EXPECT_EQ(failure_of(append_to_file(file("J.TXT"), "x")),
               "J.TXT : écriture impossible (accès refusé)");
-    EXPECT_EQ(content(file("M.TXT")), "12\n");
-    EXPECT_EQ(entry_count(), 1u);
+    EXPECT_EQ(entry_count(), 2u);
+}
+
+// The same through the seam, as root too; and each failure of the rewrite in place leaves
+// the old content byte for byte, even after part of the new one was written over it.
+TEST_F(Files, ARewriteInPlaceThatFailsPutsTheOldContentBack) {
+    using Call = FailingSystemCalls::Call;
+    const fs::path path = file("M.TXT");
+    const std::string old = "12\n0.5\n\n\n\nsixth line\n";
+    write(path, old);
+    {
+        FailingSystemCalls calls;
+        calls.fail(Call::mkostemp, EACCES);
+        EXPECT_EQ(failure_of(rewrite_file_atomically(path, "7\n")), std::nullopt);
+        EXPECT_EQ(content(path), "7\n");
+    }
+    const struct {
+        const char* label;
+        void (*arrange)(FailingSystemCalls&);
+        const char* failure;
+    } cases[] = {
+        {"a full disk after three bytes",
+         [](FailingSystemCalls& c) { c.fail_one_write_after(3, ENOSPC); },
+         "M.TXT : écriture impossible (disque plein)"},
+        {"the flush", [](FailingSystemCalls& c) { c.fail(Call::fsync, EIO); },
+         "M.TXT : écriture impossible (erreur d'entrée-sortie)"},
+        {"the old content unreadable", [](FailingSystemCalls& c) { c.fail(Call::read, EIO); },
+         "M.TXT : écriture impossible (erreur d'entrée-sortie)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write(path, old);
+        FailingSystemCalls calls;
+        calls.fail(Call::mkostemp, EACCES);
+        c.arrange(calls);
+        EXPECT_EQ(
+            failure_of(rewrite_file_atomically(path, "1234567890\n\n\n\n\nlonger than the old\n")),
+            c.failure);
+        EXPECT_EQ(content(path), old);
+        EXPECT_EQ(entry_count(), 1u);
+    }
 }
 #endif
 
@@ -432,27 +507,177 @@ TEST_F(Files, ARewriteKeepsTheOwnerOrIsRefused) {
     EXPECT_EQ(info.st_mode & 07777, 0664u);
     EXPECT_EQ(content(path), "7\n");
 }
+
+// Symbolic links named like the journal or the memory file, in a folder others may write
+// to: one that another user made is not followed for writing (it could lead to any file of
+// the user's), one of the user's own or of root's is. Links of another user are made for
+// real by root, and told through the seam otherwise.
+TEST_F(Files, WritesFollowOnlyTheUsersOwnLinksOrRoots) {
+    fs::create_directory(file("mine"));
+    const fs::path victim = file("mine") / "precious.txt";
+    const fs::path journal = file("JOURNALISATION.TXT");
+    const fs::path memory = file("MEMOIRE.TXT");
+    const struct {
+        const char* label;
+        std::optional<std::string> (*run)(const fs::path&);
+    } writes[] = {
+        {"append", [](const fs::path& p) { return failure_of(append_to_file(p, "1+1 = 2\n")); }},
+        {"truncate", [](const fs::path& p) { return failure_of(truncate_file(p)); }},
+        {"rewrite",
+         [](const fs::path& p) { return failure_of(rewrite_file_atomically(p, "\n\n\n3\n\n")); }},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const bool through_seam : {true, false}) {
+        if (!through_seam && !root) {
+            continue; // only root can give a link to another user
+        }
+        for (const auto& w : writes) {
+            for (const char* shape : {"to the file", "to an own link to the file"}) {
+                SCOPED_TRACE(std::string(w.label) + ", " + shape +
+                             (through_seam ? ", seam" : ", real"));
+                write(victim, "keep me\n");
+                fs::remove(journal);
+                fs::remove(file("step"));
+                if (std::string_view(shape) == "to the file") {
+                    fs::create_symlink(victim, journal);
+                } else { // the user's own link leads to the other user's one
+                    fs::create_symlink(file("step"), journal);
+                    fs::create_symlink("mine/precious.txt", file("step"));
+                }
+                const fs::path foreign = fs::is_symlink(file("step")) ? file("step") : journal;
+                std::optional<FailingSystemCalls> calls;
+                if (through_seam) {
+                    calls.emplace();
+                    calls->link_owned_by(foreign.string(), 4242);
+                } else {
+                    ASSERT_EQ(::lchown(foreign.c_str(), 4242, 4242), 0);
+                }
+                EXPECT_EQ(w.run(journal),
+                          "JOURNALISATION.TXT : écriture impossible (accès refusé)");
+                calls.reset();
+                EXPECT_EQ(content(victim), "keep me\n");
+                EXPECT_TRUE(fs::is_symlink(journal));
+            }
+        }
+    }
+
+    // The user's own links (and root's, when root runs the tests) are followed as before,
+    // relative ones from their own folder.
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.label);
+        write(victim, "a\n");
+        fs::remove(memory);
+        fs::create_symlink("mine/precious.txt", memory);
+        EXPECT_EQ(w.run(memory), std::nullopt);
+        EXPECT_TRUE(fs::is_symlink(memory));
+        EXPECT_NE(content(victim), "a\n");
+    }
+}
+
+// An open or a read that another program's lock or lease turns away (EWOULDBLOCK) has its
+// own reason, and a failure says whether it may pass if the read is simply tried again.
+TEST_F(Files, AReadFailureTellsWhetherItIsTransient) {
+    using Call = FailingSystemCalls::Call;
+    const fs::path path = file("V.TXT");
+    write(path, "A=1\n");
+    const struct {
+        const char* label;
+        Call call;
+        int error;
+        const char* failure;
+        bool transient;
+    } cases[] = {
+        {"lease at the open", Call::open, EWOULDBLOCK,
+         "V.TXT : lecture impossible (fichier verrouillé par un autre programme, réessayez)", true},
+        {"lock at the read", Call::read, EAGAIN,
+         "V.TXT : lecture impossible (fichier verrouillé par un autre programme, réessayez)", true},
+        {"one-off input-output error", Call::read, EIO,
+         "V.TXT : lecture impossible (erreur d'entrée-sortie)", true},
+        {"no descriptor left", Call::open, EMFILE,
+         "V.TXT : lecture impossible (trop de fichiers ouverts)", true},
+        {"refused", Call::open, EACCES, "V.TXT : lecture impossible (accès refusé)", false},
+        {"a name too long", Call::open, ENAMETOOLONG, "V.TXT : lecture impossible (nom trop long)",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FailingSystemCalls calls;
+        calls.fail(c.call, c.error);
+        const auto read = read_file_if_present_detailed(path, kLimit);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().description, c.failure);
+        EXPECT_EQ(read.error().transient, c.transient);
+        calls.fail(c.call, c.error);
+        EXPECT_EQ(failure_of(read_whole_file(path, kLimit)), c.failure);
+    }
+    // What the file as it stands causes lasts until it changes.
+    write(path, std::string(11, 'x'));
+    const auto large = read_file_if_present_detailed(path, 10);
+    ASSERT_FALSE(large.ok());
+    EXPECT_FALSE(large.error().transient);
+    fs::remove(path);
+    fs::create_directory(path);
+    const auto folder = read_file_if_present_detailed(path, kLimit);
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error().description, "V.TXT est un dossier");
+    EXPECT_FALSE(folder.error().transient);
+}
+
+// A real write lease: while another holder has it, the read is turned away at once instead
+// of waiting for the lease to be given back.
+TEST_F(Files, AFileUnderAnotherHoldersLeaseIsToldLocked) {
+    const fs::path path = file("V.TXT");
+    write(path, "A=1\n");
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    // The break of the lease is told to its holder by SIGIO, which would end this process.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGIO, &ignore, &previous), 0);
+    if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+        const int error = errno;
+        ::close(holder);
+        ::sigaction(SIGIO, &previous, nullptr);
+        GTEST_SKIP() << "no leases on this file system: " << std::strerror(error);
+    }
+    const auto read = read_file_if_present_detailed(path, kLimit);
+    ::close(holder);
+    ::sigaction(SIGIO, &previous, nullptr);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().description,
+              "V.TXT : lecture impossible (fichier verrouillé par un autre programme, réessayez)");
+    EXPECT_TRUE(read.error().transient);
+    EXPECT_EQ(read_whole_file(path, kLimit).value(), "A=1\n"); // once the lease is gone
+}
 #endif
 
-// What an interrupted rewrite leaves is its temporary: the file's name, a point and six
-// letters or digits. Only those, only regular files, only this user's, are removed.
+// What an interrupted rewrite leaves is its temporary: a point, the file's name,
+// ".norvique-tmp-" and six letters or digits. Only those, only regular files, only this
+// user's, are removed; a copy the user made under any other name stays.
 TEST_F(Files, LeftoverTemporariesOfTheFileAreRemovedAndNothingElse) {
     const fs::path path = file("M.TXT");
     write(path, "12\n");
-    for (const char* name : {"M.TXT.a1B2c3", "M.TXT.zzzzzz"}) {
+    for (const char* name : {".M.TXT.norvique-tmp-a1B2c3", ".M.TXT.norvique-tmp-zzzzzz"}) {
         write(file(name), "half");
     }
-    const char* kept[] = {"M.TXT.abc12",  "M.TXT.abc1234", "M.TXT.ab-123",
-                          "N.TXT.abc123", "M.TXT.old",     "M.TXTabcdef1"};
+    const char* kept[] = {// what a person names a copy
+                          "M.TXT.backup", "M.TXT.ancien", "M.TXT.old", "M.TXT.123456",
+                          "M.TXT.a1B2c3", ".M.TXT.123456", ".M.TXT.backup",
+                          // near misses of the temporary's own form
+                          ".M.TXT.norvique-tmp-abc12", ".M.TXT.norvique-tmp-abc1234",
+                          ".M.TXT.norvique-tmp-ab-123", ".N.TXT.norvique-tmp-abc123",
+                          "M.TXT.norvique-tmp-abc123", ".M.TXT.norvique-tmpabc123",
+                          ".M.TXTnorvique-tmp-abc123", "..M.TXT.norvique-tmp-abc123"};
     for (const char* name : kept) {
         write(file(name), "mine");
     }
-    fs::create_directory(file("M.TXT.folder"));
+    fs::create_directory(file(".M.TXT.norvique-tmp-folder"));
 #ifndef _WIN32
-    fs::create_symlink(file("N.TXT.abc123"), file("M.TXT.LINK01"));
+    fs::create_symlink(file("M.TXT.backup"), file(".M.TXT.norvique-tmp-LINK01"));
     if (::geteuid() == 0) {
-        write(file("M.TXT.other1"), "another user's");
-        ASSERT_EQ(::chown(file("M.TXT.other1").c_str(), 4242, 4242), 0);
+        write(file(".M.TXT.norvique-tmp-other1"), "another user's");
+        ASSERT_EQ(::chown(file(".M.TXT.norvique-tmp-other1").c_str(), 4242, 4242), 0);
     }
 #endif
     const std::size_t before = entry_count();
@@ -462,8 +687,8 @@ TEST_F(Files, LeftoverTemporariesOfTheFileAreRemovedAndNothingElse) {
         remove_leftover_temporaries(path, lock.value());
     }
     EXPECT_EQ(entry_count(), before - 2);
-    EXPECT_FALSE(fs::exists(file("M.TXT.a1B2c3")));
-    EXPECT_FALSE(fs::exists(file("M.TXT.zzzzzz")));
+    EXPECT_FALSE(fs::exists(file(".M.TXT.norvique-tmp-a1B2c3")));
+    EXPECT_FALSE(fs::exists(file(".M.TXT.norvique-tmp-zzzzzz")));
     for (const char* name : kept) {
         EXPECT_EQ(content(file(name)), "mine") << name;
     }

@@ -154,6 +154,27 @@ TEST_F(Journal, ALinkToNothingIsRefusedAndCreatesNothing) {
     EXPECT_TRUE(fs::is_empty(file("elsewhere")));
 }
 
+// JOURNALISATION.TXT made by another user as a link to a file of the user's: neither an
+// entry nor "Effacer le journal" writes through it. As root for real, else through the seam.
+TEST_F(Journal, AnotherUsersLinkIsNotWrittenThrough) {
+    const fs::path journal = file("JOURNALISATION.TXT");
+    const fs::path victim = file("precious.txt");
+    write(victim, "keep me\n");
+    fs::create_symlink(victim, journal);
+    std::optional<FailingSystemCalls> calls;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(journal.c_str(), 4242, 4242), 0);
+    } else {
+        calls.emplace();
+        calls->link_owned_by(journal.string(), 4242);
+    }
+    const std::string refused = "JOURNALISATION.TXT : écriture impossible (accès refusé)";
+    EXPECT_EQ(failure_of(log_calculation("1+1", Number::integer(2), journal)), refused);
+    EXPECT_EQ(failure_of(clear_log_file(journal)), refused);
+    EXPECT_EQ(content(victim), "keep me\n");
+    EXPECT_TRUE(fs::is_symlink(journal));
+}
+
 // Another window's entry, appended while this one's write was failing part-way, stays.
 TEST_F(Journal, ACutShortEntryKeepsAnotherWindowsEntry) {
     const fs::path journal = file("JOURNALISATION.TXT");

@@ -138,8 +138,9 @@ TEST_F(Memory, AFolderNamedLikeTheFileIsReportedAndLeftAlone) {
 }
 
 // Every step of the rewrite can fail: the temporary file's creation, its writes, its
-// permission bits, its flush, its close, the rename over the file. Each time the file keeps
-// every byte, no temporary file stays behind, and the cause is reported.
+// permission bits, its flush, its close, the rename over the file; and where the folder
+// takes no temporary file, the rewrite in place. Each time the file keeps every byte, no
+// temporary file stays behind, and the cause is reported.
 TEST_F(Memory, AFailedRewriteKeepsTheFileByteForByte) {
     using Call = FailingSystemCalls::Call;
     const struct {
@@ -147,8 +148,20 @@ TEST_F(Memory, AFailedRewriteKeepsTheFileByteForByte) {
         void (*arrange)(FailingSystemCalls&);
         const char* reason;
     } cases[] = {
-        {"no temporary file", [](FailingSystemCalls& c) { c.fail(Call::mkostemp, EACCES); },
-         "accès refusé"},
+        {"no room for a temporary file",
+         [](FailingSystemCalls& c) { c.fail(Call::mkostemp, ENOSPC); }, "disque plein"},
+        {"in place, short write, then a full disk",
+         [](FailingSystemCalls& c) {
+             c.fail(Call::mkostemp, EACCES);
+             c.fail_one_write_after(3, ENOSPC);
+         },
+         "disque plein"},
+        {"in place, flush",
+         [](FailingSystemCalls& c) {
+             c.fail(Call::mkostemp, EACCES);
+             c.fail(Call::fsync, EIO);
+         },
+         "erreur d'entrée-sortie"},
         {"write refused at once", [](FailingSystemCalls& c) { c.fail_writes_after(0, ENOSPC); },
          "disque plein"},
         {"short write, then a full disk",
@@ -204,17 +217,35 @@ TEST_F(Memory, ARefusedAccessIsReportedAsSuch) {
     EXPECT_EQ(content(memory), "12\n");
 }
 
-TEST_F(Memory, AReadOnlyFolderKeepsTheFileAsItWas) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind root";
-    }
+// A folder that takes no new file (mode 555) holding a MEMOIRE.TXT the user may write: the
+// stores and RAZ M rewrite it in place; through the seam as root, by the folder's bits
+// otherwise. A file the user may not write there is left as it was.
+TEST_F(Memory, AReadOnlyFolderStillTakesStoresInAWritableFile) {
     const fs::path memory = file("MEMOIRE.TXT");
-    write(memory, "12\n");
+    const auto check = [&] {
+        write(memory, "12\n0.5\n\n\n\nsixth\n");
+        EXPECT_EQ(failure_of(store_in_memory(3, "7", memory)), std::nullopt);
+        EXPECT_EQ(content(memory), "12\n0.5\n7\n\n\nsixth\n");
+        EXPECT_EQ(recall_memory_slot(3, memory), "7");
+        EXPECT_EQ(failure_of(clear_memory_file(memory)), std::nullopt);
+        EXPECT_EQ(content(memory), "\n\n\n\n\n");
+        EXPECT_EQ(entry_count(), 1u);
+    };
+    {
+        FailingSystemCalls calls;
+        calls.fail(FailingSystemCalls::Call::mkostemp, EACCES);
+        check();
+    }
+    if (::geteuid() == 0) {
+        return; // the folder's bits do not bind root
+    }
+    write(memory, "");
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(store_in_memory(1, "7", memory).ok());
-    EXPECT_FALSE(clear_memory_file(memory).ok());
-    EXPECT_EQ(content(memory), "12\n");
-    EXPECT_EQ(recall_memory_slot(1, memory), "12");
+    check();
+    ASSERT_EQ(::chmod(memory.c_str(), 0444), 0);
+    EXPECT_EQ(failure_of(store_in_memory(1, "5", memory)),
+              "MEMOIRE.TXT : écriture impossible (accès refusé)");
+    EXPECT_EQ(content(memory), "\n\n\n\n\n");
 }
 
 // Two windows store into their own slots many times each, at the same time: neither ever
@@ -294,19 +325,53 @@ TEST_F(Memory, AWriteProtectedFileIsLeftByteForByte) {
     }
 }
 
-// A store that was killed between its temporary file and the rename left that file; the
-// next start removes it.
-TEST_F(Memory, StartUpRemovesWhatAKilledStoreLeft) {
+// A store cut short between its temporary file and the rename (the rename fails, and so
+// does the removal of the temporary, as when the window is killed) leaves that file; the
+// next start removes it, and none of the copies the user keeps beside the file.
+TEST_F(Memory, StartUpRemovesWhatAKilledStoreLeftAndNoCopyOfTheUsers) {
     const fs::path memory = file("MEMOIRE.TXT");
     write(memory, "12\n");
-    write(file("MEMOIRE.TXT.Ab12Cd"), "7\n\n\n\n\n");
-    write(file("MEMOIRE.TXT.bak"), "kept\n");
+    const char* copies[] = {"MEMOIRE.TXT.backup", "MEMOIRE.TXT.ancien", "MEMOIRE.TXT.old",
+                            "MEMOIRE.TXT.123456", ".MEMOIRE.TXT.Ab12Cd"};
+    for (const char* name : copies) {
+        write(file(name), "kept\n");
+    }
+    {
+        FailingSystemCalls calls;
+        calls.fail(FailingSystemCalls::Call::rename, EIO);
+        calls.fail(FailingSystemCalls::Call::unlink, EIO);
+        EXPECT_FALSE(store_in_memory(1, "7", memory).ok());
+    }
+    ASSERT_EQ(entry_count(), 1 + std::size(copies) + 1); // the leftover
     auto slots = open_memory_slots(memory);
     ASSERT_TRUE(slots.ok()) << slots.error();
     EXPECT_EQ(slots.value()[0], "12");
-    EXPECT_FALSE(fs::exists(file("MEMOIRE.TXT.Ab12Cd")));
-    EXPECT_EQ(content(file("MEMOIRE.TXT.bak")), "kept\n");
-    EXPECT_EQ(entry_count(), 2u);
+    for (const char* name : copies) {
+        EXPECT_EQ(content(file(name)), "kept\n") << name;
+    }
+    EXPECT_EQ(entry_count(), 1 + std::size(copies));
+}
+
+// MEMOIRE.TXT made by another user as a link to a file of the user's, in a folder others
+// may write to: neither M1 nor RAZ M writes through it. As root for real, else through the
+// seam.
+TEST_F(Memory, AnotherUsersLinkIsNotWrittenThrough) {
+    const fs::path memory = file("MEMOIRE.TXT");
+    const fs::path victim = file("precious.txt");
+    write(victim, "keep me\n");
+    fs::create_symlink(victim, memory);
+    std::optional<FailingSystemCalls> calls;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(memory.c_str(), 4242, 4242), 0);
+    } else {
+        calls.emplace();
+        calls->link_owned_by(memory.string(), 4242);
+    }
+    const std::string refused = "MEMOIRE.TXT : écriture impossible (accès refusé)";
+    EXPECT_EQ(failure_of(store_in_memory(3, "7", memory)), refused);
+    EXPECT_EQ(failure_of(clear_memory_file(memory)), refused);
+    EXPECT_EQ(content(victim), "keep me\n");
+    EXPECT_TRUE(fs::is_symlink(memory));
 }
 
 // A link to nothing named MEMOIRE.TXT is an unreadable memory file: start-up, stores and

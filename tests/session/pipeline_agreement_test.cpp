@@ -1,67 +1,103 @@
-// The window-free pipeline (what norvique-eval prints) and the session's "Evaluer" must
-// give the same label for every outcome, under every combination of the display options.
+// The pipeline's plain way against its general way: for a formula the plain way computes,
+// the outcome it makes (kind, value, the formula the journal writes) and what is shown of
+// it (label, kind shown, clipboard) must be those of the general way, under every
+// combination of the display options.
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "definitions_file.h"
 #include "evaluation_pipeline.h"
-#include "session_driver.h"
+#include "temp_folder.h"
 
 namespace norvique {
 namespace {
 
-using SessionPipelineAgreement = SessionTest;
+using PipelinePlainWay = TempFolderTest;
 
-TEST_F(SessionPipelineAgreement, TheSameLabelAsTheSessionShows) {
-    write(files_.definitions, default_definitions_content() + "Remise=0,1\n");
-    const std::string formulas[] = {
+TEST_F(PipelinePlainWay, PresentsWhatTheGeneralWayPresents) {
+    write(file("VARIABLES.TXT"), default_definitions_content() + "Remise=0,1\n");
+    const LoadedDefinitions loaded = load_variables_and_functions(file("VARIABLES.TXT"));
+    ASSERT_TRUE(loaded.ok());
+    const ResolvedDefinitions resolved(loaded);
+    ASSERT_TRUE(resolved.leave_plain_arithmetic());
+    const DefinitionsSource source(
+        [&resolved]() -> const ResolvedDefinitions& { return resolved; });
+
+    std::vector<std::string> formulas = {
         "2+3",
         "2/3",
         "1234,5",
         "-0,001",
         "10^16",
         "0.1+0.2",
-        "Calcul_TTC[100; 0.2]",
-        "100*TxTVA_TN*(1-Remise)",
-        " \n ",
-        "(1+2",
-        "20%5",
+        "1,5*2,5",
+        "7\\2",
+        "-7\\2",
+        "2^-1",
+        "-2^2",
+        "(-2)^2",
+        "0^0",
+        "2^0,5",
+        "10^400",
+        "-10^400",
+        "2^2000",
         "1/0",
-        "FonctionA[1/0]",
-        "FonctionB[3;4]",
-        "FonctionC[1]",
-        "x+1",
-        "1/0+",
-        "10^400",  // beyond double range: fails to display with two decimals
-        "-10^400", // the same, negative
-        "\xff",    // not UTF-8
+        "1/0,0",
+        "(1+2",
+        "1)",
+        "1 + 2",
+        "05",
+        ",5",
+        "1,",
+        "1234567,891",
+        "999999999999*999999999999",
+        "123456789012345678901234567890",
+        "((96,565+179,656)/(781,515+40)-39,7)/50",
     };
-    for (const bool two_decimals_on : {true, false}) {
-        for (const bool separator_on : {true, false}) {
-            SessionDriver& driver = start();
-            driver.run({logging(false), two_decimals(two_decimals_on), separator(separator_on)});
-            for (const std::string& formula : formulas) {
-                SCOPED_TRACE(formula + (two_decimals_on ? " / two decimals" : "") +
-                             (separator_on ? " / separator" : ""));
-                std::optional<LoadedDefinitions> loaded;
-                const DefinitionsSource definitions([&]() -> const LoadedDefinitions& {
-                    return loaded.emplace(load_variables_and_functions(files_.definitions));
-                });
-                const PresentedOutcome presented =
-                    present_evaluation(formula, definitions, {two_decimals_on, separator_on});
+    std::mt19937_64 random(20261221);
+    const std::vector<std::string> pieces = {
+        "0", "7", "12", "05", "1,5", "0,25", ",5", "3.",   "999999999", "+",    "-",
+        "*", "/", "^",  "\\", " ",   "(",    ")",  "2^64", "10^20",     "3^300"};
+    for (int i = 0; i < 5000; ++i) {
+        std::string formula = pieces[random() % 9];
+        const auto count = random() % 9;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            formula += pieces[random() % pieces.size()];
+        }
+        formulas.push_back(formula);
+    }
 
-                driver.run(evaluate(formula));
-                const SessionView& view = driver.session.view();
-                EXPECT_EQ(view.label_text, presented.label_text());
-                EXPECT_EQ(view.label_role,
-                          presented.is_result() ? LabelRole::result : LabelRole::error);
-                EXPECT_EQ(view.copy_enabled, presented.is_result());
+    int plain_taken = 0;
+    for (const std::string& formula : formulas) {
+        if (!evaluate_plain_arithmetic(formula, resolved)) {
+            continue; // both calls would go the general way
+        }
+        ++plain_taken;
+        for (const bool two_decimals : {true, false}) {
+            for (const bool separator : {true, false}) {
+                SCOPED_TRACE(formula + (two_decimals ? " / two decimals" : "") +
+                             (separator ? " / separator" : ""));
+                const DisplayOptions options{two_decimals, separator};
+                const PresentedOutcome plain = present_evaluation(formula, source, options);
+                const PresentedOutcome general =
+                    present_general_evaluation(formula, source, options);
+                ASSERT_EQ(plain.outcome.kind, general.outcome.kind);
+                ASSERT_EQ(plain.outcome.value, general.outcome.value);
+                ASSERT_EQ(plain.outcome.formula, general.outcome.formula);
+                ASSERT_EQ(plain.outcome.message, general.outcome.message);
+                ASSERT_EQ(plain.shown_kind, general.shown_kind);
+                ASSERT_EQ(plain.error_kind, general.error_kind);
+                ASSERT_EQ(plain.label_text(), general.label_text());
+                ASSERT_EQ(plain.clipboard(), general.clipboard());
             }
         }
     }
+    EXPECT_GT(plain_taken, 1000); // the plain way was taken often enough to tell
 }
 
 } // namespace

@@ -19,7 +19,19 @@ namespace norvique {
 
 class FailingSystemCalls {
 public:
-    enum class Call { open, write, fchmod, fchown, fsync, close, mkostemp, rename, count };
+    enum class Call {
+        open,
+        read,
+        write,
+        fchmod,
+        fchown,
+        fsync,
+        close,
+        mkostemp,
+        rename,
+        unlink,
+        count
+    };
 
     FailingSystemCalls() : replaced_(install()) {}
     ~FailingSystemCalls() { state() = {}; }
@@ -36,6 +48,14 @@ public:
     void fail_writes_after(std::size_t bytes, int error) {
         state().write_budget = bytes;
         state().write_error = error;
+        state().write_failures_left.reset();
+    }
+
+    // The same, but only one write fails: those after it succeed again, as when some space
+    // was freed meanwhile.
+    void fail_one_write_after(std::size_t bytes, int error) {
+        fail_writes_after(bytes, error);
+        state().write_failures_left = 1;
     }
 
     // Runs `action` once, at the start of the next write(), before any of its bytes: what
@@ -48,6 +68,15 @@ public:
     // do not bind root): opens for writing and access(W_OK) fail with EACCES.
     void refuse_writing_to(std::string path) { state().write_protected = std::move(path); }
 
+    // The symbolic link at `path` is owned by `owner`, as lstat and fstat tell it: a link
+    // that another user made, which only root could make for real.
+    void link_owned_by(const std::string& path, uid_t owner) {
+        struct stat info {};
+        if (kRealSystemCalls.lstat(path.c_str(), &info) == 0) {
+            state().foreign_link = ForeignLink{info.st_dev, info.st_ino, owner};
+        }
+    }
+
     // Bytes that reached a file through write() since the object was made.
     std::size_t bytes_written() const { return state().written; }
 
@@ -56,10 +85,17 @@ private:
         int skip = 0;
         int error = 0;
     };
+    struct ForeignLink {
+        dev_t device;
+        ino_t inode;
+        uid_t owner;
+    };
     struct State {
         std::optional<Plan> plans[static_cast<std::size_t>(Call::count)];
         std::optional<std::size_t> write_budget;
         int write_error = 0;
+        std::optional<int> write_failures_left; // nullopt: every write past the budget fails
+        std::optional<ForeignLink> foreign_link;
         std::size_t written = 0;
         std::function<void()> before_write;
         std::optional<std::string> write_protected;
@@ -73,6 +109,13 @@ private:
     static State& state() {
         static State instance;
         return instance;
+    }
+
+    static void own_link(int done, struct stat* info) {
+        const std::optional<ForeignLink>& link = state().foreign_link;
+        if (done == 0 && link && info->st_dev == link->device && info->st_ino == link->inode) {
+            info->st_uid = link->owner;
+        }
     }
 
     // Whether this call of `call` is the one to fail; errno is then set.
@@ -109,6 +152,9 @@ private:
                 }
                 return kRealSystemCalls.access(path, mode);
             };
+            c.read = [](int fd, void* buffer, std::size_t size) -> ssize_t {
+                return failing(Call::read) ? -1 : kRealSystemCalls.read(fd, buffer, size);
+            };
             c.write = [](int fd, const void* buffer, std::size_t size) -> ssize_t {
                 State& s = state();
                 if (s.before_write) {
@@ -119,6 +165,9 @@ private:
                 }
                 if (s.write_budget) {
                     if (*s.write_budget == 0) {
+                        if (s.write_failures_left && --*s.write_failures_left == 0) {
+                            s.write_budget.reset();
+                        }
                         errno = s.write_error;
                         return -1;
                     }
@@ -132,6 +181,16 @@ private:
                     }
                 }
                 return written;
+            };
+            c.lstat = [](const char* path, struct stat* info) {
+                const int done = kRealSystemCalls.lstat(path, info);
+                own_link(done, info);
+                return done;
+            };
+            c.fstat = [](int fd, struct stat* info) {
+                const int done = kRealSystemCalls.fstat(fd, info);
+                own_link(done, info);
+                return done;
             };
             c.fchmod = [](int fd, mode_t mode) {
                 return failing(Call::fchmod) ? -1 : kRealSystemCalls.fchmod(fd, mode);
@@ -155,6 +214,9 @@ private:
             };
             c.rename = [](const char* from, const char* to) {
                 return failing(Call::rename) ? -1 : kRealSystemCalls.rename(from, to);
+            };
+            c.unlink = [](const char* path) {
+                return failing(Call::unlink) ? -1 : kRealSystemCalls.unlink(path);
             };
             return c;
         }();

@@ -1,4 +1,4 @@
-// The command-line evaluator with the program's definitions cache, which looks for changes
+// The command-line evaluator keeps its definitions between formulas and looks for changes
 // of the file only after input was taken or output written: a change made between two
 // pieces of input, or after a piece of output, is seen by the formulas that follow.
 
@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "definitions_cache.h"
 #include "eval_cli.h"
 #include "temp_folder.h"
 
@@ -82,14 +81,9 @@ class EvalCliDefinitions : public TempFolderTest {
 protected:
     std::filesystem::path definitions() const { return file("VARIABLES.TXT"); }
 
-    // Runs the evaluator as the program does: one cache that looks after outside I/O.
     int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out) {
-        DefinitionsCache cache(definitions(), CacheChecks::after_outside_io);
-        const DefinitionsSource source(
-            [&cache]() -> const LoadedDefinitions& { return cache.current(); });
         std::ostringstream err;
-        const int status =
-            run_eval_cli(args, in, out, err, source, [&cache] { cache.note_outside_io(); });
+        const int status = run_eval_program(args, in, out, err, definitions());
         EXPECT_EQ(err.str(), "");
         return status;
     }
@@ -107,13 +101,16 @@ TEST_F(EvalCliDefinitions, AChangeBetweenInputLinesIsSeenByTheNextFormula) {
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
         write(definitions(), "X=1\n");
-        LineByLineInput lines({"X\n", "X*10\n", "X*100\n"}, c.announced, [&](std::size_t k) {
-            write(definitions(), "X=" + std::to_string(k + 1) + "\n");
-        });
+        // The last formula is of plain arithmetic, which a file that does not load fails too.
+        LineByLineInput lines(
+            {"X\n", "X*10\n", "X*100\n", "1+1\n", "1+1\n"}, c.announced, [&](std::size_t k) {
+                write(definitions(), k < 4 ? "X=" + std::to_string(k + 1) + "\n" : "X==1\n");
+            });
         std::istream in(&lines);
         std::ostringstream out;
-        EXPECT_EQ(run({}, in, out), 0);
-        EXPECT_EQ(out.str(), "Résultat : 1.0\nRésultat : 20.0\nRésultat : 300.0\n");
+        EXPECT_EQ(run({}, in, out), 1);
+        EXPECT_EQ(out.str(), "Résultat : 1.0\nRésultat : 20.0\nRésultat : 300.0\nRésultat : 2.0\n"
+                             "Erreur : VARIABLES.TXT, ligne 1 : plus d'un signe « = »\n");
     }
 }
 

@@ -1,22 +1,31 @@
+// norvique-eval through the entry its main() calls: the definitions file of a fresh
+// folder, kept resolved between formulas, so that formulas of plain arithmetic go the
+// plain way as they do in the program, and every other formula the general way.
+
 #include "eval_cli.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+#include "work_budget.h"
+
 namespace norvique {
 namespace {
 
-Definitions default_like_definitions() {
-    Definitions definitions;
-    definitions.variables.set("TxTVA_TN", "20%");
-    definitions.variables.set("TxTVA_TR", "TxTVA_TN/2");
-    definitions.functions.set("Calcul_TTC", FunctionDefinition{{"Base", "Taux"}, "Base*(1+Taux)"});
-    definitions.functions.set("FonctionA", FunctionDefinition{{"x"}, "x^2"});
-    return definitions;
-}
+// The default file's definitions, and a name that makes a formula of plain arithmetic go
+// the general way ("2/3*Un").
+const std::string kDefinitions = "TxTVA_TN=20%\n"
+                                 "TxTVA_TR=TxTVA_TN/2\n"
+                                 "Calcul_TTC[Base;Taux]=Base*(1+Taux)\n"
+                                 "FonctionA[x]=x^2\n"
+                                 "Un=1\n";
 
 struct CliRun {
     int status = -1;
@@ -24,51 +33,239 @@ struct CliRun {
     std::string err;
 };
 
-CliRun run_cli(const std::vector<std::string>& args, const std::string& input,
-               const DefinitionsLoader& loader) {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.status = run_eval_cli(args, in, out, err, loader);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
+class EvalCli : public TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        write(definitions(), kDefinitions);
+    }
 
-CliRun run_cli(const std::vector<std::string>& args, const std::string& input = "") {
-    return run_cli(args, input,
-                   [] { return Expected<Definitions, std::string>(default_like_definitions()); });
-}
+    std::filesystem::path definitions() const { return file("VARIABLES.TXT"); }
 
-struct OutputCase {
-    const char* name;
-    std::vector<std::string> args;
-    std::string input;
-    std::string expected_out;
-    int expected_status;
+    CliRun run(const std::vector<std::string>& args, const std::string& input = "") const {
+        return run_with(definitions(), args, input);
+    }
+
+    static CliRun run_with(const std::filesystem::path& definitions_file,
+                           const std::vector<std::string>& args, const std::string& input) {
+        std::istringstream in(input);
+        std::ostringstream out;
+        std::ostringstream err;
+        CliRun run;
+        run.status = run_eval_program(args, in, out, err, definitions_file);
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
 };
 
-TEST(EvalCli, PrintsOneLabelLinePerFormula) {
-    const OutputCase cases[] = {
-        {"argument result", {"1,5+2,5"}, "", "Résultat : 4.0\n", 0},
-        {"several arguments", {"1234", "2/3"}, "", "Résultat : 1 234.0\nRésultat : 0.67\n", 0},
-        {"definitions used", {"Calcul_TTC[100;TxTVA_TN]"}, "", "Résultat : 120.0\n", 0},
-        {"no two decimals", {"--no-two-decimals", "2/3"}, "", "Résultat : 0.6666666666666666\n", 0},
-        {"both options off",
-         {"--no-two-decimals", "--no-separator", "2^10"},
-         "",
-         "Résultat : 1024\n",
-         0},
-        {"no separator", {"--no-separator", "1234"}, "", "Résultat : 1234.00\n", 0},
-        {"options after a formula", {"1234", "--no-separator"}, "", "Résultat : 1234.00\n", 0},
-        {"one message makes status 1",
-         {"1+1", "(1+2"},
-         "",
-         "Résultat : 2.0\nErreur : Problème de parenthèses ou syntaxe\n",
+std::string joined(const std::vector<std::string>& lines, char separator = '\n') {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += separator;
+    }
+    return text;
+}
+
+const std::string kParentheses = "Erreur : Problème de parenthèses ou syntaxe";
+const std::string kPercent = "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : %5";
+const std::string kDivision = "Erreur : Division par zéro détectée";
+const std::string kNoFunction = "Erreur : Fonction non définie : FonctionC";
+const std::string kTooBig = "Erreur : Nombre trop grand"; // 10^400 with two decimals
+const std::string kHugeDigits = "1" + std::string(400, '0');
+
+// Each option set over the same formulas, those of plain arithmetic first (which the plain
+// way computes, or leaves to the general way: 1/0, "(1+2"), then the general way's (names,
+// calls, percents, errors). An outcome is written alike whichever way found it: "3001,5",
+// "10^400" and "10^400*Un" give the same lines.
+TEST_F(EvalCli, EachOptionSetWritesEachOutcome) {
+    const std::vector<std::string> formulas = {
+        "1000,5*3",    "2/3",   "10^400", "-2^-1",
+        "1/0",         "(1+2",  "1234",   "Calcul_TTC[1000;TxTVA_TN]",
+        "1000,5*3*Un", "50%*3", "20%5",   "FonctionC[1]",
+        "10^400*Un",
+    };
+    struct OptionCase {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> out;
+        std::vector<std::string> err; // messages of --clipboard
+        int status;
+    };
+    const OptionCase cases[] = {
+        {"the window's options",
+         {},
+         {"Résultat : 3 001.5", "Résultat : 0.67", kTooBig, "Résultat : -0.5", kDivision,
+          kParentheses, "Résultat : 1 234.0", "Résultat : 1 200.0", "Résultat : 3 001.5",
+          "Résultat : 1.5", kPercent, kNoFunction, kTooBig},
+         {},
          1},
-        {"division by zero", {"1/0"}, "", "Erreur : Division par zéro détectée\n", 1},
-        {"failure", {"FonctionC[1]"}, "", "Erreur : Fonction non définie : FonctionC\n", 1},
+        {"--tsv",
+         {"--tsv"},
+         {"result\t-\t3001.5\tRésultat : 3 001.5", "result\t-\t0.6666666666666666\tRésultat : 0.67",
+          "failure\toverflow\t-\t" + kTooBig, "result\t-\t-0.5\tRésultat : -0.5",
+          "division_by_zero\t-\t-\t" + kDivision, "parenthesis_error\t-\t-\t" + kParentheses,
+          "result\t-\t1234\tRésultat : 1 234.0", "result\t-\t1200.0\tRésultat : 1 200.0",
+          "result\t-\t3001.5\tRésultat : 3 001.5", "result\t-\t1.5\tRésultat : 1.5",
+          "percent_misuse\t-\t-\t" + kPercent, "failure\tdefinition_error\t-\t" + kNoFunction,
+          "failure\toverflow\t-\t" + kTooBig},
+         {},
+         1},
+        {"--clipboard",
+         {"--clipboard"},
+         {"3001,5", "0,67", "", "-0,5", "", "", "1234,0", "1200,0", "3001,5", "1,5", "", "", ""},
+         {kTooBig, kDivision, kParentheses, kPercent, kNoFunction, kTooBig},
+         1},
+        {"--no-two-decimals",
+         {"--no-two-decimals"},
+         {"Résultat : 3 001.5", "Résultat : 0.6666666666666666", "Résultat : inf",
+          "Résultat : -0.5", kDivision, kParentheses, "Résultat : 1 234.0", "Résultat : 1 200.0",
+          "Résultat : 3 001.5", "Résultat : 1.5", kPercent, kNoFunction, "Résultat : inf"},
+         {},
+         1},
+        {"--no-separator",
+         {"--no-separator"},
+         {"Résultat : 3001.50", "Résultat : 0.67", kTooBig, "Résultat : -0.50", kDivision,
+          kParentheses, "Résultat : 1234.00", "Résultat : 1200.00", "Résultat : 3001.50",
+          "Résultat : 1.50", kPercent, kNoFunction, kTooBig},
+         {},
+         1},
+        {"both options off",
+         {"--no-two-decimals", "--no-separator"},
+         {"Résultat : 3001.5", "Résultat : 0.6666666666666666", "Résultat : " + kHugeDigits,
+          "Résultat : -0.5", kDivision, kParentheses, "Résultat : 1234", "Résultat : 1200.0",
+          "Résultat : 3001.5", "Résultat : 1.5", kPercent, kNoFunction,
+          "Résultat : " + kHugeDigits},
+         {},
+         1},
+        {"--clipboard, both options off",
+         {"--clipboard", "--no-two-decimals", "--no-separator"},
+         {"3001,5", "0,6666666666666666", kHugeDigits, "-0,5", "", "", "1234", "1200,0", "3001,5",
+          "1,5", "", "", kHugeDigits},
+         {kDivision, kParentheses, kPercent, kNoFunction},
+         1},
+    };
+    std::string lines;
+    std::string crlf_lines;
+    for (const std::string& formula : formulas) {
+        lines += formula + "\n";
+        crlf_lines += formula + "\r\n";
+    }
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        for (const std::string& message : c.err) {
+            err += "norvique-eval : " + message + "\n";
+        }
+        struct Input {
+            const char* what;
+            std::vector<std::string> args;
+            std::string records;
+        };
+        std::vector<std::string> null_options = c.options;
+        null_options.push_back("-0");
+        const Input inputs[] = {
+            {"lines", c.options, lines},
+            {"CRLF lines", c.options, crlf_lines},
+            {"records ended by NUL", null_options, joined(formulas, '\0')},
+        };
+        for (const Input& input : inputs) {
+            SCOPED_TRACE(input.what);
+            const CliRun records = run(input.args, input.records);
+            EXPECT_EQ(records.out, joined(c.out));
+            EXPECT_EQ(records.err, err);
+            EXPECT_EQ(records.status, c.status);
+        }
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), formulas.begin(), formulas.end());
+        const CliRun arguments = run(args);
+        EXPECT_EQ(arguments.out, joined(c.out)) << "formulas as arguments";
+        EXPECT_EQ(arguments.err, err);
+        EXPECT_EQ(arguments.status, c.status);
+    }
+}
+
+// The plain way writes its own lines; the general way, which a leading blank makes a
+// formula go (and which the blank does not change otherwise), must write the same bytes,
+// under every option set, for results, for results whose display fails, and for what the
+// plain way leaves to the general one.
+TEST_F(EvalCli, ThePlainWayWritesWhatTheGeneralWayWrites) {
+    std::vector<std::string> formulas = {
+        "1+2",
+        "1,5+2,5",
+        "2/3",
+        "-2^-1",
+        "2^10",
+        "7\\2",
+        "-0,001",
+        "10^16",
+        "0.1+0.2",
+        "10^400",
+        "-10^400",
+        "2^2000",
+        "1/0",
+        "(1+2",
+        "1)",
+        "2^0,5",
+        "0^0",
+        "1234567,891",
+        "123456789012345678901234567890",
+    };
+    std::mt19937_64 random(20261221);
+    const std::vector<std::string> pieces = {"0", "7", "12",   "1,5",   "0,25", "999999", "+",
+                                             "-", "*", "/",    "^",     "\\",   "(",      ")",
+                                             "(", ")", "2^64", "10^20", "3^300"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string formula = pieces[random() % 7];
+        const auto count = random() % 8;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            formula += pieces[random() % pieces.size()];
+        }
+        formulas.push_back(formula);
+    }
+    std::string plain_input;
+    std::string general_input;
+    for (const std::string& formula : formulas) {
+        plain_input += formula + "\n";
+        general_input += " " + formula + "\n";
+    }
+    const std::vector<std::string> option_sets[] = {
+        {},
+        {"--tsv"},
+        {"--clipboard"},
+        {"--no-two-decimals"},
+        {"--no-separator"},
+        {"--no-two-decimals", "--no-separator"},
+        {"--clipboard", "--no-two-decimals", "--no-separator"},
+        {"--tsv", "--no-two-decimals", "--no-separator"},
+    };
+    for (const std::vector<std::string>& options : option_sets) {
+        SCOPED_TRACE(joined(options, ' '));
+        const CliRun plain = run(options, plain_input);
+        const CliRun general = run(options, general_input);
+        EXPECT_EQ(plain.out, general.out);
+        EXPECT_EQ(plain.err, general.err);
+        EXPECT_EQ(plain.status, general.status);
+        std::size_t lines = 0;
+        for (const char c : plain.out) {
+            lines += c == '\n' ? 1 : 0;
+        }
+        EXPECT_EQ(lines, formulas.size()) << "one line per formula";
+    }
+}
+
+TEST_F(EvalCli, ArgumentsAndRecords) {
+    struct OutputCase {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string expected_out;
+        int expected_status;
+        std::string expected_err = "";
+    };
+    const OutputCase cases[] = {
+        {"options after a formula", {"1234", "--no-separator"}, "", "Résultat : 1234.00\n", 0},
         {"empty argument", {""}, "", "Formule non renseignée\n", 1},
         {"minus digit is a formula", {"-1+2"}, "", "Résultat : 1.0\n", 0},
         {"minus parenthesis is a formula", {"-(2*3)"}, "", "Résultat : -6.0\n", 0},
@@ -80,7 +277,6 @@ TEST(EvalCli, PrintsOneLabelLinePerFormula) {
          "Erreur : Nom inconnu : tsv, à définir dans VARIABLES.TXT\nRésultat : 0.0\n",
          1},
         {"arguments win over stdin", {"2*3"}, "7\n", "Résultat : 6.0\n", 0},
-        {"stdin lines", {}, "1+1\n2*3\n", "Résultat : 2.0\nRésultat : 6.0\n", 0},
         {"stdin CRLF and last line without end",
          {},
          "1+1\r\n2*3",
@@ -119,63 +315,29 @@ TEST(EvalCli, PrintsOneLabelLinePerFormula) {
          "1+1\n\xc3(\n",
          "Résultat : 2.0\nErreur : Formule non UTF-8\n",
          1},
-        {"tsv result", {"--tsv", "2^10"}, "", "result\t-\t1024\tRésultat : 1 024.0\n", 0},
-        {"tsv real",
-         {"--tsv", "--no-two-decimals", "1/4"},
-         "",
-         "result\t-\t0.25\tRésultat : 0.25\n",
-         0},
         {"tsv empty", {"--tsv", " "}, "", "empty_formula\t-\t-\tFormule non renseignée\n", 1},
-        {"tsv parenthesis",
-         {"--tsv", "(1"},
-         "",
-         "parenthesis_error\t-\t-\tErreur : Problème de parenthèses ou syntaxe\n",
-         1},
-        {"tsv percent misuse",
-         {"--tsv", "20%5"},
-         "",
-         "percent_misuse\t-\t-\tErreur : Un chiffre ne peut pas suivre immédiatement le signe % : "
-         "%5\n",
-         1},
-        {"tsv division by zero",
-         {"--tsv", "TxTVA_TN/0"},
-         "",
-         "division_by_zero\t-\t-\tErreur : Division par zéro détectée\n",
-         1},
-        {"tsv failure",
-         {"--tsv", "FonctionC[1]"},
-         "",
-         "failure\tdefinition_error\t-\tErreur : Fonction non définie : FonctionC\n",
-         1},
         {"tsv invalid UTF-8",
          {"--tsv", "\xe2\x82"},
          "",
          "failure\t-\t-\tErreur : Formule non UTF-8\n",
          1},
+        {"clipboard, empty line",
+         {"--clipboard"},
+         "12345,678\r\n\n",
+         "12345,68\n\n",
+         1,
+         "norvique-eval : Formule non renseignée\n"},
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = run_cli(c.args, c.input);
+        const CliRun run = this->run(c.args, c.input);
         EXPECT_EQ(run.out, c.expected_out);
         EXPECT_EQ(run.status, c.expected_status);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, c.expected_err);
     }
 }
 
-TEST(EvalCli, FormattingFailureIsAFailureLine) {
-    // An integer beyond the doubles cannot be shown with two decimals.
-    const CliRun shown = run_cli({"--tsv", "2^2000"});
-    EXPECT_EQ(shown.status, 1);
-    EXPECT_EQ(shown.out.rfind("failure\toverflow\t-\tErreur : ", 0), 0u) << shown.out;
-    ASSERT_FALSE(shown.out.empty());
-    EXPECT_EQ(shown.out.find('\n'), shown.out.size() - 1);
-
-    const CliRun digits = run_cli({"--no-two-decimals", "--no-separator", "2^2000"});
-    EXPECT_EQ(digits.status, 0);
-    EXPECT_EQ(digits.out.rfind("Résultat : 1148130695274254524", 0), 0u) << digits.out;
-}
-
-TEST(EvalCli, UsageErrorsAndHelp) {
+TEST_F(EvalCli, UsageErrorsAndHelp) {
     struct UsageCase {
         const char* name;
         std::vector<std::string> args;
@@ -192,7 +354,7 @@ TEST(EvalCli, UsageErrorsAndHelp) {
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = run_cli(c.args, "1+1\n");
+        const CliRun run = this->run(c.args, "1+1\n");
         EXPECT_EQ(run.status, c.expected_status);
         if (c.usage_on_stdout) {
             EXPECT_EQ(run.out.rfind("Utilisation : norvique-eval", 0), 0u) << run.out;
@@ -204,91 +366,41 @@ TEST(EvalCli, UsageErrorsAndHelp) {
     }
 }
 
-// What "Copier le résultat" would take from the label: no prefix, no blanks, a decimal
-// comma; an error gives an empty line, so that line N still answers formula N.
-TEST(EvalCli, ClipboardFormPrintsWhatCopyingWouldGive) {
-    struct ClipboardCase {
-        const char* name;
-        std::vector<std::string> args;
-        std::string input;
-        std::string expected_out;
-        std::string expected_err;
-        int expected_status;
-    };
-    const ClipboardCase cases[] = {
-        {"grouped digits and decimals",
-         {"--clipboard", "1000,5*3", "2/3"},
-         "",
-         "3001,5\n0,67\n",
-         "",
-         0},
-        {"definitions used", {"--clipboard", "Calcul_TTC[1000;TxTVA_TN]"}, "", "1200,0\n", "", 0},
-        {"options off",
-         {"--clipboard", "--no-two-decimals", "--no-separator", "2^40", "-1/4"},
-         "",
-         "1099511627776\n-0,25\n",
-         "",
-         0},
-        {"errors leave their line empty",
-         {"--clipboard", "1/0", "1+1", "(2"},
-         "",
-         "\n2,0\n\n",
-         "norvique-eval : Erreur : Division par zéro détectée\n"
-         "norvique-eval : Erreur : Problème de parenthèses ou syntaxe\n",
-         1},
-        {"lines of the input",
-         {"--clipboard"},
-         "12345,678\r\n\n",
-         "12345,68\n\n",
-         "norvique-eval : Formule non renseignée\n",
-         1},
-    };
-    for (const ClipboardCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CliRun run = run_cli(c.args, c.input);
-        EXPECT_EQ(run.out, c.expected_out);
-        EXPECT_EQ(run.err, c.expected_err);
-        EXPECT_EQ(run.status, c.expected_status);
-    }
-}
-
-TEST(EvalCli, VersionAndOptionsThatDoNotGoTogether) {
-    const CliRun version = run_cli({"--version", "1/0"});
+TEST_F(EvalCli, VersionAndOptionsThatDoNotGoTogether) {
+    const CliRun version = run({"--version", "1/0"});
     EXPECT_EQ(version.out, "norvique-eval " NORVIQUE_TEST_VERSION "\n");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
 
-    const CliRun both = run_cli({"--clipboard", "--tsv", "1+1"});
+    const CliRun both = run({"--clipboard", "--tsv", "1+1"});
     EXPECT_EQ(both.status, 2);
     EXPECT_EQ(both.out, "");
     EXPECT_EQ(both.err.rfind("norvique-eval : --tsv et --clipboard ne vont pas ensemble\n", 0), 0u)
         << both.err;
 }
 
-TEST(EvalCli, ReadsTheDefinitionsAnewForEachFormula) {
-    int loads = 0;
-    const DefinitionsLoader changing = [&loads] {
-        Definitions definitions;
-        definitions.variables.set("X", std::to_string(++loads));
-        return Expected<Definitions, std::string>(definitions);
-    };
-    const CliRun run = run_cli({}, "X\nX*10\n\xff\n", changing);
-    EXPECT_EQ(run.out, "Résultat : 1.0\nRésultat : 20.0\nErreur : Formule non UTF-8\n");
-    EXPECT_EQ(loads, 2) << "an invalid formula never reaches the engine";
-}
-
-TEST(EvalCli, MessagesWithLineBreaksStayOnOneLine) {
-    const DefinitionsLoader broken = [] {
-        return Expected<Definitions, std::string>(std::string("ligne 1\nligne\r2\tfin"));
-    };
-    const CliRun plain = run_cli({"1+1"}, "", broken);
-    EXPECT_EQ(plain.out, "Erreur : ligne 1 ligne 2\tfin\n");
+// A message names the definitions file; a name holding line breaks and a tab still gives
+// one line per formula, and in columns a tab only between them.
+TEST_F(EvalCli, MessagesWithLineBreaksStayOnOneLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no Windows file name holds a line break or a tab";
+#endif
+    const std::filesystem::path odd = file("A\nB\rC\tD.TXT");
+    write(odd, "x==1\n");
+    const std::string message = "Erreur : A B C\tD.TXT, ligne 1 : plus d'un signe « = »";
+    const CliRun plain = run_with(odd, {"1+1", "x"}, "");
+    EXPECT_EQ(plain.out, message + "\n" + message + "\n");
     EXPECT_EQ(plain.status, 1);
-    const CliRun columns = run_cli({"--tsv", "1+1"}, "", broken);
-    EXPECT_EQ(columns.out, "failure\tdefinition_error\t-\tErreur : ligne 1 ligne 2 fin\n");
+    const CliRun columns = run_with(odd, {"--tsv", "1+1"}, "");
+    EXPECT_EQ(
+        columns.out,
+        "failure\tdefinition_error\t-\tErreur : A B C D.TXT, ligne 1 : plus d'un signe « = »\n");
+    const CliRun clipboard = run_with(odd, {"--clipboard", "1+1"}, "");
+    EXPECT_EQ(clipboard.out, "\n");
+    EXPECT_EQ(clipboard.err, "norvique-eval : " + message + "\n");
 }
 
-TEST(EvalCli, RecordsCrossingInputBlocksStayWhole) {
+TEST_F(EvalCli, RecordsCrossingInputBlocksStayWhole) {
     // Standard input is read a mebibyte at a time; leading blanks (which the engine
     // trims) put a formula, or the CR of its CRLF, across the boundary of two blocks.
     constexpr std::size_t kBlock = 1 << 20;
@@ -304,9 +416,71 @@ TEST(EvalCli, RecordsCrossingInputBlocksStayWhole) {
     };
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = run_cli({}, std::string(c.blanks, ' ') + c.rest);
+        const CliRun run = this->run({}, std::string(c.blanks, ' ') + c.rest);
         EXPECT_EQ(run.out, "Résultat : 15.0\nRésultat : 42.0\nRésultat : 1.0\n");
         EXPECT_EQ(run.status, 0);
+    }
+}
+
+// A record longer than a formula may be is not kept whole on its way in, and gives what
+// the same text as an argument, evaluated whole, gives: too long, or not UTF-8 when any
+// of its bytes is not; the record after it is evaluated. Around the limit, a line's CR is
+// no part of its length.
+TEST_F(EvalCli, OverLongRecordsAreRefusedAndTheNextOnesEvaluated) {
+    constexpr std::size_t kLimit = kMaxFormulaBytes;
+    const std::string too_long = "Erreur : Formule trop longue : plus de 4 Mo";
+    const std::string not_utf8 = "Erreur : Formule non UTF-8";
+    // `text`, then `unit` again and again up to `bytes`.
+    const auto repeated = [](std::string text, const std::string& unit, std::size_t bytes) {
+        while (text.size() < bytes) {
+            text += unit;
+        }
+        return text;
+    };
+    struct LongCase {
+        const char* name;
+        std::string record;
+        std::string first_line;
+        bool null_records = false;
+    };
+    const std::vector<LongCase> cases = {
+        {"digits past the limit", std::string(kLimit + 1, '1'), too_long},
+        {"blanks up to the limit", std::string(kLimit - 1, ' ') + "7", "Résultat : 7.0"},
+        {"the limit and a CR", std::string(kLimit - 1, ' ') + "7\r", "Résultat : 7.0"},
+        {"past the limit and a CR", std::string(kLimit, ' ') + "7\r", too_long},
+        {"blanks far past the limit", std::string(9 << 20, ' ') + "1", too_long},
+        {"a byte that is not UTF-8 far past the limit",
+         std::string(6 << 20, '1') + "\xff" + std::string(1 << 20, '1'), not_utf8},
+        {"a character unfinished at the end", std::string(5 << 20, '1') + "\xc3", not_utf8},
+        {"a character that is not UTF-8 at the end", repeated("", "\xc3\xa9", 5 << 20) + "\x80",
+         not_utf8},
+        {"two-byte characters", repeated("", "\xc3\xa9", 5 << 20), too_long},
+        {"three-byte characters", repeated("", "\xe2\x82\xac", 5 << 20), too_long},
+        {"three-byte characters, one byte on", repeated("1", "\xe2\x82\xac", 5 << 20), too_long},
+        {"three-byte characters, two bytes on", repeated("12", "\xe2\x82\xac", 5 << 20), too_long},
+        {"four-byte characters", repeated("", "\xf0\x9d\x84\x9e", 5 << 20), too_long},
+        {"four-byte characters, three bytes on", repeated("123", "\xf0\x9d\x84\x9e", 5 << 20),
+         too_long},
+        {"a lead byte where the head ends",
+         std::string(kLimit + 7, '1') + "\xe2\x82\xac" + std::string(10, '1'), too_long},
+        {"line breaks in a record ended by NUL", repeated("", "1\n", 5 << 20), too_long, true},
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char separator = c.null_records ? '\0' : '\n';
+        const std::vector<std::string> options =
+            c.null_records ? std::vector<std::string>{"-0"} : std::vector<std::string>{};
+        std::string input = c.record;
+        input += separator;
+        input += "1+1";
+        input += separator;
+        const CliRun streamed = run(options, input);
+        EXPECT_EQ(streamed.out, c.first_line + "\nRésultat : 2.0\n");
+        std::string whole = c.record;
+        if (!c.null_records && whole.back() == '\r') {
+            whole.pop_back();
+        }
+        EXPECT_EQ(run({"--", whole}).out, c.first_line + "\n") << "the same text, evaluated whole";
     }
 }
 

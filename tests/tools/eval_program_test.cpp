@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "definitions_file.h"
 
@@ -98,6 +101,86 @@ TEST_F(EvalProgram, ExitStatusesWithoutDefinitionsFile) {
     EXPECT_EQ(run("--help", ""), 0);
     EXPECT_NE(out_.find("Utilisation : norvique-eval"), std::string::npos);
     EXPECT_TRUE(folder_listing(folder_ / "run").empty()) << "no file is created";
+}
+
+// The peak of resident memory of a running process, in KiB, as its own since it started
+// its program (a process's usage as its parent reaps it would count the memory of the
+// test process it was forked from); -1 when it cannot be read.
+long resident_peak_kib(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// A line far longer than a formula may be, streamed through a pipe, goes through in
+// bounded memory: the program's peak stays far below the line's size, and the line after
+// it is evaluated.
+TEST_F(EvalProgram, AnOverLongLineIsNotKeptWhole) {
+    constexpr std::size_t kBlock = 1 << 20;
+    constexpr int kBlocks = 256;
+    std::signal(SIGPIPE, SIG_IGN); // a program that ends early fails the writes instead
+    int input[2];
+    int output[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    const std::string run_folder = (folder_ / "run").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::dup2(input[0], 0) < 0 || ::dup2(output[1], 1) < 0 ||
+            ::chdir(run_folder.c_str()) != 0) {
+            ::_exit(126);
+        }
+        for (const int end : {input[0], input[1], output[0], output[1]}) {
+            ::close(end);
+        }
+        ::execl(NORVIQUE_EVAL_PROGRAM, "norvique-eval", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    const auto send = [&](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::write(input[1], bytes.data(), bytes.size());
+            if (sent <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    };
+    const std::string ones(kBlock, '1');
+    bool sent = true;
+    for (int i = 0; i < kBlocks && sent; ++i) {
+        sent = send(ones);
+    }
+    sent = sent && send("\n1+1\n");
+    // Both answers, written as soon as the input ran dry; the program then waits for more,
+    // and its peak can be read.
+    std::string answers;
+    char buffer[4096];
+    while (std::count(answers.begin(), answers.end(), '\n') < 2) {
+        const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        answers.append(buffer, static_cast<std::size_t>(got));
+    }
+    const long peak_kib = resident_peak_kib(child);
+    ::close(input[1]);
+    ::close(output[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(answers, "Erreur : Formule trop longue : plus de 4 Mo\nRésultat : 2.0\n");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_GT(peak_kib, 0);
+    EXPECT_LT(peak_kib, 64 * 1024) << "the line is " << kBlocks << " MiB";
 }
 
 } // namespace

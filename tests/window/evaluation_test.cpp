@@ -1,4 +1,5 @@
-// "Evaluer" and what each outcome does to the window, and the reaction to key presses.
+// "Evaluer" as the widgets show it, and which key presses empty the result: the outcome table
+// itself is the session's (tests/session).
 
 #include <QCheckBox>
 #include <QInputMethodEvent>
@@ -16,11 +17,6 @@ namespace {
 
 const QString kJournal = QStringLiteral("JOURNALISATION.TXT");
 
-// A remembered result as its canonical text, or "unset".
-QString remembered(const std::optional<std::string>& canonical_text) {
-    return canonical_text ? QString::fromStdString(*canonical_text) : QStringLiteral("unset");
-}
-
 } // namespace
 
 class EvaluationTest : public WindowTestCase {
@@ -30,11 +26,8 @@ private slots:
     void init() { make_workspace(); }
     void cleanup() { drop_workspace(); }
 
-    void outcome_sets_the_window_data();
-    void outcome_sets_the_window();
-    void result_whose_display_text_fails_data();
-    void result_whose_display_text_fails();
-    void result_whose_journal_entry_fails();
+    void outcome_shows_on_the_widgets_data();
+    void outcome_shows_on_the_widgets();
     void marks_stay_through_other_outcomes_data();
     void marks_stay_through_other_outcomes();
     void key_press_empties_the_result_data();
@@ -46,7 +39,10 @@ private slots:
     void enter_starts_a_new_line_and_evaluates_nothing();
 };
 
-void EvaluationTest::outcome_sets_the_window_data() {
+// What the session's view of each kind of outcome becomes on the widgets: the label's text
+// and colour, the buttons enabled, the marks drawn on the field, and the keyboard back in
+// the field. Which outcome gives which view is the session's table.
+void EvaluationTest::outcome_shows_on_the_widgets_data() {
     QTest::addColumn<bool>("after_result"); // "2+3" evaluated first
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QString>("label");
@@ -55,64 +51,21 @@ void EvaluationTest::outcome_sets_the_window_data() {
     QTest::addColumn<bool>("stores");
     QTest::addColumn<bool>("insert");
     QTest::addColumn<QList<int>>("marks");
-    QTest::addColumn<QByteArray>("journal");
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("last_valid");
 
-    const QString parentheses = QStringLiteral("Erreur : Problème de parenthèses ou syntaxe");
-    const QString percent =
-        QStringLiteral("Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : %5");
-    const QString division = QStringLiteral("Erreur : Division par zéro détectée");
-    const QString undefined = QStringLiteral("Erreur : Fonction non définie : F");
-    const QString empty = QStringLiteral("Formule non renseignée");
-    const QByteArray first = "2+3 = 5\n";
-
-    QTest::newRow("first empty formula") << false << " \n\t " << empty << kRed << false << false
-                                         << false << QList<int>{} << QByteArray() << "unset"
-                                         << "unset";
-    QTest::newRow("first parenthesis error")
-        << false << "(1+2" << parentheses << kRed << false << false << false << QList<int>{0}
-        << QByteArray() << "unset"
-        << "unset";
-    QTest::newRow("first percent misuse") << false << "20%5" << percent << kRed << false << false
-                                          << false << QList<int>{} << QByteArray() << "unset"
-                                          << "unset";
-    QTest::newRow("first division by zero") << false << "1/0" << division << kRed << false << false
-                                            << false << QList<int>{2} << QByteArray() << "unset"
-                                            << "unset";
-    QTest::newRow("first failure") << false << "F[1]" << undefined << kRed << false << false
-                                   << false << QList<int>{} << QByteArray() << "unset"
-                                   << "unset";
-    QTest::newRow("first result") << false << "2+3"
-                                  << "Résultat : 5.0" << kBlack << true << true << true
-                                  << QList<int>{} << first << "5"
-                                  << "5";
-
-    QTest::newRow("empty formula after a result")
-        << true << "   " << empty << kRed << false << true << true << QList<int>{} << first << "5"
-        << "5";
-    QTest::newRow("parenthesis error after a result")
-        << true << "(1+2))" << parentheses << kRed << false << true << true << QList<int>{5}
-        << first << "5"
-        << "5";
-    QTest::newRow("percent misuse after a result") << true << "20%5" << percent << kRed << false
-                                                   << true << true << QList<int>{} << first << "5"
-                                                   << "5";
-    QTest::newRow("division by zero after a result")
-        << true << "1/0" << division << kRed << false << true << true << QList<int>{2} << first
-        << "5"
-        << "5";
-    QTest::newRow("failure after a result") << true << "F[1]" << undefined << kRed << false << false
-                                            << true << QList<int>{} << first << "5"
-                                            << "5";
-    QTest::newRow("result after a result") << true << "10/4"
-                                           << "Résultat : 2.5" << kBlack << true << true << true
-                                           << QList<int>{} << first + "10/4 = 2,5\n"
-                                           << "2.5"
-                                           << "2.5";
+    QTest::newRow("result") << false << "10/4"
+                            << "Résultat : 2.5" << kBlack << true << true << true << QList<int>{};
+    QTest::newRow("parenthesis error, every button off")
+        << false << "(1+2))" << QStringLiteral("Erreur : Problème de parenthèses ou syntaxe")
+        << kRed << false << false << false << QList<int>{5};
+    QTest::newRow("division by zero after a result, stores and insert on")
+        << true << "1/0" << QStringLiteral("Erreur : Division par zéro détectée") << kRed << false
+        << true << true << QList<int>{2};
+    QTest::newRow("failure after a result, insert on")
+        << true << "F[1]" << QStringLiteral("Erreur : Fonction non définie : F") << kRed << false
+        << false << true << QList<int>{};
 }
 
-void EvaluationTest::outcome_sets_the_window() {
+void EvaluationTest::outcome_shows_on_the_widgets() {
     QFETCH(bool, after_result);
     QFETCH(QString, formula);
     Window& w = open();
@@ -131,76 +84,9 @@ void EvaluationTest::outcome_sets_the_window() {
     QCOMPARE(w.stores(), stores ? Window::Stores::enabled : Window::Stores::disabled);
     QTEST(w.enabled("insert_result_button"), "insert");
     QTEST(w.marks(), "marks");
-    QFETCH(QByteArray, journal);
-    QCOMPARE(files->read(kJournal), as_written(journal));
-    QCOMPARE(files->exists(kJournal), !journal.isEmpty());
-    QTEST(remembered(w.root().session().result_stored_text()), "stored");
-    QTEST(remembered(w.root().session().last_valid_result_text()), "last_valid");
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.field()));
     // No outcome changes the formula.
     QCOMPARE(w.field_text(), formula);
-}
-
-void EvaluationTest::result_whose_display_text_fails_data() {
-    QTest::addColumn<bool>("after_result");
-    QTest::newRow("first of the run") << false;
-    QTest::newRow("after a result") << true;
-}
-
-// An integer beyond the doubles' range cannot be shown with two decimals: the value is
-// remembered for the redisplay, but it is neither the last valid result nor journaled.
-void EvaluationTest::result_whose_display_text_fails() {
-    QFETCH(bool, after_result);
-    Window& w = open();
-    if (after_result) {
-        w.evaluate(QStringLiteral("2+3"));
-    }
-    const QByteArray journal_before = files->read(kJournal);
-    w.set_formula(QStringLiteral("2**1100"));
-    w.click("eval_button");
-
-    QVERIFY2(w.label_text().startsWith(QStringLiteral("Erreur : ")), qPrintable(w.label_text()));
-    QVERIFY(w.label_text().size() > QStringLiteral("Erreur : ").size());
-    QCOMPARE(w.label_colour(), kRed);
-    QVERIFY(!w.enabled("copy_button"));
-    QCOMPARE(w.stores(), Window::Stores::disabled);
-    QCOMPARE(w.enabled("insert_result_button"), after_result);
-    QCOMPARE(files->read(kJournal), journal_before);
-    QCOMPARE(remembered(w.root().session().last_valid_result_text()),
-             after_result ? QStringLiteral("5") : QStringLiteral("unset"));
-
-    // The stored value is the big integer: without two decimals it reads back as an
-    // infinity, without either option its digits show; the label stays red.
-    QTest::mouseClick(w.box("two_decimals_radio"), Qt::LeftButton);
-    QCOMPARE(w.label_text(), QStringLiteral("Résultat : inf"));
-    QTest::mouseClick(w.box("thousand_separator_radio"), Qt::LeftButton);
-    QVERIFY(w.label_text().startsWith(QStringLiteral("Résultat : 135829852904")));
-    const QString digits = w.label_text();
-    QCOMPARE(digits.size(), QStringLiteral("Résultat : ").size() + 332);
-    QCOMPARE(w.label_colour(), kRed);
-    // Two decimals again: the display text fails, and the label keeps what it showed.
-    QTest::mouseClick(w.box("two_decimals_radio"), Qt::LeftButton);
-    QCOMPARE(w.label_text(), digits);
-}
-
-void EvaluationTest::result_whose_journal_entry_fails() {
-    files->make_folder(kJournal);
-    Window& w = open();
-    w.evaluate(QStringLiteral("2+3"));
-
-    QVERIFY2(w.label_text().startsWith(QStringLiteral("Erreur : ")), qPrintable(w.label_text()));
-    QVERIFY(w.label_text().size() > QStringLiteral("Erreur : ").size());
-    QCOMPARE(w.label_colour(), kRed);
-    QVERIFY(!w.enabled("copy_button"));
-    QCOMPARE(w.stores(), Window::Stores::disabled);
-    QVERIFY(w.enabled("insert_result_button"));
-    QCOMPARE(remembered(w.root().session().result_stored_text()), QStringLiteral("5"));
-    QCOMPARE(remembered(w.root().session().last_valid_result_text()), QStringLiteral("5"));
-    QVERIFY(files->is_folder(kJournal));
-
-    // The result was remembered: it is inserted.
-    w.click("raz_button");
-    w.click("insert_result_button");
-    QCOMPARE(w.field_text(), QStringLiteral("5"));
 }
 
 void EvaluationTest::marks_stay_through_other_outcomes_data() {
@@ -288,10 +174,6 @@ void EvaluationTest::key_press_empties_the_result() {
     QCOMPARE(w.stores(), Window::Stores::disabled);
     QVERIFY(w.enabled("insert_result_button"));
     QCOMPARE(w.marks(), QList<int>{0});
-    // The stored result is kept: switching an option shows it again.
-    QTest::mouseClick(w.box("two_decimals_radio"), Qt::LeftButton);
-    QCOMPARE(w.label_text(), QStringLiteral("Résultat : 1.0"));
-    QCOMPARE(remembered(w.root().session().last_valid_result_text()), QStringLiteral("1.0"));
 }
 
 // Text composed through an input method (dead keys, compose) is typed text too.

@@ -48,12 +48,26 @@ void FaceTest::window_shows_the_menu_icon() {
     }
     QVERIFY2(opaque > shown.width() * shown.height() / 4, "the window icon is nearly empty");
     // The window manager gets each size Qt would draw the scalable icon at for it, and
-    // each is the drawing of the menu entry's icon file at that size.
+    // each is the drawing of the menu entry's icon file at that size; 16 pixels, the small
+    // icon's own drawing.
     const QIcon menu_icon(QStringLiteral(NORVIQUE_TEST_ICON_FILE));
     QCOMPARE(icon.availableSizes(),
              (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(64, 64), QSize(128, 128)}));
-    for (const int size : {16, 32, 64, 128}) {
+    for (const int size : {32, 64, 128}) {
         QCOMPARE(drawn(icon, size), drawn(menu_icon, size));
+    }
+    const QImage small = drawn(icon, 16);
+    QCOMPARE(small, drawn(QIcon(QStringLiteral(NORVIQUE_TEST_SMALL_ICON_FILE)), 16));
+    // Sharp: every pixel is one of the drawing's own colours, none a blend of two, as a
+    // large drawing scaled down would give.
+    const QSet<QRgb> palette{qRgb(0x2f, 0x5a, 0x8a), qRgb(0xe8, 0xf1, 0xdc), qRgb(0x1d, 0x2b, 0x1a),
+                             qRgb(0xf4, 0xf6, 0xf9), qRgb(0xf2, 0xa9, 0x3b)};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const QRgb pixel = small.pixel(x, y);
+            QVERIFY2(qAlpha(pixel) == 0 || palette.contains(pixel | 0xff000000u),
+                     qPrintable(QStringLiteral("a blended pixel at %1,%2").arg(x).arg(y)));
+        }
     }
 }
 
