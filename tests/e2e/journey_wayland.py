@@ -35,7 +35,10 @@ class WestonDesktop(desktop.Desktop):
         base.update(HOME=home, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", LANG="C.UTF-8",
                     XDG_SESSION_TYPE="wayland")
         log = os.path.join(self.dir, "weston.log")
-        self.spawn(["weston", "--backend=headless-backend.so", "--xwayland", "--socket=wl-e2e",
+        # Drawn with pixman, so that a screenshot shows something; --debug lets
+        # weston-screenshooter take one.
+        self.spawn(["weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
+                    "--xwayland", "--socket=wl-e2e",
                     "--width=1280", "--height=1024", "--idle-time=0", f"--log={log}"],
                    env=base, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -92,6 +95,19 @@ def refused(program, reason):
     assert reason in (box.get_description() or ""), box.get_description()
 
 
+def screenshot(session, name):
+    """The compositor's output, as weston-screenshooter takes it, under `name` in the
+    journeys' screenshot folder."""
+    shots = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "shots")
+    os.makedirs(shots, exist_ok=True)
+    before = set(glob.glob(os.path.join(session.desktop.dir, "wayland-screenshot-*.png")))
+    subprocess.run(["weston-screenshooter"], env=session.desktop.env, cwd=session.desktop.dir,
+                   capture_output=True, timeout=30)
+    taken = set(glob.glob(os.path.join(session.desktop.dir, "wayland-screenshot-*.png")))
+    for path in taken - before:
+        shutil.move(path, os.path.join(shots, name))
+
+
 def journey(session):
     # In the Wayland session, with XWayland: the window is an X11 window, where a window
     # manager that keeps windows above (GNOME's, KDE's) does so. weston's own X window
@@ -117,6 +133,8 @@ def journey(session):
         refused(program, "Wayland ne permet pas")
         assert not x_windows(program), f"{env}: the window is on X11"
         check_works(program)
+        if "DISPLAY" in env:
+            screenshot(session, "wayland.png")
         program.process.terminate()
         program.process.wait(10)
 
