@@ -33,11 +33,12 @@ BENCHMARK(BM_ChainedVariables)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-// 120 variables of a million digits each that the formula does not use: their values are
-// computed at every evaluation, but never written out as text.
+// 29 variables of a million digits each (as many as the work budget lets one evaluation
+// compute) that the formula does not use: their values are computed at every evaluation,
+// but never written out as text.
 void BM_UnusedBigValues(benchmark::State& state) {
     std::string content;
-    for (int k = 0; k < 120; ++k) {
+    for (int k = 0; k < 29; ++k) {
         content.append("V").append(std::to_string(k)).append("=10**1000000\n");
     }
     const ScratchFolder folder;

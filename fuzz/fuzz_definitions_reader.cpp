@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace norvique;
     using norvique::fuzz::require;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const fuzz::TimeLimit limit(bytes);
     const Expected<Definitions, std::string> loaded =
         definitions_from_text(bytes, kDefinitionsFileName);
     const std::vector<std::string> heads = function_heads_from_text(bytes);

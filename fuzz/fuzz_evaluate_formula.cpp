@@ -92,6 +92,7 @@ void check_outcome(const EvaluationOutcome& outcome) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const fuzz::TimeLimit limit(input);
     const std::size_t nul = input.find('\0');
     const std::string_view formula = nul == std::string_view::npos ? input : input.substr(nul + 1);
     // The window never hands invalid UTF-8 to the engine.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "evaluation.h"
 #include "evaluator.h"
@@ -81,6 +82,8 @@ void check_integer(bool negative, const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const norvique::fuzz::TimeLimit limit(
+        std::string_view(reinterpret_cast<const char*>(data), size));
     if (size == 0) {
         return -1;
     }

@@ -46,10 +46,6 @@ std::string_view outcome_kind_name(OutcomeKind kind) {
 
 namespace {
 
-// Text that the rewrites of one evaluation may scan, in all: searching every call text
-// of a huge formula, or every parameter of a function with thousands of them, must end.
-constexpr std::uint64_t kMaxScannedBytes = 512u << 20;
-
 // Division marks are placed for texts up to this size; beyond it the map would cost more
 // memory than the marks are worth.
 constexpr std::size_t kMaxTrackedBytes = 1u << 20;
@@ -79,25 +75,20 @@ CallFailure limit_reached(std::string description) {
 // The failure that a variable substitution stopped at: out of text, or out of the work
 // that turning a big value into text takes (the same limit as computing it).
 FormulaError substitution_limit(VariableIndex::Outcome outcome) {
-    if (outcome == VariableIndex::Outcome::too_much_work) {
+    switch (outcome) {
+    case VariableIndex::Outcome::too_much_work:
         return messages::computation_failure(arithmetic::Status::budget_exhausted);
+    case VariableIndex::Outcome::too_much_scanning:
+        return definition_error(kTooMuchScanning);
+    default:
+        return definition_error(kTooMuchText);
     }
-    return definition_error(kTooMuchText);
 }
 
 struct CallContext {
     const OrderedTable<FunctionDefinition>& functions;
     const VariableIndex& variables;
     WorkBudget& budget;
-    std::uint64_t scanned_bytes_left = kMaxScannedBytes;
-
-    bool charge_scan(std::size_t bytes) {
-        if (bytes > scanned_bytes_left) {
-            return false;
-        }
-        scanned_bytes_left -= bytes;
-        return true;
-    }
 };
 
 Expected<Number, CallFailure> call_function(std::string_view func_name,
@@ -165,7 +156,7 @@ std::optional<CallFailure> substitute_calls(EditableText& text, CallContext& con
         if (!value.ok()) {
             return std::move(value).error();
         }
-        if (!context.charge_scan(text.str().size())) {
+        if (!charge_scan(context.budget, text.str().size())) {
             return limit_reached(kTooMuchScanning);
         }
         if (!apply_charged(text, occurrence_edits(text.str(), call.call_text, value.value()),
@@ -195,6 +186,14 @@ std::optional<CallFailure> evaluate_calls(EditableText& text, CallContext& conte
             if (!value.ok()) {
                 return std::move(value).error();
             }
+            // A big value's text costs the same work here as a variable's.
+            if (const std::uint64_t cost = text_cost(value.value());
+                cost > context.budget.integer_bits) {
+                return CallFailure{
+                    messages::computation_failure(arithmetic::Status::budget_exhausted)};
+            } else {
+                context.budget.integer_bits -= cost;
+            }
             seen.emplace(call.call_text, values.size());
             values.push_back(to_canonical_text(value.value()));
             return values.back();
@@ -215,7 +214,7 @@ std::optional<CallFailure> rewrite_definition_text(EditableText& text,
         // Out of work is what computing the value's text would have met: the enclosing
         // function names itself in front of it, as for any computation.
         return CallFailure{substitution_limit(outcome),
-                           outcome == VariableIndex::Outcome::too_much_text};
+                           outcome != VariableIndex::Outcome::too_much_work};
     }
     return std::nullopt;
 }
@@ -251,7 +250,7 @@ std::optional<CallFailure> substitute_parameters(PlainText& text,
         if (function.params[i].empty()) {
             continue; // an empty name would match between every two characters
         }
-        if (!context.charge_scan(text.str().size())) {
+        if (!charge_scan(context.budget, text.str().size())) {
             return limit_reached(kTooMuchScanning);
         }
         if (!apply_charged(text, occurrence_edits(text.str(), function.params[i], args[i]),
@@ -317,6 +316,10 @@ std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variab
     if (resolved != nullptr) {
         resolved->reserve(variables.size());
     }
+    index.reserve(variables.size());
+    for (const auto& entry : variables) {
+        index.announce(entry.first);
+    }
     for (const auto& [name, value_text] : variables) {
         PlainText text(PlainText::Borrowed{}, value_text);
         std::optional<FormulaError> error;
@@ -379,8 +382,8 @@ std::vector<SourceSpan> evaluated_origin(std::string_view formula,
         return {};
     }
     constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
-    WorkBudget budget{unlimited, unlimited, unlimited, unlimited};
-    CallContext context{functions, variables, budget, unlimited};
+    WorkBudget budget{unlimited, unlimited, unlimited, unlimited, unlimited};
+    CallContext context{functions, variables, budget};
     TrackedText text(formula);
     rewrite_formula(text, variables, budget);
     substitute_calls(text, context,
@@ -433,7 +436,7 @@ EvaluationOutcome evaluate_checked_formula(FormulaText& formula_text,
     if (definitions.failure()) {
         return failure_outcome(formula_text.take(), *definitions.failure());
     }
-    WorkBudget budget = definitions.budget_left();
+    WorkBudget budget = definitions_source.starting_budget().value_or(definitions.budget_left());
     const VariableIndex& variables = definitions.variables();
     variables.begin_evaluation();
     PlainText text(PlainText::Borrowed{}, formula);
@@ -541,21 +544,32 @@ bool may_be_plain_arithmetic(std::string_view field_text) {
            field_text.front() != ' ' && field_text.back() != ' ';
 }
 
-std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
-                                                const ResolvedDefinitions& definitions) {
+PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
+                                      const ResolvedDefinitions& definitions) {
+    PlainAttempt attempt;
     if (!may_be_plain_arithmetic(field_text) || !definitions.leave_plain_arithmetic()) {
-        return std::nullopt;
+        return attempt;
     }
     WorkBudget budget = definitions.budget_left();
+    bool ran_out = false;
     try {
         // The field is read as the evaluator would read the text that the general way's
         // rewrites make of it: commas as points (replace_decimal_commas), "^" as "**"
         // (power_operator_edits), "\" as "%" (backslash_edits). No other rewrite finds
         // anything to do in a field of plain arithmetic, and any other byte stops it.
-        return evaluate_plain_field(field_text, budget);
+        attempt.value = evaluate_plain_field(field_text, budget, &ran_out);
     } catch (const std::exception&) {
-        return std::nullopt; // the general way tells what went wrong
+        return attempt; // the general way tells what went wrong
     }
+    if (ran_out) {
+        attempt.budget_left = budget;
+    }
+    return attempt;
+}
+
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const ResolvedDefinitions& definitions) {
+    return attempt_plain_arithmetic(field_text, definitions).value;
 }
 
 std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,

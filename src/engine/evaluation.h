@@ -94,9 +94,16 @@ public:
     // Only for a source made from resolved definitions.
     const ResolvedDefinitions& resolved() const { return give_resolved_(); }
 
+    // The budget an evaluation from this source starts with, when it is not the one that
+    // resolving the definitions left: what a plain attempt that ran out of it left over
+    // (see PlainAttempt), so that the work is never paid for twice.
+    void start_with(const WorkBudget& budget) { starting_budget_ = budget; }
+    const std::optional<WorkBudget>& starting_budget() const { return starting_budget_; }
+
 private:
     std::function<const LoadedDefinitions&()> give_;
     std::function<const ResolvedDefinitions&()> give_resolved_;
+    std::optional<WorkBudget> starting_budget_;
 };
 
 // The message of an empty formula, which the field commands also show.
@@ -158,6 +165,18 @@ bool is_plain_arithmetic_byte(char c);
 // way.
 std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
                                                 const ResolvedDefinitions& definitions);
+
+// What the plain way made of a field: its value, or nothing. When it stopped because the
+// budget could not pay for a step, `budget_left` is what it left: the general way, started
+// with it (DefinitionsSource::start_with), gives the outcome it gives with the whole
+// budget (the same steps in the same order fail for want of budget, at that step or
+// before it, unless the text fails to read first), without paying again for the work.
+struct PlainAttempt {
+    std::optional<Number> value;
+    std::optional<WorkBudget> budget_left;
+};
+PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
+                                      const ResolvedDefinitions& definitions);
 
 // Whether the plain way may give the formula's value at all (not empty, no blank at either
 // end, not too long): a caller asks for the definitions only then.

@@ -316,9 +316,9 @@ Status apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
     case Code::multiply:
         return arithmetic::multiply(a, b, budget);
     case Code::divide:
-        return arithmetic::divide(a, b);
+        return arithmetic::divide(a, b, budget);
     case Code::remainder:
-        return arithmetic::remainder(a, b);
+        return arithmetic::remainder(a, b, budget);
     default:
         return arithmetic::power(a, b, budget);
     }
@@ -519,7 +519,8 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
     return result;
 }
 
-std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget) {
+std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget,
+                                           bool* ran_out) {
     // The evaluator's text of the field would be as long again at most ("^" as "**").
     if (field_text.size() > std::numeric_limits<std::uint32_t>::max() / 2 ||
         2 * field_text.size() > budget.evaluated_bytes) {
@@ -530,6 +531,9 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
     ComputingSink sink{field_text, scratch.values, budget};
     if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
         scratch.clear();
+        if (ran_out != nullptr) {
+            *ran_out = sink.status == Status::budget_exhausted;
+        }
         return std::nullopt;
     }
     Number result = arithmetic::to_number(std::move(scratch.values.back()));

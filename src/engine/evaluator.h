@@ -22,7 +22,11 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
 // "**", "\" to "%"), without that text: nothing whenever that evaluation would fail, or
 // might (the field holds a byte that is no plain arithmetic, a real too long to have been
 // read while tokenizing, or the budget could not read the rewritten text).
-std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget);
+// `ran_out`, when given, tells whether it stopped because the budget could not pay for a
+// step: evaluate_arithmetic would then stop there too, or at a step before it with the
+// budget left, or at a fault of the text after it.
+std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget,
+                                           bool* ran_out = nullptr);
 
 // An integer converted to the nearest double (ties to even); overflow when it lies
 // beyond the largest finite double. A real is returned as it is.

@@ -67,6 +67,26 @@ void spend(WorkBudget& budget, std::uint64_t bits) {
     }
 }
 
+// An operation whose result is small but whose work is not (a quotient, a remainder) is
+// paid before it starts, by the bits its work is worth.
+Status pay(WorkBudget& budget, std::uint64_t bits) {
+    if (const Status s = afford(budget, bits); s != Status::ok) {
+        return s;
+    }
+    spend(budget, bits);
+    return Status::ok;
+}
+
+// A long division costs GMP about twice the work of a power with a result of the
+// dividend's size; by a one-word divisor it is one pass over the dividend, and a dividend
+// shorter than the divisor is its own remainder, or nearly.
+std::uint64_t remainder_cost(std::uint64_t dividend_bits, std::uint64_t divisor_bits) {
+    if (dividend_bits < divisor_bits || divisor_bits <= 64) {
+        return dividend_bits + divisor_bits;
+    }
+    return kDivisionWeight * dividend_bits;
+}
+
 struct MpfrNumber {
     mpfr_t value;
     explicit MpfrNumber(mpfr_prec_t precision) { mpfr_init2(value, precision); }
@@ -327,12 +347,13 @@ Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
     if (digits_exceed_bits(digits.size())) {
         return Status::overflow;
     }
-    if (const Status s = afford(budget, digits.size() * 3322 / 1000 + 1); s != Status::ok) {
+    if (const Status s = afford(budget, kTextReadingWeight * (digits.size() * 3322 / 1000 + 1));
+        s != Status::ok) {
         return s;
     }
     mpz_class z;
     set_from_digits(z, digits);
-    spend(budget, bit_length(z));
+    spend(budget, kTextReadingWeight * bit_length(z));
     if (const Status s = check_integer_size(z); s != Status::ok) {
         return s;
     }
@@ -489,7 +510,7 @@ Status multiply(Value& a, Value& b, WorkBudget& budget) {
     return ring_op<RingOp::multiply>(a, b, budget);
 }
 
-Status divide(Value& a, Value& b) {
+Status divide(Value& a, Value& b, WorkBudget& budget) {
     if (is_integer(a) && is_integer(b)) {
         if (b.index() == 0 && std::get<0>(b) == 0) {
             return Status::division_by_zero;
@@ -500,6 +521,10 @@ Status divide(Value& a, Value& b) {
                 a = q;
                 return Status::ok;
             }
+        }
+        // The dividend is copied whole into a binary float, the divisor read whole.
+        if (const Status s = pay(budget, bit_length(a) + bit_length(b)); s != Status::ok) {
+            return s;
         }
         const mpz_class x = to_mpz(std::move(a));
         const mpz_class y = to_mpz(std::move(b));
@@ -513,7 +538,7 @@ Status divide(Value& a, Value& b) {
     return real_division_op(a, b, machine::real_quotient);
 }
 
-Status remainder(Value& a, Value& b) {
+Status remainder(Value& a, Value& b, WorkBudget& budget) {
     if (is_integer(a) && is_integer(b)) {
         if (b.index() == 0) {
             const Word y = std::get<0>(b);
@@ -524,6 +549,10 @@ Status remainder(Value& a, Value& b) {
                 a = machine::word_remainder(std::get<0>(a), y);
                 return Status::ok;
             }
+        }
+        if (const Status s = pay(budget, remainder_cost(bit_length(a), bit_length(b)));
+            s != Status::ok) {
+            return s;
         }
         const mpz_class x = to_mpz(std::move(a));
         const mpz_class y = to_mpz(std::move(b));

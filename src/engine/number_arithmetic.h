@@ -40,8 +40,8 @@ Status integer_to_real(const mpz_class& integer, double& out);
 Status add(Value& a, Value& b, WorkBudget& budget);
 Status subtract(Value& a, Value& b, WorkBudget& budget);
 Status multiply(Value& a, Value& b, WorkBudget& budget);
-Status divide(Value& a, Value& b);
-Status remainder(Value& a, Value& b);
+Status divide(Value& a, Value& b, WorkBudget& budget);
+Status remainder(Value& a, Value& b, WorkBudget& budget);
 Status power(Value& a, Value& b, WorkBudget& budget);
 void negate(Value& a);
 

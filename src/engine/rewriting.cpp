@@ -247,7 +247,7 @@ std::string replace_variables(std::string_view text, const ResolvedVariables& va
         index.add(name, value);
     }
     constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
-    WorkBudget budget{unlimited, unlimited, unlimited, unlimited};
+    WorkBudget budget{unlimited, unlimited, unlimited, unlimited, unlimited};
     PlainText out(PlainText::Borrowed{}, text);
     index.replace(out, index.size(), budget);
     return out.take();

@@ -1,44 +1,17 @@
 #include "rewriting_variables.h"
 
 #include <algorithm>
-#include <array>
+#include <functional>
 
 namespace norvique {
 
 namespace {
 
-// Below this many names, searching each name is cheaper than scanning with the index.
+// Up to this many names, searching each name is cheaper than building the automaton.
 constexpr std::size_t kNameByNameLimit = 16;
 
-constexpr std::uint64_t kHashBase = 0x100000001b3ULL;
+} // namespace
 
-std::uint64_t byte_hash(unsigned char c) {
-    return c + 1;
-}
-
-std::uint64_t name_hash(std::string_view name) {
-    std::uint64_t h = 0;
-    for (char c : name) {
-        h = h * kHashBase + byte_hash(static_cast<unsigned char>(c));
-    }
-    return h;
-}
-
-std::uint64_t power_of_base(std::size_t exponent) {
-    std::uint64_t result = 1;
-    std::uint64_t base = kHashBase;
-    while (exponent > 0) {
-        if (exponent & 1) {
-            result *= base;
-        }
-        base *= base;
-        exponent >>= 1;
-    }
-    return result;
-}
-
-// The bits of integer results that the decimal text of `value` costs: nothing for a
-// machine-size integer or a real, whose text is short.
 std::uint64_t text_cost(const Number& value) {
     if (!value.is_integer()) {
         return 0;
@@ -47,13 +20,30 @@ std::uint64_t text_cost(const Number& value) {
     return bits <= 64 ? 0 : bits * kTextConversionWeight;
 }
 
-} // namespace
+void VariableIndex::announce(std::string name) {
+    names_.push_back(std::move(name));
+}
+
+void VariableIndex::reserve(std::size_t count) {
+    names_.reserve(count);
+    entries_.reserve(count);
+}
 
 void VariableIndex::add(std::string name, Number value) {
     add(std::move(name), std::string());
     Entry& entry = entries_.back();
     entry.text_cost = text_cost(value);
     entry.value = std::move(value);
+}
+
+void VariableIndex::add(std::string name, std::string value_text) {
+    if (!name.empty()) {
+        first_bytes_.set(static_cast<unsigned char>(name[0]));
+    }
+    if (entries_.size() == names_.size()) {
+        names_.push_back(std::move(name)); // not announced
+    }
+    entries_.push_back({std::nullopt, std::move(value_text)});
 }
 
 const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& budget) const {
@@ -74,88 +64,39 @@ const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& b
 
 VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::size_t index,
                                                     WorkBudget& budget) const {
+    TextEdits edits = occurrence_edits(text.str(), names_[index], {});
+    if (edits.empty()) {
+        return Outcome::replaced; // nothing to replace: the value's text is not needed
+    }
     const std::string* value_text = value_text_of(index, budget);
     if (value_text == nullptr) {
         return Outcome::too_much_work;
     }
-    if (!apply_charged(text, occurrence_edits(text.str(), entries_[index].name, *value_text),
-                       budget)) {
+    for (TextEdit& edit : edits) {
+        edit.replacement = *value_text;
+    }
+    if (!apply_charged(text, edits, budget)) {
         return Outcome::too_much_text;
     }
     return Outcome::replaced;
 }
 
-void VariableIndex::add(std::string name, std::string value_text) {
-    const auto index = static_cast<std::uint32_t>(entries_.size());
-    if (!name.empty()) {
-        by_hash_[name_hash(name)].push_back(index);
-        auto at = std::lower_bound(
-            lengths_.begin(), lengths_.end(), name.size(),
-            [](const NameLength& held, std::size_t length) { return held.length < length; });
-        if (at == lengths_.end() || at->length != name.size()) {
-            lengths_.insert(at, {name.size(), power_of_base(name.size())});
-        }
-        first_bytes_.set(static_cast<unsigned char>(name[0]));
+const NameAutomaton& VariableIndex::automaton() const {
+    if (!automaton_ || automaton_names_ != names_.size()) {
+        automaton_.emplace(names_);
+        automaton_names_ = names_.size();
     }
-    entries_.push_back({std::move(name), std::nullopt, std::move(value_text)});
+    return *automaton_;
 }
 
-std::size_t VariableIndex::first_occurring(std::string_view text, std::size_t from,
-                                           std::size_t limit) const {
-    const std::size_t n = text.size();
-    // Prefix hashes make the hash of any substring O(1); a short formula's fit on the stack.
-    std::array<std::uint64_t, 128> short_prefix;
-    std::vector<std::uint64_t> long_prefix;
-    std::uint64_t* prefix = short_prefix.data();
-    if (n + 1 > short_prefix.size()) {
-        long_prefix.resize(n + 1);
-        prefix = long_prefix.data();
-    }
-    prefix[0] = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        prefix[i + 1] = prefix[i] * kHashBase + byte_hash(static_cast<unsigned char>(text[i]));
-    }
-    std::size_t best = limit;
-    for (std::size_t p = 0; p < n; ++p) {
-        if (!first_bytes_.test(static_cast<unsigned char>(text[p]))) {
-            continue;
-        }
-        for (const auto [length, power] : lengths_) {
-            if (p + length > n) {
-                break;
-            }
-            const std::uint64_t h = prefix[p + length] - prefix[p] * power;
-            auto found = by_hash_.find(h);
-            if (found == by_hash_.end()) {
-                continue;
-            }
-            for (std::uint32_t index : found->second) {
-                if (index < from) {
-                    continue;
-                }
-                if (index >= best) {
-                    break;
-                }
-                if (entries_[index].name == text.substr(p, length)) {
-                    best = index;
-                    break;
-                }
-            }
-            if (best == from) {
-                return best;
-            }
-        }
-    }
-    return best;
-}
-
-VariableIndex::Outcome VariableIndex::replace_name_by_name(EditableText& text, std::size_t from,
-                                                           std::size_t limit,
+VariableIndex::Outcome VariableIndex::replace_name_by_name(EditableText& text, std::size_t limit,
                                                            WorkBudget& budget) const {
-    for (std::size_t i = from; i < limit; ++i) {
-        const std::string& name = entries_[i].name;
-        if (name.empty() || text.str().find(name) == std::string_view::npos) {
-            continue; // nothing to replace: the value's text is not needed
+    for (std::size_t i = 0; i < limit; ++i) {
+        if (names_[i].empty()) {
+            continue; // an empty name would match between every two characters
+        }
+        if (!charge_scan(budget, text.str().size())) {
+            return Outcome::too_much_scanning;
         }
         if (const Outcome outcome = replace_entry(text, i, budget); outcome != Outcome::replaced) {
             return outcome;
@@ -164,26 +105,99 @@ VariableIndex::Outcome VariableIndex::replace_name_by_name(EditableText& text, s
     return Outcome::replaced;
 }
 
+VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::size_t limit,
+                                                      WorkBudget& budget) const {
+    const NameAutomaton& names = automaton();
+    if (!charge_scan(budget, text.str().size())) {
+        return Outcome::too_much_scanning;
+    }
+    // The names that may occur in the text, smallest table index first. A name occurs in
+    // the text a replacement leaves only if it occurred before or touches a value put in:
+    // the bytes it spans would otherwise all be bytes of the text before, side by side.
+    std::vector<std::uint32_t>& pending = pending_; // a heap, kept for its room
+    pending.clear();
+    const auto push = [&pending](std::uint32_t i) {
+        pending.push_back(i);
+        std::push_heap(pending.begin(), pending.end(), std::greater<>());
+    };
+    names.find_names(text.str(), [&](std::uint32_t i) {
+        if (i < limit) {
+            push(i);
+        }
+    });
+    const std::size_t reach = names.longest() - 1;
+    while (!pending.empty()) {
+        const std::uint32_t index = pending.front();
+        while (!pending.empty() && pending.front() == index) {
+            std::pop_heap(pending.begin(), pending.end(), std::greater<>());
+            pending.pop_back();
+        }
+        const std::size_t size_before = text.str().size();
+        if (!charge_scan(budget, size_before)) {
+            return Outcome::too_much_scanning;
+        }
+        TextEdits edits = occurrence_edits(text.str(), names_[index], {});
+        if (edits.empty()) {
+            continue; // a name before it took its place
+        }
+        const std::string* value_text = value_text_of(index, budget);
+        if (value_text == nullptr) {
+            return Outcome::too_much_work;
+        }
+        for (TextEdit& edit : edits) {
+            edit.replacement = *value_text;
+        }
+        if (!apply_charged(text, edits, budget)) {
+            return Outcome::too_much_text;
+        }
+        // Looks again at each value put in with `reach` bytes on either side, for the names
+        // after this one; overlapping stretches are looked at once.
+        const std::string_view after = text.str();
+        const std::size_t name_size = names_[index].size();
+        const std::size_t value_size = value_text->size();
+        std::size_t stretch_begin = 0;
+        std::size_t stretch_end = 0;
+        const auto look_at = [&](std::size_t begin, std::size_t end) {
+            if (!charge_scan(budget, end - begin)) {
+                return false;
+            }
+            names.find_names(after.substr(begin, end - begin), [&](std::uint32_t i) {
+                if (i > index && i < limit) {
+                    push(i);
+                }
+            });
+            return true;
+        };
+        for (std::size_t k = 0; k < edits.size(); ++k) {
+            // Where the k-th value now begins: each value before it changed the length.
+            const std::size_t begin = edits[k].begin - k * name_size + k * value_size;
+            const std::size_t from = begin > reach ? begin - reach : 0;
+            const std::size_t to = std::min(after.size(), begin + value_size + reach);
+            if (k > 0 && from <= stretch_end) {
+                stretch_end = to;
+                continue;
+            }
+            if (k > 0 && !look_at(stretch_begin, stretch_end)) {
+                return Outcome::too_much_scanning;
+            }
+            stretch_begin = from;
+            stretch_end = to;
+        }
+        if (!look_at(stretch_begin, stretch_end)) {
+            return Outcome::too_much_scanning;
+        }
+    }
+    return Outcome::replaced;
+}
+
 VariableIndex::Outcome VariableIndex::replace(EditableText& text, std::size_t limit,
                                               WorkBudget& budget, Strategy strategy) const {
     limit = std::min(limit, entries_.size());
-    std::size_t from = 0;
-    while (from < limit) {
-        const bool few_left = limit - from <= kNameByNameLimit;
-        if (strategy == Strategy::name_by_name || (strategy == Strategy::automatic && few_left)) {
-            return replace_name_by_name(text, from, limit, budget);
-        }
-        const std::size_t next = first_occurring(text.str(), from, limit);
-        if (next == limit) {
-            return Outcome::replaced;
-        }
-        if (const Outcome outcome = replace_entry(text, next, budget);
-            outcome != Outcome::replaced) {
-            return outcome;
-        }
-        from = next + 1;
+    const bool few = limit <= kNameByNameLimit;
+    if (strategy == Strategy::name_by_name || (strategy == Strategy::automatic && few)) {
+        return replace_name_by_name(text, limit, budget);
     }
-    return Outcome::replaced;
+    return replace_indexed(text, limit, budget);
 }
 
 } // namespace norvique

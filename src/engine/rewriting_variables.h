@@ -1,6 +1,6 @@
 #pragma once
-// The substitution of resolved variables, with an index that keeps it close to linear
-// for definitions files of thousands of variables.
+// The substitution of resolved variables, with an automaton of their names that keeps it
+// close to linear in the text and the names, for definitions files of thousands of them.
 
 #include <bitset>
 #include <cstddef>
@@ -8,17 +8,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "name_automaton.h"
 #include "number.h"
 #include "text_edits.h"
 #include "work_budget.h"
 
 namespace norvique {
 
-// The resolved variables as names and canonical value texts, in table order, with an
-// index of the names by hash. A value given as a number is turned into its text only when
+// The bits of integer results that the canonical text of `value` costs: nothing for a
+// machine-size integer or a real, whose text is short.
+std::uint64_t text_cost(const Number& value);
+
+// The resolved variables as names and canonical value texts, in table order, with one
+// automaton of all their names. A value given as a number is turned into its text only when
 // its name is first found: a big integer's text costs far more than the integer did.
 class VariableIndex {
 public:
@@ -26,10 +30,17 @@ public:
 
     enum class Outcome {
         replaced,
-        too_much_text, // the budget's substituted bytes ran out
-        too_much_work, // the budget's integer bits cannot pay for a value's text
+        too_much_text,     // the budget's substituted bytes ran out
+        too_much_work,     // the budget's integer bits cannot pay for a value's text
+        too_much_scanning, // the budget's scanned bytes ran out
     };
 
+    // A name that a later add() gives, in order: the variables resolved one by one know
+    // their names before their values, and one automaton built at the first replace()
+    // then serves every text until the last add().
+    void announce(std::string name);
+    // Room for this many variables, announced and added.
+    void reserve(std::size_t count);
     // Appends a variable after those already held.
     void add(std::string name, std::string value_text);
     void add(std::string name, Number value);
@@ -45,12 +56,12 @@ public:
 
     // Each name in table order, among the first `limit` ones, replaced everywhere by its
     // value text in the text the names before it left. An empty name is never replaced.
+    // Every byte looked at is paid from the budget's scanned bytes.
     Outcome replace(EditableText& text, std::size_t limit, WorkBudget& budget,
                     Strategy strategy = Strategy::automatic) const;
 
 private:
     struct Entry {
-        std::string name;
         std::optional<Number> value; // until its text is made
         std::string value_text;
         std::uint64_t text_cost = 0; // what making value_text costs an evaluation
@@ -62,19 +73,19 @@ private:
     const std::string* value_text_of(std::size_t index, WorkBudget& budget) const;
     Outcome replace_entry(EditableText& text, std::size_t index, WorkBudget& budget) const;
 
-    // Smallest table index in [from, limit) whose name occurs in the text, or `limit`.
-    std::size_t first_occurring(std::string_view text, std::size_t from, std::size_t limit) const;
-    Outcome replace_name_by_name(EditableText& text, std::size_t from, std::size_t limit,
-                                 WorkBudget& budget) const;
+    // The names' automaton finds which names occur; each is then replaced in turn, and
+    // only the text around the values it put in is looked at again for names it made.
+    Outcome replace_indexed(EditableText& text, std::size_t limit, WorkBudget& budget) const;
+    Outcome replace_name_by_name(EditableText& text, std::size_t limit, WorkBudget& budget) const;
+    const NameAutomaton& automaton() const;
 
     mutable std::vector<Entry> entries_;
     mutable std::uint64_t evaluation_ = 1;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash_;
-    struct NameLength {
-        std::size_t length;
-        std::uint64_t power; // the hash base to that power, which shifts a prefix hash
-    };
-    std::vector<NameLength> lengths_; // distinct name lengths, ascending
+    std::vector<std::string> names_; // announced or added, in table order
+    // Built over names_ when first needed, again if names were added since.
+    mutable std::optional<NameAutomaton> automaton_;
+    mutable std::size_t automaton_names_ = 0;
+    mutable std::vector<std::uint32_t> pending_; // the names replace_indexed() has to try
     std::bitset<256> first_bytes_;
 };
 

@@ -106,6 +106,14 @@ bool charge_substitution(WorkBudget& budget, std::size_t bytes) {
     return true;
 }
 
+bool charge_scan(WorkBudget& budget, std::size_t bytes) {
+    if (bytes > budget.scanned_bytes) {
+        return false;
+    }
+    budget.scanned_bytes -= bytes;
+    return true;
+}
+
 bool apply_charged(EditableText& text, const TextEdits& edits, WorkBudget& budget) {
     if (edits.empty()) {
         return true;

@@ -90,4 +90,7 @@ bool apply_charged(EditableText& text, const TextEdits& edits, WorkBudget& budge
 // Takes `bytes` from the budget's substituted bytes; false when too few are left.
 bool charge_substitution(WorkBudget& budget, std::size_t bytes);
 
+// Takes `bytes` from the budget's scanned bytes; false when too few are left.
+bool charge_scan(WorkBudget& budget, std::size_t bytes);
+
 } // namespace norvique

@@ -30,13 +30,22 @@ inline constexpr std::size_t kMaxVariables = 100'000;
 // several times slower than a multiplication).
 inline constexpr std::uint64_t kTextConversionWeight = 10;
 
+// Reading a long decimal text into a big integer costs about this many times the bits of
+// the integer, as the budget counts them for a power of that size.
+inline constexpr std::uint64_t kTextReadingWeight = 3;
+
+// A remainder of big integers costs about this many times the dividend's bits, as the
+// budget counts them for a power with a result of that size.
+inline constexpr std::uint64_t kDivisionWeight = 2;
+
 struct WorkBudget {
     // Bits of big-integer results that the evaluation may still produce (sum over all
-    // operations whose result exceeds 64 bits).
+    // operations whose result exceeds 64 bits), and the bits that a quotient or a
+    // remainder of big integers is worth in work (see kDivisionWeight).
 #ifdef NORVIQUE_FUZZ_BUDGETS
     std::uint64_t integer_bits = 4'000'000;
 #else
-    std::uint64_t integer_bits = 400'000'000;
+    std::uint64_t integer_bits = 100'000'000;
 #endif
     // Bytes of text that substitutions (variables, parameters, call results) may still
     // produce, in all.
@@ -55,6 +64,14 @@ struct WorkBudget {
     // evaluation: each byte can become a step of the compiled formula, with its share of
     // time and of some tens of bytes of memory.
     std::uint64_t evaluated_bytes = kMaxEvaluatedBytes;
+    // Bytes of text that the substitutions may still look at, over every search of a
+    // name, a parameter or a call text: searching every call text of a huge formula, or
+    // every name of a huge table in what the names before it left, must end.
+#ifdef NORVIQUE_FUZZ_BUDGETS
+    std::uint64_t scanned_bytes = 8u << 20;
+#else
+    std::uint64_t scanned_bytes = 512u << 20;
+#endif
 };
 
 // How deep function calls may nest before the evaluation stops.

@@ -47,7 +47,8 @@ PresentedOutcome present_evaluation(std::string_view field_text,
 // The plain way first, with the definitions asked for once: plain(value) is called with
 // the field's value when the plain way gives it, and may refuse it by returning false;
 // otherwise general(definitions) is, with the definitions the plain way was given when it
-// was, so that the general way does not ask for them again.
+// was, so that the general way does not ask for them again, and with the budget the plain
+// way left when it ran out of it, so that its work is not done and paid for twice.
 template <class Plain, class General>
 void evaluate_plain_or_general(std::string_view field_text, const DefinitionsSource& definitions,
                                Plain&& plain, General&& general) {
@@ -56,11 +57,15 @@ void evaluate_plain_or_general(std::string_view field_text, const DefinitionsSou
         return;
     }
     const ResolvedDefinitions& resolved = definitions.resolved();
-    if (std::optional<Number> value = evaluate_plain_arithmetic(field_text, resolved);
-        value && plain(std::move(*value))) {
+    PlainAttempt attempt = attempt_plain_arithmetic(field_text, resolved);
+    if (attempt.value && plain(std::move(*attempt.value))) {
         return;
     }
-    general(DefinitionsSource([&resolved]() -> const ResolvedDefinitions& { return resolved; }));
+    DefinitionsSource same([&resolved]() -> const ResolvedDefinitions& { return resolved; });
+    if (attempt.budget_left) {
+        same.start_with(*attempt.budget_left);
+    }
+    general(same);
 }
 
 // The same outcome, always the general way: for a caller that has already tried the

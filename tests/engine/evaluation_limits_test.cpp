@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "evaluation.h"
 
@@ -133,10 +134,14 @@ std::string value_text(const EvaluationOutcome& outcome) {
 
 const std::string kTooMuchWork = "Erreur : Calcul trop volumineux";
 
+// Resolving this many of big_powers takes nearly all of the budget (each takes its 3.3
+// million bits, and the last one needed room for 4 million), one less leaves a little more.
+constexpr int kBigPowersInBudget = 29;
+
 TEST(EvaluationLimits, BigValuesBecomeTextOnlyWhereTheirNameIsUsed) {
-    const Definitions ten = big_powers(10);
-    const Definitions hundred_twenty = big_powers(120);
-    const Definitions hundred_nineteen = big_powers(119);
+    const Definitions few = big_powers(4);
+    const Definitions all_of_budget = big_powers(kBigPowersInBudget);
+    const Definitions one_less = big_powers(kBigPowersInBudget - 1);
     const std::string million_zeros(1'000'000, '0');
     struct Case {
         const char* what;
@@ -145,15 +150,14 @@ TEST(EvaluationLimits, BigValuesBecomeTextOnlyWhereTheirNameIsUsed) {
         std::string expected; // a value's text, or a message in brackets
     };
     const Case cases[] = {
-        {"unused values cost no text", hundred_twenty, "1+1", "2"},
-        {"used values give what they always gave", ten, "V3-V3+1", "1"},
-        {"a value as it is", ten, "V3+1", cat({"1", million_zeros.substr(1), "1"})},
-        {"too big a product", ten, "V1*V2", "(Erreur : Nombre trop grand)"},
+        {"unused values cost no text", all_of_budget, "1+1", "2"},
+        {"used values give what they always gave", few, "V3-V3+1", "1"},
+        {"a value as it is", few, "V3+1", cat({"1", million_zeros.substr(1), "1"})},
+        {"too big a product", few, "V1*V1", "(Erreur : Nombre trop grand)"},
         // The resolution has left the budget almost empty: the text of a million digits
         // is more work than what is left, whether made or read back.
-        {"no work left to read the value", hundred_twenty, "V3-V3+1",
-         cat({"(", kTooMuchWork, ")"})},
-        {"no work left to make the text", hundred_nineteen, "V3+1", cat({"(", kTooMuchWork, ")"})},
+        {"no work left to read the value", all_of_budget, "V3-V3+1", cat({"(", kTooMuchWork, ")"})},
+        {"no work left to make the text", one_less, "V3+1", cat({"(", kTooMuchWork, ")"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,19 +165,84 @@ TEST(EvaluationLimits, BigValuesBecomeTextOnlyWhereTheirNameIsUsed) {
     }
 }
 
+// A call's big value is made into text for the formula, which costs as a variable's text
+// does: after a resolving that took half of the budget, that text no longer fits.
+TEST(EvaluationLimits, ACallsBigValueIsPaidForAsText) {
+    Definitions definitions;
+    definitions.functions.set("F", {{"x"}, "x"});
+    const std::string call = "F[2^3999990]*0";
+    EXPECT_EQ(value_text(evaluate_formula(call, loader_of(definitions))), "0");
+    std::string half = "(2^3999990";
+    for (std::uint64_t spent = 4'000'000; spent < WorkBudget{}.integer_bits / 2;
+         spent += 8'000'000) {
+        half += "+2^3999990";
+    }
+    definitions.variables.set("Nul", half + ")*0");
+    const EvaluationOutcome stopped = evaluate_formula(call, loader_of(definitions));
+    EXPECT_EQ(stopped.message, kTooMuchWork);
+    EXPECT_EQ(value_text(evaluate_formula("2^3999990*0", loader_of(definitions))), "0");
+}
+
+// Inputs of a few kilobytes that once took many seconds: hundreds of names of one first
+// byte over a long run of it, and ninety remainders of big powers, which the plain way
+// runs out of budget on and hands on to the general way.
+TEST(EvaluationLimits, FewKilobytesOfHostileInputEndWithTheirOutcome) {
+    Definitions names;
+    std::string formula(24000, 'x');
+    std::vector<std::string> three_letters;
+    for (char a = 'a'; a <= 'z'; ++a) {
+        for (char b = 'a'; b <= 'z'; ++b) {
+            three_letters.push_back({'x', a, b});
+            names.variables.set(three_letters.back(), "1");
+        }
+    }
+    for (std::size_t length = 1; length <= 300; ++length) {
+        names.variables.set(std::string("x").append(length, 'q'), "1");
+    }
+    for (auto name = three_letters.rbegin(); name != three_letters.rend(); ++name) {
+        formula += *name;
+    }
+    const EvaluationOutcome substituted = evaluate_formula(formula, loader_of(names));
+    EXPECT_EQ(substituted.error_kind, ErrorKind::syntax_error);
+    // "xxx" is a name: the run of 24,000 "x" becomes 8,000 "1".
+    EXPECT_EQ(substituted.message.rfind(cat({"Erreur : Opérateur manquant entre « ",
+                                             std::string(40, '1'), "… » et « xz1w"}),
+                                        0),
+              0u)
+        << substituted.message;
+
+    std::string remainders = "(3^2520000)\\(3^840000)";
+    for (int i = 1; i < 90; ++i) {
+        remainders += "+(3^2520000)\\(3^840000)";
+    }
+    const Definitions empty;
+    const LoadedDefinitions none{empty};
+    const ResolvedDefinitions resolved(none);
+    DefinitionsSource source([&resolved]() -> const ResolvedDefinitions& { return resolved; });
+    const PlainAttempt attempt = attempt_plain_arithmetic(remainders, resolved);
+    ASSERT_FALSE(attempt.value.has_value());
+    ASSERT_TRUE(attempt.budget_left.has_value());
+    source.start_with(*attempt.budget_left);
+    for (const EvaluationOutcome& outcome :
+         {evaluate_formula(remainders, source), evaluate_formula(remainders, loader_of(empty))}) {
+        EXPECT_EQ(outcome.message, kTooMuchWork);
+        EXPECT_EQ(outcome.error_kind, ErrorKind::overflow);
+    }
+}
+
 TEST(EvaluationLimits, BigUnusedValuesTakeNoMemoryAsText) {
     if (!kMemoryIsMeasurable) {
         GTEST_SKIP() << "memory is not measurable under the address sanitizer";
     }
-    const Definitions definitions = big_powers(120);
-    // 120 texts of a million digits would be 120 MB.
+    const Definitions definitions = big_powers(kBigPowersInBudget);
+    // The integers take some 12 MB; as many texts of a million digits would add 29 MB.
     const std::int64_t added = peak_memory_of([&] {
         if (value_text(evaluate_formula("1+1", loader_of(definitions))) != "2") {
             _exit(1);
         }
     });
     ASSERT_GE(added, 0) << "the evaluation did not give 2";
-    EXPECT_LT(added, 100 * kMegabyte);
+    EXPECT_LT(added, 30 * kMegabyte);
 }
 
 TEST(EvaluationLimits, AFormulaAboveTheSizeLimitIsRefusedBeforeAnyWork) {

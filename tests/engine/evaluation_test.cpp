@@ -397,7 +397,7 @@ std::string described(const EvaluationOutcome& outcome) {
 // anew does, the work the resolving took from the budget included.
 TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
     // Sums of `terms` integers of four million bits, times zero: each term takes some 8
-    // million bits of the 400 million an evaluation may produce, and the value is 0.
+    // million bits of what an evaluation may produce, and the value is 0.
     const auto big_sum = [](int terms) {
         std::string text = "(2^3999990";
         for (int i = 1; i < terms; ++i) {
@@ -405,7 +405,11 @@ TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
         }
         return text + ")*0";
     };
-    Definitions costly = definitions_of({{"Nul", big_sum(30)}}, {});
+    const int budget_terms = static_cast<int>(WorkBudget{}.integer_bits / 8'000'000);
+    const int most = budget_terms * 3 / 4; // resolving takes that much
+    const int rest = budget_terms / 2 + 1; // fits alone, not after resolving
+    const int little = budget_terms / 8;   // fits after resolving
+    Definitions costly = definitions_of({{"Nul", big_sum(most)}}, {});
     struct Group {
         const char* what;
         LoadedDefinitions loaded;
@@ -418,7 +422,7 @@ TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
           "FonctionC[1]", "(1", "5%5", "", "TxTVA_TN^400"}},
         {"variables that take most of the calls",
          std::move(costly),
-         {"Nul", "Nul+1", big_sum(25), "1/Nul", big_sum(5)}},
+         {"Nul", "Nul+1", big_sum(rest), "1/Nul", big_sum(little)}},
         {"a variable that fails",
          definitions_of({{"A", "B+1"}, {"B", "2"}}, {}),
          {"1+1", "B", "(1", ""}},
@@ -442,12 +446,12 @@ TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
     }
     // The budget case above is only a test if resolving does take from the budget.
     const ResolvedDefinitions kept(groups[1].loaded);
-    EXPECT_EQ(evaluate_formula(big_sum(25), DefinitionsSource([&]() -> const ResolvedDefinitions& {
-                                   return kept;
-                               }))
-                  .kind,
-              OutcomeKind::failure);
-    EXPECT_EQ(evaluate_formula(big_sum(25), loader_of(Definitions{})).kind, OutcomeKind::result);
+    EXPECT_EQ(
+        evaluate_formula(big_sum(rest),
+                         DefinitionsSource([&]() -> const ResolvedDefinitions& { return kept; }))
+            .kind,
+        OutcomeKind::failure);
+    EXPECT_EQ(evaluate_formula(big_sum(rest), loader_of(Definitions{})).kind, OutcomeKind::result);
 }
 
 // The plain way (evaluate_plain_arithmetic) against evaluate_formula: whenever it gives a
@@ -476,6 +480,7 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
         }
         return text + ")*0";
     };
+    const int budget_terms = static_cast<int>(WorkBudget{}.integer_bits / 8'000'000);
     std::vector<std::string> formulas = {
         "1+2",
         "1,5+2",
@@ -542,6 +547,14 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
         "123456789012345678901234567890",
         "2^3999990*0",
         big_sum(3),
+        // Beyond the budget: the plain way runs out of it, and hands what it left on.
+        big_sum(budget_terms + 2),
+        big_sum(budget_terms + 2) + "+1+",
+        big_sum(budget_terms + 2) + "+1 2",
+        "2^3999990/1+" + big_sum(budget_terms + 2),
+        "(3^2520000)\\(3^840000)+(3^2520000)\\(3^840000)+(3^2520000)\\(3^840000)+"
+        "(3^2520000)\\(3^840000)+(3^2520000)\\(3^840000)+(3^2520000)\\(3^840000)+"
+        "(3^2520000)\\(3^840000)+(3^2520000)\\(3^840000)+(3^2520000)\\(3^840000)",
         "1/3*3",
         "((96,565+179,656)/(781,515+40)-39,7)/50",
         "-0*-3,5",
@@ -572,7 +585,7 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
         random_formulas.push_back(formula);
     }
 
-    Definitions costly = definitions_of({{"Nul", big_sum(30)}}, {});
+    Definitions costly = definitions_of({{"Nul", big_sum(budget_terms * 3 / 4)}}, {});
     struct Group {
         const char* what;
         LoadedDefinitions loaded;
@@ -590,6 +603,7 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
          false},
     };
     int taken = 0;
+    int handed_on = 0;
     for (const Group& group : groups) {
         SCOPED_TRACE(group.what);
         const ResolvedDefinitions resolved(group.loaded);
@@ -599,8 +613,20 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
         for (const bool from_table : {true, false}) {
             for (const std::string& formula : from_table ? formulas : random_formulas) {
                 SCOPED_TRACE(formula);
-                const std::optional<Number> plain = evaluate_plain_arithmetic(formula, source);
+                const PlainAttempt attempt = attempt_plain_arithmetic(formula, resolved);
+                const std::optional<Number>& plain = attempt.value;
                 const EvaluationOutcome general = evaluate_formula(formula, source);
+                if (attempt.budget_left) {
+                    // Started with what the plain way left, the general way ends the same.
+                    ++handed_on;
+                    ASSERT_FALSE(plain.has_value());
+                    ASSERT_LT(attempt.budget_left->integer_bits,
+                              resolved.budget_left().integer_bits);
+                    DefinitionsSource handed(
+                        [&resolved]() -> const ResolvedDefinitions& { return resolved; });
+                    handed.start_with(*attempt.budget_left);
+                    ASSERT_EQ(described(evaluate_formula(formula, handed)), described(general));
+                }
                 if (plain) {
                     ++taken;
                     ASSERT_EQ(general.kind, OutcomeKind::result) << general.message;
@@ -621,6 +647,7 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
         EXPECT_FALSE(evaluate_plain_arithmetic("1+2", loaded).has_value());
     }
     EXPECT_GT(taken, 2000); // the plain way was tried, and taken, often enough to tell
+    EXPECT_GE(handed_on, 8);
 }
 
 } // namespace

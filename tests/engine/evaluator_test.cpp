@@ -583,6 +583,40 @@ TEST(Evaluator, BudgetBoundsBigIntegerWork) {
     EXPECT_EQ(spent.error().kind, ErrorKind::overflow);
 }
 
+// A quotient or a remainder of big integers is paid by its work, beyond what its operands
+// took, and not started when the budget cannot pay for it.
+TEST(Evaluator, BudgetPaysForQuotientsAndRemainders) {
+    const auto cost_of = [](const std::string& text) {
+        WorkBudget budget;
+        const std::uint64_t before = budget.integer_bits;
+        EXPECT_TRUE(evaluate_arithmetic(text, budget).ok()) << text;
+        return before - budget.integer_bits;
+    };
+    const struct {
+        const char* left;
+        const char* op;
+        const char* right;
+        std::uint64_t work; // beyond the operands
+    } cases[] = {
+        {"2**3000", " % ", "2**1000", kDivisionWeight * 3001}, // a long division
+        {"2**3000", " % ", "7", 3001 + 3},                     // one pass
+        {"2**1000", " % ", "2**3000", 1001 + 3001},            // its own remainder
+        {"2**3000", " / ", "2**2500", 3001 + 2501},            // read once into a float
+        {"2**1000", " / ", "7", 1001 + 3},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(c.left) + c.op + c.right;
+        SCOPED_TRACE(text);
+        const std::uint64_t operands = cost_of(c.left) + cost_of(c.right);
+        EXPECT_EQ(cost_of(text), operands + c.work);
+        WorkBudget short_one;
+        short_one.integer_bits = operands + c.work - 1;
+        const Expected<Number, FormulaError> stopped = evaluate_arithmetic(text, short_one);
+        ASSERT_FALSE(stopped.ok());
+        EXPECT_EQ(stopped.error().description, "Calcul trop volumineux");
+    }
+}
+
 TEST(ToReal, RoundsToNearestEven) {
     const struct {
         mpz_class integer;

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rewriting.h"
@@ -120,9 +121,9 @@ TEST(ConvertPercentages, ReplacesEachPercentageByItsValue) {
         // Digits of other scripts are no digits here.
         {"٣%", "٣%"},
         // Beyond the range of doubles, and below it.
-        {"1" + std::string(400, '0') + "%", "inf"},
-        {"0." + std::string(400, '0') + "1%", "0.0"},
-        {"0." + std::string(320, '0') + "5%", "5e-323"},
+        {std::string("1").append(400, '0').append("%"), "inf"},
+        {std::string("0.").append(400, '0').append("1%"), "0.0"},
+        {std::string("0.").append(320, '0').append("5%"), "5e-323"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -301,7 +302,7 @@ TEST(VariableIndex, IndexedScanAgreesWithNameByName) {
         SCOPED_TRACE(text);
         for (std::size_t limit : {std::size_t{3}, std::size_t{11}, table.size()}) {
             SCOPED_TRACE(limit);
-            WorkBudget budget{unlimited, unlimited, unlimited};
+            WorkBudget budget{unlimited, unlimited, unlimited, unlimited, unlimited};
             PlainText simple{std::string(text)};
             PlainText indexed{std::string(text)};
             ASSERT_EQ(index.replace(simple, limit, budget, VariableIndex::Strategy::name_by_name),
@@ -311,6 +312,112 @@ TEST(VariableIndex, IndexedScanAgreesWithNameByName) {
             EXPECT_EQ(indexed.str(), simple.str());
         }
     }
+}
+
+using NameTable = std::vector<std::pair<std::string, std::string>>;
+
+// The substitution as its rule reads: each name in table order, every occurrence left to
+// right without overlapping, in the text the names before it left.
+std::string replaced_name_by_name(std::string text, const NameTable& table, std::size_t limit) {
+    for (std::size_t i = 0; i < limit && i < table.size(); ++i) {
+        const auto& [name, value] = table[i];
+        if (name.empty()) {
+            continue;
+        }
+        std::string out;
+        std::size_t kept = 0;
+        for (std::size_t at = text.find(name); at != std::string::npos;
+             at = text.find(name, at + name.size())) {
+            out.append(text, kept, at - kept).append(value);
+            kept = at + name.size();
+        }
+        text = out.append(text, kept);
+    }
+    return text;
+}
+
+VariableIndex index_of(const NameTable& table) {
+    VariableIndex index;
+    for (const auto& [name, value] : table) {
+        index.add(name, value);
+    }
+    return index;
+}
+
+// Names, values and texts of a few bytes that values are made of: names overlap, are
+// made by the values put in and unmade by the names before them.
+TEST(VariableIndex, AgreesWithTheRuleOnRandomTables) {
+    std::mt19937 random(20261221);
+    const auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    const std::string bytes = "ab1e-.";
+    const auto word = [&](std::size_t most) {
+        std::string w(below(most + 1), ' ');
+        for (char& c : w) {
+            c = bytes[below(bytes.size())];
+        }
+        return w;
+    };
+    constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
+    for (int round = 0; round < 3000; ++round) {
+        NameTable table(1 + below(60));
+        for (auto& [name, value] : table) {
+            name = word(below(8) == 0 ? 9 : 3);
+            value = word(4);
+        }
+        const VariableIndex index = index_of(table);
+        for (int t = 0; t < 4; ++t) {
+            const std::string text = word(below(4) == 0 ? 200 : 30);
+            const std::size_t limit = below(table.size() + 1);
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << ", text " << text << ", limit " << limit);
+            const std::string expected = replaced_name_by_name(text, table, limit);
+            for (const auto strategy :
+                 {VariableIndex::Strategy::automatic, VariableIndex::Strategy::indexed}) {
+                WorkBudget budget{unlimited, unlimited, unlimited, unlimited, unlimited};
+                PlainText replaced{text};
+                ASSERT_EQ(index.replace(replaced, limit, budget, strategy),
+                          VariableIndex::Outcome::replaced);
+                ASSERT_EQ(replaced.str(), expected);
+            }
+        }
+    }
+}
+
+// A table of hundreds of names of many lengths sharing their first byte, and a text with
+// a long run of that byte: each name is searched for where it may be, and all of that is
+// paid from the budget, which stops it when it runs short.
+TEST(VariableIndex, ManyNamesOfOneFirstByteArePaidFor) {
+    NameTable table;
+    std::vector<std::string> three_letters;
+    for (char a = 'a'; a <= 'z'; ++a) {
+        for (char b = 'a'; b <= 'z'; ++b) {
+            three_letters.push_back({'x', a, b});
+            table.emplace_back(three_letters.back(), "1");
+        }
+    }
+    for (std::size_t length = 1; length <= 300; ++length) {
+        table.emplace_back(std::string("x").append(length, 'q'), "1");
+    }
+    std::string text(24000, 'x');
+    for (auto name = three_letters.rbegin(); name != three_letters.rend(); ++name) {
+        text += *name;
+    }
+    const VariableIndex index = index_of(table);
+    WorkBudget budget;
+    const std::uint64_t scanned_before = budget.scanned_bytes;
+    PlainText replaced{text};
+    ASSERT_EQ(index.replace(replaced, table.size(), budget), VariableIndex::Outcome::replaced);
+    EXPECT_EQ(replaced.str(), replaced_name_by_name(text, table, table.size()));
+    const std::uint64_t cost = scanned_before - budget.scanned_bytes;
+    EXPECT_GT(cost, text.size());
+
+    WorkBudget short_one;
+    short_one.scanned_bytes = cost - 1;
+    PlainText stopped{text};
+    EXPECT_EQ(index.replace(stopped, table.size(), short_one),
+              VariableIndex::Outcome::too_much_scanning);
 }
 
 TEST(VariableIndex, StopsWhenTheTextWouldGrowPastTheBudget) {

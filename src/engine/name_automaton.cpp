@@ -1,0 +1,132 @@
+#include "name_automaton.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace norvique {
+
+NameAutomaton::NameAutomaton(const std::vector<std::string>& names) {
+    // The trie is made from the names in sorted order: a name shares with the one before
+    // it the states of their common prefix and adds the rest, so each state's transitions
+    // come in the order of their bytes, and no state needs a container of its own.
+    // Sorted by their first eight bytes as one number first, which orders them as their
+    // bytes do and settles most comparisons without looking at the texts.
+    struct Sorted {
+        std::uint64_t start;
+        std::uint32_t index;
+    };
+    std::vector<Sorted> sorted;
+    sorted.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (name.empty()) {
+            continue;
+        }
+        longest_ = std::max(longest_, name.size());
+        std::uint64_t start = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            start = start << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+        }
+        sorted.push_back({start, static_cast<std::uint32_t>(i)});
+    }
+    std::sort(sorted.begin(), sorted.end(), [&names](const Sorted& a, const Sorted& b) {
+        if (a.start != b.start) {
+            return a.start < b.start;
+        }
+        const int by_name = names[a.index].compare(names[b.index]);
+        return by_name != 0 ? by_name < 0 : a.index < b.index;
+    });
+    struct Edge {
+        std::uint32_t from;
+        std::uint32_t to;
+        unsigned char byte;
+    };
+    std::vector<Edge> edges;
+    std::vector<std::uint32_t> path{0}; // the states of the name before, from the root
+    std::vector<std::uint32_t> last_name{kNone};
+    first_name_.push_back(kNone);
+    same_name_.assign(names.size(), kNone);
+    std::string_view before;
+    for (const auto [start, index] : sorted) {
+        const std::string_view name = names[index];
+        std::size_t shared = 0;
+        while (shared < before.size() && shared < name.size() && before[shared] == name[shared]) {
+            ++shared;
+        }
+        path.resize(shared + 1);
+        for (std::size_t k = shared; k < name.size(); ++k) {
+            const auto added = static_cast<std::uint32_t>(first_name_.size());
+            edges.push_back({path.back(), added, static_cast<unsigned char>(name[k])});
+            path.push_back(added);
+            first_name_.push_back(kNone);
+            last_name.push_back(kNone);
+        }
+        const std::uint32_t state = path.back();
+        if (first_name_[state] == kNone) {
+            first_name_[state] = index;
+        } else {
+            same_name_[last_name[state]] = index;
+        }
+        last_name[state] = index;
+        before = name;
+    }
+    const std::size_t states = first_name_.size();
+    // Each state's transitions side by side, in the order they were made.
+    edges_.assign(states + 1, 0);
+    for (const Edge& edge : edges) {
+        ++edges_[edge.from + 1];
+    }
+    for (std::size_t s = 0; s < states; ++s) {
+        edges_[s + 1] += edges_[s];
+    }
+    edge_bytes_.resize(edges.size());
+    edge_targets_.resize(edges.size());
+    std::vector<std::uint32_t> next(edges_.begin(), edges_.end() - 1);
+    for (const Edge& edge : edges) {
+        const std::uint32_t at = next[edge.from]++;
+        edge_bytes_[at] = edge.byte;
+        edge_targets_[at] = edge.to;
+        if (edge.from == 0) {
+            root_[edge.byte] = edge.to;
+        }
+    }
+
+    // Failure links breadth first: a state's link is shorter than the state, so it is
+    // known when the state is reached.
+    fail_.assign(states, 0);
+    report_.assign(states, kNone);
+    seen_.assign(states, 0);
+    std::vector<std::uint32_t> queue;
+    queue.reserve(states);
+    queue.push_back(0);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::uint32_t state = queue[head];
+        for (std::uint32_t e = edges_[state]; e < edges_[state + 1]; ++e) {
+            const std::uint32_t target = edge_targets_[e];
+            fail_[target] = state == 0 ? 0 : step(fail_[state], edge_bytes_[e]);
+            report_[target] = first_name_[target] != kNone ? target : report_[fail_[target]];
+            queue.push_back(target);
+        }
+    }
+}
+
+std::uint32_t NameAutomaton::child(std::uint32_t state, unsigned char c) const {
+    const unsigned char* begin = edge_bytes_.data() + edges_[state];
+    const unsigned char* end = edge_bytes_.data() + edges_[state + 1];
+    const unsigned char* at =
+        end - begin <= 8 ? std::find(begin, end, c) : std::lower_bound(begin, end, c);
+    if (at == end || *at != c) {
+        return kNone;
+    }
+    return edge_targets_[static_cast<std::size_t>(at - edge_bytes_.data())];
+}
+
+std::uint32_t NameAutomaton::next_pass() const {
+    if (++pass_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0);
+        pass_ = 1;
+    }
+    return pass_;
+}
+
+} // namespace norvique

@@ -1,0 +1,79 @@
+#pragma once
+// Every name of a table in one Aho-Corasick automaton: one pass over a text, whatever the
+// number and the lengths of the names, tells which of them occur in it.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvique {
+
+class NameAutomaton {
+public:
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    NameAutomaton() = default;
+    // The names in table order; an empty name is never found.
+    explicit NameAutomaton(const std::vector<std::string>& names);
+
+    // The longest name's length: an occurrence that touches a range of a text lies within
+    // that many bytes less one on either side of it.
+    std::size_t longest() const { return longest_; }
+
+    // Calls found(index) for the table index of every name that occurs in the text, each
+    // index once, in no particular order. Costs one step per byte and one per name found.
+    template <class Found> void find_names(std::string_view text, Found&& found) const {
+        const std::uint32_t pass = next_pass();
+        std::uint32_t state = 0;
+        for (const char c : text) {
+            state = step(state, static_cast<unsigned char>(c));
+            // The names ending here are those of the terminal states on the failure chain;
+            // a state met before in this pass had all of its chain told then.
+            for (std::uint32_t t = report_[state]; t != kNone && seen_[t] != pass;
+                 t = report_[fail_[t]]) {
+                seen_[t] = pass;
+                for (std::uint32_t i = first_name_[t]; i != kNone; i = same_name_[i]) {
+                    found(i);
+                }
+            }
+        }
+    }
+
+private:
+    std::uint32_t step(std::uint32_t state, unsigned char c) const {
+        while (state != 0) {
+            if (const std::uint32_t next = child(state, c); next != kNone) {
+                return next;
+            }
+            state = fail_[state];
+        }
+        return root_[c];
+    }
+    std::uint32_t child(std::uint32_t state, unsigned char c) const;
+    std::uint32_t next_pass() const;
+
+    // The transitions of state s are edge_bytes_/edge_targets_[edges_[s], edges_[s + 1]),
+    // sorted by byte; the root's are also in root_, one per byte (0 for none).
+    std::vector<std::uint32_t> edges_;
+    std::vector<unsigned char> edge_bytes_;
+    std::vector<std::uint32_t> edge_targets_;
+    std::uint32_t root_[256] = {};
+    std::vector<std::uint32_t> fail_;
+    // The nearest state on the failure chain, the state itself included, at which a name
+    // ends; kNone when there is none.
+    std::vector<std::uint32_t> report_;
+    // The first table index of the name ending at a state, and the next index of the same
+    // name after each index.
+    std::vector<std::uint32_t> first_name_;
+    std::vector<std::uint32_t> same_name_;
+    std::size_t longest_ = 0;
+    // The pass that last told each state's names; kept between passes so that a pass
+    // costs nothing for the states it does not meet.
+    mutable std::vector<std::uint32_t> seen_;
+    mutable std::uint32_t pass_ = 0;
+};
+
+} // namespace norvique
