@@ -33,6 +33,7 @@ public:
         session_.set_logging(false);
     }
     CalculatorSession& session() { return session_; }
+    const std::filesystem::path& definitions() const { return definitions_; }
 
 private:
     ScratchFolder folder_;
@@ -107,6 +108,42 @@ BENCHMARK(BM_SessionFunctionsOnly)
     ->Arg(kSeriesLines[1])
     ->Arg(kSeriesLines[2])
     ->Unit(benchmark::kMicrosecond);
+
+// What the window pays when the folder changes (a journal entry appended, another file
+// written) while the lists and slots follow their files: the session looks and, nothing of
+// its two files having changed, reads nothing.
+void BM_SessionFollowNothingNew(benchmark::State& state) {
+    BenchSession bench(functions_only(state.range(0)));
+    CalculatorSession& session = bench.session();
+    (void)session.start();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(session.follow_files());
+    }
+}
+BENCHMARK(BM_SessionFollowNothingNew)->Arg(kSeriesLines[2])->Unit(benchmark::kMicrosecond);
+
+// The dearest look: the definitions file rewritten with what it held, read again and
+// compared with the lists shown, which are then left as they are.
+void BM_SessionFollowSameContentAgain(benchmark::State& state) {
+    const std::string content = functions_only(state.range(0));
+    BenchSession bench(content);
+    CalculatorSession& session = bench.session();
+    (void)session.start();
+    const std::filesystem::path path = bench.definitions();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now());
+        state.ResumeTiming();
+        if (session.follow_files().lists_changed) {
+            state.SkipWithError("the same entries were taken anew");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SessionFollowSameContentAgain)
+    ->Arg(kSeriesLines[0])
+    ->Arg(kSeriesLines[2])
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace norvique::bench

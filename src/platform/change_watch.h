@@ -35,6 +35,11 @@ public:
     // only this machine changes, and the folder still in place.
     bool watching() const { return fd_ >= 0; }
 
+    // A descriptor that becomes readable when a change may have come (to be polled, never
+    // read: unchanged() takes what it holds); -1 while changes cannot be seen. It may be
+    // closed by unchanged(): ask again after each call.
+    int notification_handle() const { return fd_; }
+
 private:
     // What a look at the file gives: its identity, size, times and type, each as far as
     // the file system gives it.

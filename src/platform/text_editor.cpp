@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <utility>
 
 namespace norvique {
 
@@ -31,6 +35,35 @@ constexpr KnownEditor kKnownEditors[] = {
     {"pluma", ""},
     {"xed", ""},
     {"gvim", "--nofork"},
+};
+
+// How a terminal runs a program and lasts until it ends: the options before the program's
+// own argument list. Terminals that hand the work to a running server are told not to.
+struct KnownTerminal {
+    std::string_view program;
+    std::initializer_list<std::string_view> options;
+};
+
+const KnownTerminal kKnownTerminals[] = {
+    {"gnome-terminal", {"--wait", "--"}},
+    {"konsole", {"--nofork", "-e"}},
+    {"xfce4-terminal", {"--disable-server", "-x"}},
+    {"mate-terminal", {"--disable-factory", "-x"}},
+    {"xterm", {"-e"}},
+    {"uxterm", {"-e"}},
+    {"urxvt", {"-e"}},
+    {"rxvt", {"-e"}},
+    {"alacritty", {"-e"}},
+    {"kitty", {}},
+    {"foot", {}},
+    {"st", {"-e"}},
+};
+
+// The terminal each desktop comes with, by its XDG_CURRENT_DESKTOP name (lower case).
+constexpr std::pair<std::string_view, std::string_view> kDesktopTerminals[] = {
+    {"gnome", "gnome-terminal"},    {"unity", "gnome-terminal"},  {"x-cinnamon", "gnome-terminal"},
+    {"cinnamon", "gnome-terminal"}, {"budgie", "gnome-terminal"}, {"kde", "konsole"},
+    {"xfce", "xfce4-terminal"},     {"mate", "mate-terminal"},
 };
 
 bool is_executable_file(const std::string& path) {
@@ -105,8 +138,8 @@ std::vector<std::string> application_folders() {
     return folders;
 }
 
-// The mimeapps.list files, most important first.
-std::vector<std::string> mimeapps_files() {
+// The names of the running desktop ($XDG_CURRENT_DESKTOP), in lower case.
+std::vector<std::string> current_desktops() {
     std::vector<std::string> desktops;
     for (std::string name : split(environment("XDG_CURRENT_DESKTOP", ""), ':')) {
         for (char& c : name) {
@@ -116,6 +149,12 @@ std::vector<std::string> mimeapps_files() {
             desktops.push_back(name);
         }
     }
+    return desktops;
+}
+
+// The mimeapps.list files, most important first.
+std::vector<std::string> mimeapps_files() {
+    const std::vector<std::string> desktops = current_desktops();
     std::vector<std::string> folders{home_based("XDG_CONFIG_HOME", "/.config")};
     for (const std::string& folder : split(environment("XDG_CONFIG_DIRS", "/etc/xdg"), ':')) {
         if (!folder.empty() && folder.front() == '/') {
@@ -278,16 +317,118 @@ std::optional<std::vector<std::string>> known_editor_command(std::string_view na
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> default_application_command(const std::string& file_name) {
-    const auto entry = default_application_entry("text/plain");
-    if (!entry) {
+// The program's path with symbolic links followed (x-terminal-emulator is one, through
+// the alternatives system); itself when that fails.
+std::string resolved_path(const std::string& path) {
+#ifdef _WIN32
+    return path; // Notepad there, never a terminal
+#else
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+#endif
+}
+
+// A known terminal's command line that runs `command` in it.
+std::vector<std::string> in_terminal(const std::string& terminal, const KnownTerminal& form,
+                                     const std::vector<std::string>& command) {
+    std::vector<std::string> line{terminal};
+    for (const std::string_view option : form.options) {
+        line.emplace_back(option);
+    }
+    line.insert(line.end(), command.begin(), command.end());
+    return line;
+}
+
+const KnownTerminal* known_terminal(std::string_view name) {
+    for (const KnownTerminal& terminal : kKnownTerminals) {
+        if (terminal.program == name) {
+            return &terminal;
+        }
+    }
+    return nullptr;
+}
+
+// Debian's x-terminal-emulator: the terminal it stands for, in that terminal's waiting
+// form. A wrapper ("gnome-terminal.wrapper") translates the options of xterm for its
+// terminal, which is then started itself. A terminal not known here gets the -e that
+// every x-terminal-emulator understands.
+std::optional<std::vector<std::string>> system_terminal(const std::vector<std::string>& command) {
+    const auto program = find_program("x-terminal-emulator");
+    if (!program) {
         return std::nullopt;
     }
-    const auto exec = key_file_value(*entry, "Desktop Entry", "Exec");
+    const std::string target = resolved_path(*program);
+    std::string name = base_name(target);
+    constexpr std::string_view kWrapper = ".wrapper";
+    if (name.size() > kWrapper.size() && name.ends_with(kWrapper)) {
+        name.resize(name.size() - kWrapper.size());
+    }
+    if (const KnownTerminal* form = known_terminal(name)) {
+        const std::string beside =
+            target.substr(0, target.size() - base_name(target).size()) + name;
+        if (is_executable_file(beside)) {
+            return in_terminal(beside, *form, command);
+        }
+        if (const auto found = find_program(name)) {
+            return in_terminal(*found, *form, command);
+        }
+    }
+    return in_terminal(*program, KnownTerminal{"x-terminal-emulator", {"-e"}}, command);
+}
+
+// `command` run in a terminal that lasts until it ends: x-terminal-emulator, else the
+// terminal of the running desktop, else the first known terminal on PATH; nullopt when
+// there is none.
+std::optional<std::vector<std::string>> terminal_command(const std::vector<std::string>& command) {
+    if (auto line = system_terminal(command)) {
+        return line;
+    }
+    for (const std::string& desktop : current_desktops()) {
+        for (const auto& [name, terminal] : kDesktopTerminals) {
+            if (name != desktop) {
+                continue;
+            }
+            if (const auto program = find_program(terminal)) {
+                return in_terminal(*program, *known_terminal(terminal), command);
+            }
+        }
+    }
+    for (const KnownTerminal& terminal : kKnownTerminals) {
+        if (const auto program = find_program(terminal.program)) {
+            return in_terminal(*program, terminal, command);
+        }
+    }
+    return std::nullopt;
+}
+
+// A terminal may start its program in a folder of its own (a terminal server does): the
+// file is named whole there.
+std::string absolute_file(const std::string& file_name) {
+    if (!file_name.empty() && file_name.front() == '/') {
+        return file_name;
+    }
+    char folder[PATH_MAX];
+    if (::getcwd(folder, sizeof folder) == nullptr) {
+        return file_name;
+    }
+    std::string path(folder);
+    if (path.back() != '/') {
+        path += '/';
+    }
+    return path + file_name;
+}
+
+// The command of one desktop entry; nullopt when its program is not there, or when it runs
+// in a terminal (Terminal=true: a program that draws on a terminal, such as vim) and there
+// is none.
+std::optional<std::vector<std::string>> entry_command(const std::string& entry,
+                                                      const std::string& file_name) {
+    const auto exec = key_file_value(entry, "Desktop Entry", "Exec");
     if (!exec) {
         return std::nullopt;
     }
-    auto command = exec_arguments(*exec, file_name);
+    const bool needs_terminal = key_file_value(entry, "Desktop Entry", "Terminal") == "true";
+    auto command = exec_arguments(*exec, needs_terminal ? absolute_file(file_name) : file_name);
     if (!command) {
         return std::nullopt;
     }
@@ -296,25 +437,49 @@ std::optional<std::vector<std::string>> default_application_command(const std::s
         return std::nullopt;
     }
     command->front() = *program;
+    if (needs_terminal) {
+        return terminal_command(*command);
+    }
     add_wait_option(*command);
     return command;
 }
 
+// The first default application for plain text that can be started here.
+std::optional<std::vector<std::string>> default_application_command(const std::string& file_name) {
+    for (const std::string& entry : default_application_entries("text/plain")) {
+        if (auto command = entry_command(entry, file_name)) {
+            return command;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<std::string> default_application_entry(std::string_view mime_type) {
+std::vector<std::string> default_application_entries(std::string_view mime_type) {
+    std::vector<std::string> entries;
     for (const std::string& list : mimeapps_files()) {
         const auto ids = key_file_value(list, "Default Applications", mime_type);
         if (!ids) {
             continue;
         }
         for (const std::string& id : split(*ids, ';')) {
-            if (const auto entry = find_entry(trimmed(id)); entry && entry_is_usable(*entry)) {
-                return entry;
+            const auto entry = find_entry(trimmed(id));
+            if (entry && entry_is_usable(*entry) &&
+                std::find(entries.begin(), entries.end(), *entry) == entries.end()) {
+                entries.push_back(*entry);
             }
         }
     }
-    return std::nullopt;
+    return entries;
+}
+
+std::optional<std::string> default_application_entry(std::string_view mime_type) {
+    std::vector<std::string> entries = default_application_entries(mime_type);
+    if (entries.empty()) {
+        return std::nullopt;
+    }
+    return std::move(entries.front());
 }
 
 std::optional<std::vector<std::string>> exec_arguments(std::string_view exec_line,

@@ -1,8 +1,8 @@
 #pragma once
 // Which text editor opens the user's files, and how it is started: "notepad" where there
-// is one, else the desktop's default application for plain text (the XDG MIME rules),
-// else the first of a few desktop editors found on PATH. Always an argument list, never a
-// shell command line.
+// is one, else the desktop's default application for plain text (the XDG MIME rules; an
+// editor that runs in a terminal is started in one), else the first of a few desktop
+// editors found on PATH. Always an argument list, never a shell command line.
 
 #include <optional>
 #include <string>
@@ -20,6 +20,10 @@ std::optional<std::vector<std::string>> text_editor_command(const std::string& f
 // $XDG_DATA_DIRS/applications, in that order, desktop-specific ones first
 // ($XDG_CURRENT_DESKTOP); the first listed entry that is installed wins.
 std::optional<std::string> default_application_entry(std::string_view mime_type);
+
+// Every installed desktop entry listed for `mime_type`, in the same order, each once: where
+// the first cannot be started (no terminal for a terminal program), the next is tried.
+std::vector<std::string> default_application_entries(std::string_view mime_type);
 
 // The Exec line of a desktop entry as an argument list opening `file_name`: quoting and
 // escapes as desktop entries write them, %f %F %u %U replaced by the file (added

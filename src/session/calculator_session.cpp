@@ -1,5 +1,6 @@
 #include "calculator_session.h"
 
+#include "change_watch.h"
 #include "definitions_cache.h"
 #include "definitions_file.h"
 #include "error_marks.h"
@@ -28,17 +29,22 @@ SessionFiles working_folder_files() {
 }
 
 struct CalculatorSession::State {
-    explicit State(const std::filesystem::path& definitions) : definitions(definitions) {}
+    explicit State(const SessionFiles& files)
+        : definitions(files.definitions), lists_watch(files.definitions),
+          slots_watch(files.memory) {}
 
     std::optional<Number> result_stored;     // written first by every result
     std::optional<Number> last_valid_result; // written once the result's text is shown
     // The definitions file, read and resolved again only when it may have changed.
     DefinitionsCache definitions;
+    // The files the lists and the slot labels show, since they were last read for them.
+    ChangeWatch lists_watch;
+    ChangeWatch slots_watch;
+    bool editor_running = false;
 };
 
 CalculatorSession::CalculatorSession(Desktop& desktop, SessionFiles files)
-    : desktop_(desktop), files_(std::move(files)),
-      state_(std::make_unique<State>(files_.definitions)) {
+    : desktop_(desktop), files_(std::move(files)), state_(std::make_unique<State>(files_)) {
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         show_slot(slot, std::nullopt);
     }
@@ -72,6 +78,7 @@ std::optional<std::string> CalculatorSession::last_valid_result_text() const {
 
 CommandEffects CalculatorSession::start() {
     refresh_lists();
+    state_->slots_watch.before_read();
     const auto held = open_memory_slots(files_.memory);
     for (int i = 0; i < kSlotCount; ++i) {
         // A file that can be neither read nor created: every slot shows as empty.
@@ -272,11 +279,13 @@ void CalculatorSession::clear_log() {
     (void)clear_log_file(files_.journal);
 }
 
-void CalculatorSession::view_log() {
+CommandEffects CalculatorSession::view_log() {
     desktop_.set_keep_above(false);
     // The journal is not created beforehand: the editor decides what an absent file means.
     run_editor(files_.journal);
     toggle_topmost();
+    // What changed in the other files while the editor ran.
+    return follow_files();
 }
 
 void CalculatorSession::run_editor(const std::filesystem::path& file) {
@@ -285,7 +294,13 @@ void CalculatorSession::run_editor(const std::filesystem::path& file) {
     if (!command || command->empty()) {
         show_error("Aucun éditeur de texte trouvé pour ouvrir " + name);
         view_.copy_enabled = false;
-    } else if (!desktop_.run_and_wait(*command)) {
+        return;
+    }
+    // The window's events run while it waits: a follow_files() meanwhile reads nothing.
+    state_->editor_running = true;
+    const bool started = desktop_.run_and_wait(*command);
+    state_->editor_running = false;
+    if (!started) {
         show_error("L'éditeur de texte n'a pas pu être lancé pour ouvrir " + name);
         view_.copy_enabled = false;
     }
@@ -334,9 +349,78 @@ void CalculatorSession::clear_memory() {
 // --- the definitions ------------------------------------------------------------------
 
 void CalculatorSession::refresh_lists() {
+    state_->lists_watch.before_read();
     DefinitionLists lists = load_definition_lists(files_.definitions);
     view_.function_entries = std::move(lists.functions);
     view_.variable_entries = std::move(lists.variables);
+}
+
+namespace {
+
+bool same_entries(const EntryList& a, const EntryList& b) {
+    return a.size() == b.size() && a.names() == b.names() && a.shown_lines() == b.shown_lines();
+}
+
+} // namespace
+
+bool CalculatorSession::refresh_lists_if_new() {
+    state_->lists_watch.before_read();
+    DefinitionLists lists = load_definition_lists(files_.definitions);
+    if (same_entries(lists.functions, view_.function_entries) &&
+        same_entries(lists.variables, view_.variable_entries)) {
+        return false;
+    }
+    view_.function_entries = std::move(lists.functions);
+    view_.variable_entries = std::move(lists.variables);
+    return true;
+}
+
+// A file that can no longer be read (refused, not decodable) leaves the labels as they
+// were, as a failed store does; a file that is gone holds no slot.
+void CalculatorSession::follow_memory() {
+    state_->slots_watch.before_read();
+    const auto lines = read_memory_lines(files_.memory);
+    std::error_code ignored;
+    if (!lines && std::filesystem::exists(files_.memory, ignored)) {
+        return;
+    }
+    const MemorySlots held = lines ? memory_slots_from_lines(lines.value()) : MemorySlots{};
+    for (int i = 0; i < kSlotCount; ++i) {
+        show_slot(i + 1, held[static_cast<std::size_t>(i)]);
+    }
+}
+
+std::vector<int> CalculatorSession::file_change_handles() const {
+    std::vector<int> handles;
+    for (const ChangeWatch* watch : {&state_->lists_watch, &state_->slots_watch}) {
+        if (watch->notification_handle() < 0) {
+            return {}; // one file is not watched: both are looked at now and then
+        }
+        handles.push_back(watch->notification_handle());
+    }
+    return handles;
+}
+
+bool CalculatorSession::editor_running() const {
+    return state_->editor_running;
+}
+
+CommandEffects CalculatorSession::follow_files() {
+    CommandEffects effects;
+    // Both asked, so that what a handle holds is taken; a change stays reported until the
+    // file is read again.
+    const bool lists_stale = !state_->lists_watch.unchanged();
+    const bool slots_stale = !state_->slots_watch.unchanged();
+    if (state_->editor_running) {
+        return effects;
+    }
+    if (lists_stale) {
+        effects.lists_changed = refresh_lists_if_new();
+    }
+    if (slots_stale) {
+        follow_memory();
+    }
+    return effects;
 }
 
 CommandEffects CalculatorSession::edit_variables() {
@@ -347,7 +431,7 @@ CommandEffects CalculatorSession::edit_variables() {
     run_editor(files_.definitions);
     refresh_lists();
     toggle_topmost();
-    CommandEffects effects;
+    CommandEffects effects = follow_files(); // the slots, changed while the editor ran
     effects.lists_changed = true;
     return effects;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desktop.h"
 #include "session_view.h"
@@ -77,7 +78,7 @@ public:
 
     // The journal.
     void clear_log();
-    void view_log();
+    CommandEffects view_log();
 
     // The memory slots, `slot` from 1 to 5.
     void save_to_memory(int slot);
@@ -88,6 +89,20 @@ public:
     CommandEffects edit_variables();
     CommandEffects choose_entry(std::string_view entry, const FieldState& field);
 
+    // The lists and the slots follow their files while the window runs: a change made by
+    // another window, a script or an editor that returned at once shows without a command.
+    // Descriptors that become readable when one of the two files may have changed, to be
+    // asked again after each follow_files(); none where changes cannot be seen, and then the
+    // window calls follow_files() now and then.
+    std::vector<int> file_change_handles() const;
+    // Reads again whichever of the two files may have changed: the lists take the file's
+    // entries when they differ from those shown, the slot labels and recall buttons the
+    // file's slots. No other part of the view changes. Nothing is read while the editor
+    // runs: what changed then is taken when it has closed.
+    CommandEffects follow_files();
+    // While a command waits for the editor (the window's events run meanwhile).
+    bool editor_running() const;
+
 private:
     struct State;
 
@@ -95,6 +110,9 @@ private:
     void show_result_failure(std::string text);
     void update_insert_button_state();
     void refresh_lists();
+    // The lists from the file; true when they differ from those shown.
+    bool refresh_lists_if_new();
+    void follow_memory();
     void show_slot(int slot, const std::optional<std::string>& text);
     void run_editor(const std::filesystem::path& file);
     FieldEdit insertion(const FieldState& field, std::string_view text) const;

@@ -1,5 +1,6 @@
 #include "definitions_row.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QEvent>
@@ -10,10 +11,12 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 
 namespace norvique {
 
@@ -102,6 +105,16 @@ private:
 class EntryCombo : public QComboBox {
 public:
     using QComboBox::QComboBox;
+
+    // Called once the drop-down has closed.
+    std::function<void()> popup_hidden;
+
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (popup_hidden) {
+            popup_hidden();
+        }
+    }
 
     QSize sizeHint() const override { return kept_hint(hint_); }
     QSize minimumSizeHint() const override { return kept_hint(minimum_hint_); }
@@ -237,13 +250,42 @@ DefinitionsRow::DefinitionsRow(QWidget* parent) : QWidget(parent) {
     layout->addWidget(variable_combobox);
     layout->addSpacing(5);
 
+    // New entries that came while a list was open wait until it has closed, and until the
+    // choice made in it (reported after the close) has gone out.
+    for (QComboBox* list : {function_combobox, variable_combobox}) {
+        static_cast<EntryCombo*>(list)->popup_hidden = [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (pending_ && !list_open()) {
+                    const auto [functions, variables] = std::move(*pending_);
+                    pending_.reset();
+                    show_entries(functions, variables);
+                }
+            });
+        };
+    }
+
     // activated fires for every choice of the user, also of the entry already shown, and
     // never for a change made by the program.
     connect(function_combobox, &QComboBox::activated, this, &DefinitionsRow::on_function_select);
     connect(variable_combobox, &QComboBox::activated, this, &DefinitionsRow::on_variable_select);
 }
 
+bool DefinitionsRow::list_open() const {
+    for (const QComboBox* list : {function_combobox, variable_combobox}) {
+        if (list->view() != nullptr && list->view()->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void DefinitionsRow::show_entries(const EntryList& functions, const EntryList& variables) {
+    // The user is choosing in an open list: the entries under the pointer do not move.
+    if (list_open()) {
+        pending_.emplace(functions, variables);
+        return;
+    }
+    pending_.reset();
     refill_list(*function_combobox, functions);
     refill_list(*variable_combobox, variables);
 }

@@ -2,6 +2,9 @@
 // The row of the two drop-down lists of the definitions file ("Fonctions", "Variables"):
 // it shows the entries it is given and reports each choice of the user.
 
+#include <optional>
+#include <utility>
+
 #include <QString>
 #include <QWidget>
 
@@ -24,7 +27,8 @@ public:
     QComboBox* variable_combobox;
 
     // Each list takes its entries, shows the first, and keeps the text it showed when there
-    // is none. Each entry's tooltip is its definition line.
+    // is none. Each entry's tooltip is its definition line. While either list is open, the
+    // entries wait until it has closed.
     void show_entries(const EntryList& functions, const EntryList& variables);
 
 signals:
@@ -34,6 +38,9 @@ signals:
 private:
     void on_function_select();
     void on_variable_select();
+    bool list_open() const;
+
+    std::optional<std::pair<EntryList, EntryList>> pending_;
 };
 
 // Replaces the entries of a read-only list; shows the first, or, with no entries, keeps the

@@ -32,18 +32,37 @@ bool is_set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-// Neither display variable and no platform asked for (QT_QPA_PLATFORM or -platform, as
-// the tests ask for offscreen): there is nothing Qt could open.
-void check_display(int argc, char* argv[]) {
-    if (is_set("QT_QPA_PLATFORM") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY")) {
-        return;
+bool platform_asked_for(int argc, char* argv[]) {
+    if (is_set("QT_QPA_PLATFORM")) {
+        return true;
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// Neither display variable and no platform asked for (QT_QPA_PLATFORM or -platform, as
+// the tests ask for offscreen): there is nothing Qt could open.
+void check_display(int argc, char* argv[]) {
+    if (platform_asked_for(argc, argv) || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY")) {
+        return;
+    }
     no_display(" : DISPLAY et WAYLAND_DISPLAY sont vides");
+}
+
+// Wayland lets no window keep itself above the others, which "Afficher l'appli en premier
+// plan" is for: in a Wayland session with an X server too (XWayland, which sets DISPLAY),
+// the window runs on X11, and on Wayland only if that X server does not answer; unless the
+// user asked for a platform. True when the platform was chosen here.
+bool prefer_x11(int argc, char* argv[]) {
+    if (platform_asked_for(argc, argv) || !is_set("DISPLAY") || !is_set("WAYLAND_DISPLAY")) {
+        return false;
+    }
+    ::setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
+    return true;
 }
 #endif
 
@@ -92,11 +111,18 @@ int main(int argc, char* argv[]) {
 #ifndef _WIN32
     // Windows always has its desktop; no variable names it.
     check_display(argc, argv);
+    const bool x11_asked_here = prefer_x11(argc, argv);
 #endif
     QList<std::pair<QtMsgType, QString>> held;
     g_held_messages = &held;
     g_previous_handler = qInstallMessageHandler(hold_message);
     norvique::GuardedApplication application(argc, argv);
+#ifndef _WIN32
+    if (x11_asked_here) {
+        // The programs the window starts (the text editor) choose their own platform.
+        ::unsetenv("QT_QPA_PLATFORM");
+    }
+#endif
     g_held_messages = nullptr;
     for (const auto& [type, text] : held) {
         g_previous_handler(type, QMessageLogContext(), text);

@@ -18,12 +18,14 @@
 
 #include "button_rows.h"
 #include "definitions_row.h"
+#include "file_follower.h"
 #include "formula_edit.h"
 #include "info_link.h"
 #include "memory_column.h"
 #include "option_row.h"
 #include "push_button.h"
 #include "result_label.h"
+#include "scrolled_contents.h"
 #include "start_size.h"
 
 #ifndef NORVIQUE_INFO_HOST
@@ -81,10 +83,16 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), sess
     setWindowIcon(program_icon());
     build_rows();
     fit_to_screen();
-    // The lists from the definitions file, the slots from the memory file.
+    // The lists from the definitions file, the slots from the memory file; both then follow
+    // their files.
     apply(session_.start());
+    new FileFollower(
+        session_, [this](const CommandEffects& effects) { apply(effects); }, this);
     wire_commands();
     set_focus_order();
+    if (const QString why = WindowDesktop::keep_above_refusal(); !why.isEmpty()) {
+        options_->refuse_keep_above(why);
+    }
     // The window starts above the others.
     session_.toggle_topmost();
 }
@@ -100,7 +108,7 @@ void MainWindow::fit_to_screen() {
 }
 
 void MainWindow::build_rows() {
-    auto* rows = new QVBoxLayout(this);
+    auto* rows = new QVBoxLayout(scrolled_contents(*this));
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
 
@@ -190,10 +198,8 @@ void MainWindow::wire_commands() {
             [this, &session] { apply(session.copy_to_clipboard()); });
     connect(result_buttons_->clear_log_button, &QPushButton::clicked, this,
             [&session] { session.clear_log(); });
-    connect(result_buttons_->view_log_button, &QPushButton::clicked, this, [this, &session] {
-        session.view_log();
-        render();
-    });
+    connect(result_buttons_->view_log_button, &QPushButton::clicked, this,
+            [this, &session] { apply(session.view_log()); });
 
     connect(edit_button_, &QPushButton::clicked, this,
             [this, &session] { apply(session.edit_variables()); });

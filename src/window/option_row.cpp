@@ -44,4 +44,11 @@ OptionRow::OptionRow(QWidget* parent) : QWidget(parent) {
     }
 }
 
+void OptionRow::refuse_keep_above(const QString& why) {
+    topmost_checkbutton->setChecked(false);
+    topmost_checkbutton->setEnabled(false);
+    topmost_checkbutton->setToolTip(why);
+    topmost_checkbutton->setAccessibleDescription(why);
+}
+
 } // namespace norvique

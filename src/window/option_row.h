@@ -17,6 +17,10 @@ public:
     QCheckBox* thousand_separator_radio;
     QCheckBox* topmost_checkbutton;
     QCheckBox* log_checkbutton;
+
+    // Where the window system lets no window stay above the others: the box is unchecked
+    // (its option goes off with it), disabled, and its tooltip says why.
+    void refuse_keep_above(const QString& why);
 };
 
 } // namespace norvique

@@ -7,6 +7,8 @@
 
 #include "desktop.h"
 
+#include <QString>
+
 class QWidget;
 
 namespace norvique {
@@ -14,6 +16,10 @@ namespace norvique {
 class WindowDesktop : public Desktop {
 public:
     explicit WindowDesktop(QWidget& window) : window_(window) {}
+
+    // Why the window cannot be kept above the others here (Wayland lets no window ask, some
+    // window managers ignore it), or empty where it can.
+    static QString keep_above_refusal();
 
     void set_keep_above(bool on) override;
     bool run_and_wait(const std::vector<std::string>& command) override;

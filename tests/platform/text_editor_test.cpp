@@ -212,6 +212,96 @@ TEST_F(TextEditor, AnUnknownDefaultApplicationIsStartedAsItsEntrySays) {
               (std::vector<std::string>{program.string(), "--wait-here", "VARIABLES.TXT"}));
 }
 
+// --- editors that run in a terminal ---------------------------------------------------
+
+// vim as the default editor: its entry asks for a terminal, which must last until vim ends.
+class TerminalEditor : public TextEditor {
+protected:
+    void SetUp() override {
+        TextEditor::SetUp();
+        vim_ = stand_in("bin", "vim");
+        entry("usr-share", "vim.desktop", "Exec=vim %F\nTerminal=true\n");
+        entry("usr-share", "mousepad.desktop", "Exec=mousepad %U\n");
+        folder_path_ = fs::current_path();
+        fs::current_path(file(""));
+    }
+    void TearDown() override {
+        fs::current_path(folder_path_);
+        TextEditor::TearDown();
+    }
+    // The command that starts vim on the file, in a terminal `terminal` with its options.
+    std::vector<std::string> in_terminal(const fs::path& terminal,
+                                         std::vector<std::string> options) const {
+        std::vector<std::string> line{terminal.string()};
+        line.insert(line.end(), options.begin(), options.end());
+        line.push_back(vim_.string());
+        line.push_back((fs::current_path() / "VARIABLES.TXT").string());
+        return line;
+    }
+
+    fs::path vim_;
+    fs::path folder_path_;
+};
+
+TEST_F(TerminalEditor, RunsInTheSystemTerminalInItsWaitingForm) {
+    defaults("config/mimeapps.list", "vim.desktop");
+    // x-terminal-emulator is a link to the terminal chosen on the system; a wrapper stands
+    // for the terminal beside it, whose own waiting form is used.
+    const fs::path xterm = stand_in("alternatives", "xterm");
+    const fs::path gnome = stand_in("alternatives", "gnome-terminal");
+    const fs::path wrapper = stand_in("alternatives", "gnome-terminal.wrapper");
+    const fs::path unknown = stand_in("alternatives", "my-terminal");
+    fs::create_directories(file("links"));
+    const fs::path link = file("links") / "x-terminal-emulator";
+    use_path(file("bin").string() + ":" + file("links").string());
+    const struct {
+        fs::path target;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {xterm, in_terminal(xterm, {"-e"})},
+        {wrapper, in_terminal(gnome, {"--wait", "--"})},
+        {unknown, in_terminal(link, {"-e"})},
+    };
+    for (const auto& c : cases) {
+        fs::remove(link);
+        fs::create_symlink(c.target, link);
+        EXPECT_EQ(text_editor_command("VARIABLES.TXT"), c.expected) << c.target;
+    }
+}
+
+TEST_F(TerminalEditor, WithoutTheSystemTerminalTheDesktopsOwnOrAKnownOneServes) {
+    defaults("config/mimeapps.list", "vim.desktop");
+    const fs::path konsole = stand_in("bin", "konsole");
+    const fs::path xterm = stand_in("bin", "xterm");
+    use_path(file("bin").string());
+    EXPECT_EQ(text_editor_command("VARIABLES.TXT"), in_terminal(konsole, {"--nofork", "-e"}));
+    const fs::path gnome = stand_in("bin", "gnome-terminal");
+    ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+    EXPECT_EQ(text_editor_command("VARIABLES.TXT"), in_terminal(gnome, {"--wait", "--"}));
+    fs::remove(konsole);
+    fs::remove(gnome);
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    EXPECT_EQ(text_editor_command("VARIABLES.TXT"), in_terminal(xterm, {"-e"}));
+}
+
+TEST_F(TerminalEditor, WithNoTerminalTheNextEditorIsTakenOrNone) {
+    const fs::path mousepad = stand_in("bin", "mousepad");
+    defaults("config/mimeapps.list", "vim.desktop;mousepad.desktop");
+    use_path(file("bin").string());
+    EXPECT_EQ(text_editor_command("VARIABLES.TXT"),
+              (std::vector<std::string>{mousepad.string(), "--disable-server", "VARIABLES.TXT"}));
+    // Nothing else: no editor at all, which the window says in red.
+    fs::remove(mousepad);
+    EXPECT_EQ(text_editor_command("VARIABLES.TXT"), std::nullopt);
+    // An entry that needs no terminal is never put in one.
+    stand_in("bin", "xterm");
+    const fs::path gvim = stand_in("bin", "gvim");
+    entry("usr-share", "gvim.desktop", "Exec=gvim -f %F\nTerminal=false\n");
+    defaults("config/mimeapps.list", "gvim.desktop;vim.desktop");
+    EXPECT_EQ(text_editor_command("VARIABLES.TXT"),
+              (std::vector<std::string>{gvim.string(), "--nofork", "-f", "VARIABLES.TXT"}));
+}
+
 } // namespace
 } // namespace norvique
 #endif

@@ -153,6 +153,51 @@ TEST_F(SessionDefinitionsEditing, ChangesByOtherMeansReachTheListsAtTheNextEdit)
 #endif
 }
 
+// The window asks the session to follow the files whenever they may have changed, also
+// while a command waits for the editor: then nothing is read, and what changed is shown as
+// the command ends. No state that a command sets moves.
+TEST_F(SessionDefinitionsEditing, FollowingTheFilesWaitsForTheEditorAndLeavesTheCommandsState) {
+    write(files_.definitions, "Prix=3\n");
+    write(files_.memory, "1\n");
+    SessionDriver& driver = start();
+    driver.run(evaluate("2+3"));
+    const SessionView before = driver.session.view();
+
+    CommandEffects during;
+    Names names_during;
+    std::string slot_during;
+    desktop_.editing = [&] {
+        write(files_.definitions, "Prix=3\nQuantite=2\n");
+        write(files_.memory, "1\n7\n");
+        during = driver.session.follow_files();
+        names_during = driver.session.view().variable_entries.names();
+        slot_during = driver.session.view().memory_slots[1].text;
+    };
+    driver.run(view_journal());
+    EXPECT_FALSE(during.lists_changed);
+    EXPECT_EQ(names_during, Names{"Prix"});
+    EXPECT_EQ(slot_during, "(Vide)");
+
+    const SessionView& after = driver.session.view();
+    EXPECT_TRUE(driver.last.lists_changed);
+    EXPECT_EQ(after.variable_entries.names(), (Names{"Prix", "Quantite"}));
+    EXPECT_EQ(after.memory_slots[1].text, "7");
+    EXPECT_TRUE(after.memory_slots[1].held);
+    EXPECT_EQ(after.label_text, before.label_text);
+    EXPECT_EQ(after.copy_enabled, before.copy_enabled);
+    EXPECT_EQ(after.store_enabled, before.store_enabled);
+    EXPECT_EQ(after.insert_enabled, before.insert_enabled);
+
+    // Written again as it was: the lists are not taken anew.
+    desktop_.editing = nullptr;
+    write(files_.definitions, "Prix=3\nQuantite=2\n");
+    EXPECT_FALSE(driver.session.follow_files().lists_changed);
+    // Gone: no slot is held any more.
+    std::filesystem::remove(files_.memory);
+    (void)driver.session.follow_files();
+    EXPECT_FALSE(driver.session.view().memory_slots[0].held);
+}
+
 TEST_F(SessionDefinitionsEditing, KeepAboveIsOffWhileTheEditorRunsThenFollowsTheOption) {
     struct Case {
         std::vector<Step> before;

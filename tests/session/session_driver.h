@@ -170,10 +170,7 @@ inline Step edit_definitions() {
     return {"edit definitions", [](SessionDriver& d) { return d.session.edit_variables(); }};
 }
 inline Step view_journal() {
-    return {"view journal", [](SessionDriver& d) {
-                d.session.view_log();
-                return CommandEffects{};
-            }};
+    return {"view journal", [](SessionDriver& d) { return d.session.view_log(); }};
 }
 inline Step clear_journal() {
     return {"clear journal", [](SessionDriver& d) {

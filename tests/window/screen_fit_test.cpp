@@ -1,10 +1,16 @@
 // The window opens at its usual size where the screen has room for it, else at the largest
-// size the screen's free area holds, never larger. Also run on a 1600x1000 screen at scale
-// factor 2 (its free area is 800x500): there the usual 530 pixels of height do not fit.
+// size the screen's free area holds, never larger, and then every control can be reached.
+// Also run at scale factor 2 on a 1600x1000 screen (its free area is 800x500: the usual 530
+// pixels of height do not fit) and on a 1280x720 one (640x360: the contents fit neither way).
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "main_window.h"
 #include "start_size.h"
@@ -47,23 +53,66 @@ void ScreenFitTest::window_fits_its_screen() {
     Window& w = open();
     const QRect room = w.root().screen()->availableGeometry();
     const QSize size = w.root().size();
+    auto* area = w.root().findChild<QScrollArea*>();
+    QVERIFY(area != nullptr);
     if (room.width() >= 720 && room.height() >= 580) {
         QCOMPARE(size, QSize(680, 530));
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(!area->verticalScrollBar()->isVisible());
         return;
     }
-    // Only the direction short of room gives way, and every control keeps its place.
-    QVERIFY2(
-        size.height() < room.height(),
-        qPrintable(
-            QStringLiteral("%1 high on a %2 high screen").arg(size.height()).arg(room.height())));
-    QCOMPARE(size.width(), 680);
-    QVERIFY(size.height() >= w.root().minimumSizeHint().height());
-    for (const QWidget* control :
-         {static_cast<QWidget*>(w.link()), static_cast<QWidget*>(w.memo(5)),
-          static_cast<QWidget*>(w.label())}) {
-        const QRect place(control->mapTo(&w.root(), QPoint(0, 0)), control->size());
-        QVERIFY2(w.root().rect().contains(place), qPrintable(control->objectName()));
+    // Only a direction short of room gives way.
+    QVERIFY2(size.width() <= room.width() && size.height() < room.height(),
+             qPrintable(QStringLiteral("%1x%2 on a %3x%4 screen")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    QCOMPARE(size.width(), std::min(680, size.width()));
+
+    // Every control can be reached: given the focus, as Tab gives it, it comes into view
+    // (whole, where it is no larger than the view); every other part of the window (labels)
+    // can be scrolled to. With a result and five slots held, every button is enabled.
+    files->write(QStringLiteral("MEMOIRE.TXT"), "1\n2\n3\n4\n5\n");
+    window.reset();
+    Window& full = open();
+    full.evaluate(QStringLiteral("6*7"));
+    area = full.root().findChild<QScrollArea*>();
+    full.root().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&full.root()));
+    const QRect seen = area->viewport()->rect();
+    const QList<QWidget*> parts = area->widget()->findChildren<QWidget*>();
+    int controls = 0;
+    for (QWidget* part : parts) {
+        // The window's own parts, not the inner pieces of Qt's widgets (a field's viewport).
+        if (!part->isVisibleTo(&full.root()) || part->isWindow() || !part->isEnabled() ||
+            part->objectName().isEmpty() || part->objectName().startsWith(QLatin1String("qt_"))) {
+            continue;
+        }
+        const bool control = (part->focusPolicy() & Qt::TabFocus) != 0;
+        if (control) {
+            ++controls;
+            part->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), part);
+        } else {
+            area->ensureWidgetVisible(part, 0, 0);
+        }
+        const QRect place(part->mapTo(area->viewport(), QPoint(0, 0)), part->size());
+        const bool fits = part->width() <= seen.width() && part->height() <= seen.height();
+        // A control larger than the view shows where it starts, a larger frame some of itself.
+        const bool in_view = fits      ? seen.contains(place)
+                             : control ? seen.contains(place.topLeft())
+                                       : seen.intersects(place);
+        QVERIFY2(in_view, qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 out of a %6x%7 view")
+                                         .arg(part->objectName())
+                                         .arg(place.x())
+                                         .arg(place.y())
+                                         .arg(place.width())
+                                         .arg(place.height())
+                                         .arg(seen.width())
+                                         .arg(seen.height())));
     }
+    QVERIFY(controls >= 25);
 }
 
 NORVIQUE_WINDOW_TEST_MAIN(ScreenFitTest)
