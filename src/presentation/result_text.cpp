@@ -310,9 +310,10 @@ std::optional<std::string_view> short_integer_view(const mpz_class& integer, cha
             words[k] = static_cast<std::uint64_t>(part / kChunk);
             rest = static_cast<std::uint64_t>(part % kChunk);
         }
-        for (int i = 0; i < 19; ++i) {
-            *--begin = static_cast<char>('0' + rest % 10);
-            rest /= 10;
+        char* const chunk_end = begin;
+        begin = write_digits_leftwards(begin, rest);
+        while (begin != chunk_end - 19) {
+            *--begin = '0'; // the chunk's leading zeros
         }
     }
     begin = put_whole(begin, words[0], false);
