@@ -92,7 +92,10 @@ char* write_real_canonical_text(char* out, double value) {
         *out++ = '-';
         value = -value;
     }
-    const ShortestDigits shortest = shortest_digits(value);
+    return write_shortest_digits(out, shortest_digits(value));
+}
+
+char* write_shortest_digits(char* out, const ShortestDigits& shortest) {
     return lay_out_digits(out, shortest.text(), shortest.exponent);
 }
 

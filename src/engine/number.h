@@ -58,6 +58,10 @@ struct ShortestDigits {
 };
 ShortestDigits shortest_digits(double magnitude);
 
+// The canonical text of the magnitude whose shortest digits these are, written at `out`
+// (room for kRealCanonicalTextRoom bytes); gives the end of what it wrote.
+char* write_shortest_digits(char* out, const ShortestDigits& shortest);
+
 // The same digits by the standard conversion (std::to_chars, scientific), the general rule
 // that shortest_digits must always agree with.
 ShortestDigits shortest_digits_by_conversion(double magnitude);

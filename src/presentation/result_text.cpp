@@ -347,14 +347,14 @@ std::string_view grouped_canonical_view(double d, char (&out)[48]) {
     const char* const digits = shortest.digits;
     const std::size_t count = shortest.count;
     const int exponent = shortest.exponent;
-    if (exponent < -4 || exponent > 15) {
-        // A single digit before the point: nothing to group.
-        return std::string_view(out,
-                                static_cast<std::size_t>(write_real_canonical_text(out, d) - out));
-    }
     std::size_t at = 0;
     if (d < 0) {
         out[at++] = '-';
+    }
+    if (exponent < -4 || exponent > 15) {
+        // A single digit before the point: nothing to group.
+        return std::string_view(
+            out, static_cast<std::size_t>(write_shortest_digits(out + at, shortest) - out));
     }
     if (exponent < 0) {
         out[at++] = '0';
