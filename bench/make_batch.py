@@ -2,9 +2,13 @@
 """Writes a batch of mixed formulas twice: for norvique-eval (formulas.txt, one a line,
 French decimal commas, "^" and "\\") and the same computations for bc (formulas.bc).
 
-    bench/make_batch.py [--count N] [--seed S] OUTPUT_FOLDER
+    bench/make_batch.py [--count N] [--seed S] [--random] OUTPUT_FOLDER
 
-The batch is the same for the same count and seed. bc reads "scale=20" first; its
+The batch is the same for the same count and seed. With --random, the formulas are random
+trees over many magnitudes instead (integers of 1 to 45 digits, decimals of up to 16 whole
+and 20 decimal digits, powers, every operator and sign), each computed here as the
+calculator computes it so that only formulas with a finite result are kept: they check
+that two programs write the same bytes, they are not a workload. bc reads "scale=20" first; its
 remainders are computed with scale=0 so that they stay integer remainders, as in the
 calculator. Signs are written so that both read them alike ("3*-4", never "--").
 """
@@ -85,6 +89,88 @@ GENERATORS = [
 ]
 
 
+# --- random formulas over many magnitudes ----------------------------------------
+
+EXACT = 2**53
+WIDEST = 2**400  # far below the calculator's integer limit
+
+
+class Rejected(Exception):
+    """A formula whose value would not be finite, or leave what the stand-in takes."""
+
+
+def checked(value):
+    if isinstance(value, float):
+        if value != value or value in (float("inf"), float("-inf")) or abs(value) > 1e300:
+            raise Rejected()
+    elif abs(value) > WIDEST:
+        raise Rejected()
+    return value
+
+
+def as_float(value):
+    try:
+        return float(value)  # the nearest double, ties to even
+    except OverflowError:
+        raise Rejected() from None
+
+
+def random_leaf(rng):
+    kind = rng.randint(0, 9)
+    if kind <= 3:
+        digits = rng.choice([1, 1, 2, 3, 5, 9, 15, 16, 17, 19, 20, 25, 30, 38, 39, 45])
+        value = rng.randint(0 if digits == 1 else 10 ** (digits - 1), 10**digits - 1)
+        return str(value), value
+    if kind <= 7:
+        whole = rng.choice([0, 1, 2, 3, 6, 10, 13, 15, 16])
+        places = rng.choice([1, 2, 3, 4, 6, 10, 15, 17, 20])
+        whole_text = str(rng.randint(0, 10**whole - 1)) if whole else "0"
+        text = f"{whole_text}.{rng.randint(0, 10**places - 1):0{places}d}"
+        return text, float(text)
+    base = rng.randint(2, 12)
+    exponent = rng.randint(0, 80)
+    return f"{base}^{exponent}", base**exponent
+
+
+def random_tree(rng, depth):
+    """(text, value) of a random formula; the text is written with points."""
+    if depth == 0 or rng.random() < 0.3:
+        text, value = random_leaf(rng)
+        if rng.random() < 0.15:
+            return f"(-{text})", checked(-value)
+        return text, value
+    left_text, left = random_tree(rng, depth - 1)
+    right_text, right = random_tree(rng, depth - 1)
+    op = rng.choice("++--**//\\")
+    integers = isinstance(left, int) and isinstance(right, int)
+    if op == "+":
+        value = left + right if integers else as_float(left) + as_float(right)
+    elif op == "-":
+        value = left - right if integers else as_float(left) - as_float(right)
+    elif op == "*":
+        value = left * right if integers else as_float(left) * as_float(right)
+    elif op == "/":
+        if right == 0 or (integers and (abs(left) > EXACT or abs(right) > EXACT)):
+            raise Rejected()
+        value = left / right if integers else as_float(left) / as_float(right)
+    else:
+        if not integers or right == 0 or abs(left) >= 2**100 or abs(right) >= 2**100:
+            raise Rejected()
+        value = left % right  # floored, as the calculator's
+    text = f"({left_text}){op}({right_text})"
+    if rng.random() < 0.1:
+        return f"-({text})", checked(-value)
+    return text, checked(value)
+
+
+def random_formula(rng):
+    while True:
+        try:
+            return random_tree(rng, rng.randint(1, 4))[0]
+        except Rejected:
+            pass
+
+
 def formula_for_norvique(formula):
     # The point-written formula as a French user types it.
     return formula.replace(".", ",")
@@ -101,11 +187,16 @@ def main():
     parser.add_argument("output_folder")
     parser.add_argument("--count", type=int, default=10_000)
     parser.add_argument("--seed", type=int, default=20261220)
+    parser.add_argument("--random", action="store_true",
+                        help="random formulas over many magnitudes, to compare output bytes")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
-    makers = [maker for maker, weight in GENERATORS for _ in range(weight)]
-    formulas = [rng.choice(makers)(rng) for _ in range(args.count)]
+    if args.random:
+        formulas = [random_formula(rng) for _ in range(args.count)]
+    else:
+        makers = [maker for maker, weight in GENERATORS for _ in range(weight)]
+        formulas = [rng.choice(makers)(rng) for _ in range(args.count)]
 
     os.makedirs(args.output_folder, exist_ok=True)
     with open(os.path.join(args.output_folder, "formulas.txt"), "w", newline="\n") as out:

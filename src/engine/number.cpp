@@ -1,7 +1,10 @@
 #include "number.h"
 
+#include <dragonbox/dragonbox.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -89,7 +92,10 @@ char* write_real_canonical_text(char* out, double value) {
         *out++ = '-';
         value = -value;
     }
-    const ShortestDigits shortest = shortest_digits(value);
+    return write_shortest_digits(out, shortest_digits(value));
+}
+
+char* write_shortest_digits(char* out, const ShortestDigits& shortest) {
     return lay_out_digits(out, shortest.text(), shortest.exponent);
 }
 
@@ -98,7 +104,50 @@ std::string real_canonical_text(double value) {
     return std::string(buffer, write_real_canonical_text(buffer, value));
 }
 
+char* write_digits_leftwards(char* end, std::uint64_t value) {
+    static constexpr char kPairs[] = "00010203040506070809"
+                                     "10111213141516171819"
+                                     "20212223242526272829"
+                                     "30313233343536373839"
+                                     "40414243444546474849"
+                                     "50515253545556575859"
+                                     "60616263646566676869"
+                                     "70717273747576777879"
+                                     "80818283848586878889"
+                                     "90919293949596979899";
+    while (value >= 100) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        end -= 2;
+        end[0] = kPairs[pair];
+        end[1] = kPairs[pair + 1];
+    }
+    if (value >= 10) {
+        end -= 2;
+        end[0] = kPairs[value * 2];
+        end[1] = kPairs[value * 2 + 1];
+        return end;
+    }
+    *--end = static_cast<char>('0' + value);
+    return end;
+}
+
 ShortestDigits shortest_digits(double magnitude) {
+    // Dragonbox gives the same digits as the standard conversion (the shortest that read
+    // back, the nearest of them, ties to even) at about a third of its cost.
+    const auto decimal = jkj::dragonbox::to_decimal(magnitude, jkj::dragonbox::policy::sign::ignore,
+                                                    jkj::dragonbox::policy::trailing_zero::remove);
+    ShortestDigits shortest;
+    char* const end = shortest.digits + sizeof shortest.digits;
+    const char* const begin = write_digits_leftwards(end, decimal.significand); // <= 17 digits
+    const auto count = static_cast<std::size_t>(end - begin);
+    std::memmove(shortest.digits, begin, count);
+    shortest.count = count;
+    shortest.exponent = decimal.exponent + static_cast<int>(count) - 1;
+    return shortest;
+}
+
+ShortestDigits shortest_digits_by_conversion(double magnitude) {
     // Scientific form gives the shortest round-trip digits and their exponent:
     // "d[.ddd]e±XX" (at most 17 digits, an exponent of two or three digits).
     char buffer[64];

@@ -5,6 +5,7 @@
 #include <gmpxx.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -42,6 +43,10 @@ std::string real_canonical_text(double value);
 inline constexpr std::size_t kRealCanonicalTextRoom = 32;
 char* write_real_canonical_text(char* out, double value);
 
+// The decimal digits of `value` written leftwards so that they end at `end`; gives the
+// first of them.
+char* write_digits_leftwards(char* end, std::uint64_t value);
+
 // The shortest digits that read back to a finite, non-zero magnitude, without the point,
 // and the decimal exponent of the first: 1234.5 is "12345" and 3, 0.001 is "1" and -3.
 struct ShortestDigits {
@@ -52,5 +57,13 @@ struct ShortestDigits {
     std::string_view text() const { return {digits, count}; }
 };
 ShortestDigits shortest_digits(double magnitude);
+
+// The canonical text of the magnitude whose shortest digits these are, written at `out`
+// (room for kRealCanonicalTextRoom bytes); gives the end of what it wrote.
+char* write_shortest_digits(char* out, const ShortestDigits& shortest);
+
+// The same digits by the standard conversion (std::to_chars, scientific), the general rule
+// that shortest_digits must always agree with.
+ShortestDigits shortest_digits_by_conversion(double magnitude);
 
 } // namespace norvique

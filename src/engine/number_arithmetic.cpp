@@ -188,6 +188,37 @@ Status check_integer_size(const mpz_class& z) {
     return bit_length(z) > kMaxIntegerBits ? Status::overflow : Status::ok;
 }
 
+// base^exponent on 128 bits, where the result has at most `most_bits` <= 127 bits (and so
+// every square and partial product on the way): mpz_pow_ui's answer without its setup.
+// False, `out` untouched, beyond that.
+bool wide_power(Word base, std::uint64_t exponent, std::uint64_t most_bits, mpz_class& out) {
+    if (most_bits > 127) {
+        return false;
+    }
+    __extension__ using Wide = unsigned __int128;
+    const bool negative = base < 0 && (exponent & 1) != 0;
+    Wide square =
+        base < 0 ? 0 - static_cast<std::uint64_t>(base) : static_cast<std::uint64_t>(base);
+    Wide result = 1;
+    for (std::uint64_t e = exponent; e != 0; e >>= 1) {
+        if ((e & 1) != 0) {
+            result *= square;
+        }
+        if (e > 1) {
+            square *= square;
+        }
+    }
+    const auto high = static_cast<std::uint64_t>(result >> 64);
+    const int limbs = high != 0 ? 2 : 1;
+    mp_limb_t* const words = mpz_limbs_write(out.get_mpz_t(), limbs);
+    words[0] = static_cast<mp_limb_t>(result);
+    if (limbs == 2) {
+        words[1] = high;
+    }
+    mpz_limbs_finish(out.get_mpz_t(), negative ? -limbs : limbs);
+    return true;
+}
+
 // Integer power with a non-negative exponent; the result size is known before computing.
 Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
     if (b.index() == 0 && std::get<0>(b) == 0) {
@@ -234,9 +265,11 @@ Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
         return s;
     }
     mpz_class result;
-    mpz_class base = to_mpz(std::move(a));
-    // The exponent is below kMaxIntegerBits, within an unsigned long of any width.
-    mpz_pow_ui(result.get_mpz_t(), base.get_mpz_t(), static_cast<unsigned long>(exponent));
+    if (a.index() != 0 || !wide_power(std::get<0>(a), exponent, most_bits, result)) {
+        mpz_class base = to_mpz(std::move(a));
+        // The exponent is below kMaxIntegerBits, within an unsigned long of any width.
+        mpz_pow_ui(result.get_mpz_t(), base.get_mpz_t(), static_cast<unsigned long>(exponent));
+    }
     spend(budget, bit_length(result));
     if (const Status s = check_integer_size(result); s != Status::ok) {
         return s;
@@ -446,11 +479,44 @@ bool parse_real(std::string_view text, double& out) {
     return true;
 }
 
+static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t), "a limb is a machine word");
+
 Status integer_to_real(const mpz_class& integer, double& out) {
     if (machine::fits_word(integer.get_mpz_t())) {
         out = static_cast<double>(machine::get_word(integer.get_mpz_t()));
         return Status::ok;
     }
+    // Below 2^960 (15 limbs) the value is within the doubles' range: rounded here from
+    // its top 64 bits and a sticky bit, to nearest, ties to even, as MPFR does.
+    const __mpz_struct* const raw = integer.get_mpz_t();
+    const auto count = static_cast<std::size_t>(raw->_mp_size < 0 ? -raw->_mp_size : raw->_mp_size);
+    if (count <= 15) {
+        const mp_limb_t* const words = raw->_mp_d;
+        const auto bits = count * 64 - static_cast<std::size_t>(__builtin_clzll(words[count - 1]));
+        const std::size_t below = bits - 64; // count >= 2: the value has over 64 bits
+        const std::size_t at = below / 64;
+        const auto offset = static_cast<unsigned>(below % 64);
+        std::uint64_t top = words[at] >> offset;
+        if (offset != 0) {
+            top |= words[at + 1] << (64 - offset);
+        }
+        bool sticky = offset != 0 && (words[at] & ((std::uint64_t{1} << offset) - 1)) != 0;
+        for (std::size_t k = 0; k < at && !sticky; ++k) {
+            sticky = words[k] != 0;
+        }
+        std::uint64_t kept = top >> 11; // the 53 bits of a double
+        const std::uint64_t rest = top & 0x7ff;
+        if (rest > 0x400 || (rest == 0x400 && (sticky || (kept & 1) != 0))) {
+            ++kept; // at most 2^53: still exact
+        }
+        const double d = std::ldexp(static_cast<double>(kept), static_cast<int>(below) + 11);
+        out = raw->_mp_size < 0 ? -d : d;
+        return Status::ok;
+    }
+    return integer_to_real_by_mpfr(integer, out);
+}
+
+Status integer_to_real_by_mpfr(const mpz_class& integer, double& out) {
     if (mpz_cmpabs_d(integer.get_mpz_t(), DBL_MAX) > 0) {
         return Status::overflow;
     }

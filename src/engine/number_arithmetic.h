@@ -36,6 +36,10 @@ bool parse_real(std::string_view text, double& out);
 // An integer as the nearest double (ties to even); overflow beyond the largest double.
 Status integer_to_real(const mpz_class& integer, double& out);
 
+// The same by MPFR for any size: the general rule that integer_to_real's shorter ways must
+// always agree with.
+Status integer_to_real_by_mpfr(const mpz_class& integer, double& out);
+
 // Each operation leaves its result in `a`; `b` may be left moved from.
 Status add(Value& a, Value& b, WorkBudget& budget);
 Status subtract(Value& a, Value& b, WorkBudget& budget);

@@ -82,16 +82,18 @@ std::optional<Hundredths> short_hundredths(double d) {
 // Writes the digits of `whole` leftwards ending at `end`, by threes when grouped; gives
 // the first character written.
 char* put_whole(char* end, std::uint64_t whole, bool grouped) {
-    int written = 0;
-    do {
-        if (grouped && written > 0 && written % 3 == 0) {
+    if (grouped) {
+        while (whole >= 1000) {
+            auto group = whole % 1000;
+            whole /= 1000;
+            for (int i = 0; i < 3; ++i) {
+                *--end = static_cast<char>('0' + group % 10);
+                group /= 10;
+            }
             *--end = ' ';
         }
-        *--end = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-        ++written;
-    } while (whole != 0);
-    return end;
+    }
+    return write_digits_leftwards(end, whole);
 }
 
 // "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
@@ -281,28 +283,78 @@ std::string exact_integer_text(std::int64_t integer, bool grouped, std::string_v
 
 constexpr std::int64_t kExactWordLimit = std::int64_t{1} << 53;
 
+// The canonical digits of an integer of up to four limbs, as mpz_get_str writes them,
+// split off by 19-digit chunks into `buffer`; nullopt for a longer one.
+std::optional<std::string_view> short_integer_view(const mpz_class& integer, char (&buffer)[96]) {
+    const __mpz_struct* raw = integer.get_mpz_t();
+    if (raw->_mp_size < -4 || raw->_mp_size > 4) {
+        return std::nullopt;
+    }
+    __extension__ using Wide = unsigned __int128;
+    auto count = static_cast<std::size_t>(raw->_mp_size < 0 ? -raw->_mp_size : raw->_mp_size);
+    std::uint64_t words[4] = {0, 0, 0, 0};
+    std::memcpy(words, raw->_mp_d, count * sizeof words[0]);
+    constexpr std::uint64_t kChunk = 10'000'000'000'000'000'000ULL; // 10^19
+    char* const end = buffer + sizeof buffer;
+    char* begin = end;
+    for (;;) {
+        while (count > 0 && words[count - 1] == 0) {
+            --count;
+        }
+        if (count <= 1 && words[0] < kChunk) {
+            break;
+        }
+        std::uint64_t rest = 0;
+        for (std::size_t k = count; k-- > 0;) {
+            const Wide part = (static_cast<Wide>(rest) << 64) | words[k];
+            words[k] = static_cast<std::uint64_t>(part / kChunk);
+            rest = static_cast<std::uint64_t>(part % kChunk);
+        }
+        char* const chunk_end = begin;
+        begin = write_digits_leftwards(begin, rest);
+        while (begin != chunk_end - 19) {
+            *--begin = '0'; // the chunk's leading zeros
+        }
+    }
+    begin = put_whole(begin, words[0], false);
+    if (raw->_mp_size < 0) {
+        *--begin = '-';
+    }
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
+// An integer beyond a machine word, under an option: the nearest double, or nullopt where
+// the general rule must decide (the integer beyond the doubles' range, whose conversion
+// fails and whose read-back text gives an infinity).
+std::optional<double> real_of_big_integer(const Number& value) {
+    const Expected<double, FormulaError> real = to_real(value);
+    if (!real) {
+        return std::nullopt;
+    }
+    return real.value();
+}
+
 // The canonical text of a real (the shortest digits that read back to it, fixed for
 // decimal exponents -4 to 15, else d.ddde±XX) with the whole digits grouped, laid out
-// from the shortest digits at once.
-std::string grouped_canonical(double d) {
-    if (!std::isfinite(d)) {
-        return special_text(d);
-    }
-    if (d == 0) {
-        return std::signbit(d) ? "-0.0" : "0.0";
+// from the shortest digits at once in `out`.
+std::string_view grouped_canonical_view(double d, char (&out)[48]) {
+    static_assert(sizeof out >= kRealCanonicalTextRoom);
+    if (!std::isfinite(d) || d == 0) {
+        return std::string_view(out,
+                                static_cast<std::size_t>(write_real_canonical_text(out, d) - out));
     }
     const ShortestDigits shortest = shortest_digits(std::fabs(d));
     const char* const digits = shortest.digits;
     const std::size_t count = shortest.count;
     const int exponent = shortest.exponent;
-    if (exponent < -4 || exponent > 15) {
-        // A single digit before the point: nothing to group.
-        return real_canonical_text(d);
-    }
-    char out[48];
     std::size_t at = 0;
     if (d < 0) {
         out[at++] = '-';
+    }
+    if (exponent < -4 || exponent > 15) {
+        // A single digit before the point: nothing to group.
+        return std::string_view(
+            out, static_cast<std::size_t>(write_shortest_digits(out + at, shortest) - out));
     }
     if (exponent < 0) {
         out[at++] = '0';
@@ -311,7 +363,7 @@ std::string grouped_canonical(double d) {
             out[at++] = '0';
         }
         std::memcpy(out + at, digits, count);
-        return std::string(out, at + count);
+        return std::string_view(out, at + count);
     }
     const auto whole = static_cast<std::size_t>(exponent) + 1;
     for (std::size_t i = 0; i < whole; ++i) {
@@ -327,7 +379,15 @@ std::string grouped_canonical(double d) {
         std::memcpy(out + at, digits + whole, count - whole);
         at += count - whole;
     }
-    return std::string(out, at);
+    return std::string_view(out, at);
+}
+
+std::string grouped_canonical(double d) {
+    if (!std::isfinite(d)) {
+        return special_text(d);
+    }
+    char buffer[48];
+    return std::string(grouped_canonical_view(d, buffer));
 }
 
 // The double nearest to n / 100 (ties to even), for n / 100 from 2^43 up to 2^53: what
@@ -379,7 +439,18 @@ Expected<std::string, FormulaError> format_result(const Number& value, bool use_
     if (value.is_integer()) {
         const std::optional<std::int64_t> word = machine_word_of(value.as_integer());
         if (!word) {
-            return general_rule(value, use_two_decimals, use_thousand_separator);
+            if (!use_two_decimals && !use_thousand_separator) {
+                char buffer[96];
+                if (const auto digits = short_integer_view(value.as_integer(), buffer)) {
+                    return std::string(*digits);
+                }
+                return general_rule(value, false, false);
+            }
+            const std::optional<double> real = real_of_big_integer(value);
+            if (!real) {
+                return general_rule(value, use_two_decimals, use_thousand_separator);
+            }
+            return format_result(Number::real(*real), use_two_decimals, use_thousand_separator);
         }
         if (!use_two_decimals && !use_thousand_separator) {
             return exact_integer_text(*word, false, "");
@@ -411,6 +482,11 @@ bool append_result_text(std::string& out, const Number& value, bool use_two_deci
     if (value.is_integer()) {
         const std::optional<std::int64_t> word = machine_word_of(value.as_integer());
         if (!word && !use_two_decimals && !use_thousand_separator) {
+            char digit_buffer[96];
+            if (const auto digits = short_integer_view(value.as_integer(), digit_buffer)) {
+                out.append(*digits);
+                return true;
+            }
             // The canonical digits, written by GMP in their place.
             const mpz_srcptr z = value.as_integer().get_mpz_t();
             const std::size_t start = out.size();
@@ -427,6 +503,17 @@ bool append_result_text(std::string& out, const Number& value, bool use_two_deci
             if (*word >= -kExactWordLimit && *word <= kExactWordLimit) {
                 out.append(exact_integer_view(*word, use_thousand_separator,
                                               use_thousand_separator ? ".0" : ".00", buffer));
+                return true;
+            }
+        }
+        if (use_thousand_separator) {
+            // Beyond 2^53 the nearest double is whole: its two-decimal text, if asked for,
+            // reads back as itself, so the display is its canonical text grouped.
+            const std::optional<double> real =
+                word ? std::optional<double>(static_cast<double>(*word))
+                     : real_of_big_integer(value);
+            if (real) {
+                out.append(grouped_canonical_view(*real, buffer));
                 return true;
             }
         }

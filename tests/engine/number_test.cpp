@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "formula_error.h"
 #include "number.h"
@@ -89,6 +90,51 @@ TEST(CanonicalText, RoundTripsEveryKindOfDouble) {
             ASSERT_TRUE(text[e + 1] == '+' || text[e + 1] == '-');
             ASSERT_GE(text.size() - e - 2, 2u);
         }
+    }
+}
+
+// The fast shortest digits against the standard conversion, on random bit patterns, every
+// decade, subnormals, the ends of the range and the neighbours of 2^53 and of powers of ten.
+TEST(ShortestDigits, AgreeWithTheStandardConversion) {
+    std::vector<double> values = {DBL_MIN,
+                                  DBL_MAX,
+                                  DBL_TRUE_MIN,
+                                  5e-324,
+                                  1e-323,
+                                  9007199254740992.0,
+                                  9007199254740993.0,
+                                  1e15,
+                                  1e16,
+                                  1e22,
+                                  1e23,
+                                  0.1,
+                                  0.3,
+                                  2.5,
+                                  5e-5};
+    std::mt19937_64 random(20261221);
+    for (int i = 0; i < 300000; ++i) {
+        values.push_back(std::fabs(std::bit_cast<double>(random())));
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11),
+                                    static_cast<int>(random() % 2100) - 1100));
+        values.push_back(static_cast<double>(random() % 100'000'000'000) / 100);
+    }
+    for (int k = -323; k <= 308; ++k) {
+        const double decade = std::pow(10.0, k);
+        values.insert(values.end(),
+                      {decade, std::nextafter(decade, 0.0), std::nextafter(decade, HUGE_VAL)});
+    }
+    for (int k = -20; k <= 20; ++k) {
+        values.push_back(9007199254740992.0 + k);
+        values.push_back(std::ldexp(1.0, -1074) * (k + 21));
+    }
+    for (const double value : values) {
+        if (!std::isfinite(value) || value == 0) {
+            continue;
+        }
+        const ShortestDigits fast = shortest_digits(value);
+        const ShortestDigits general = shortest_digits_by_conversion(value);
+        ASSERT_EQ(fast.text(), general.text()) << std::hexfloat << value;
+        ASSERT_EQ(fast.exponent, general.exponent) << std::hexfloat << value;
     }
 }
 

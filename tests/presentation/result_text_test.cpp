@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -304,11 +305,13 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
         values.push_back(Number::real(static_cast<double>(hundredths) / 100));
         values.push_back(Number::real((static_cast<double>(random() % 100'000'000) + 0.005) *
                                       static_cast<double>(std::uint64_t{1} << (random() % 40))));
-        // Integers of every width up to two words, of either sign.
-        const int bits = static_cast<int>(random() % 130);
+        // Integers of every width up to five words, of either sign.
+        const int bits = static_cast<int>(random() % 330);
         mpz_class z(static_cast<unsigned long>(random()));
-        z = (z << 64) + static_cast<unsigned long>(random());
-        z >>= 128 - bits;
+        for (int word = 1; word < 5; ++word) {
+            z = (z << 64) + static_cast<unsigned long>(random());
+        }
+        z >>= 320 - std::min(bits, 320);
         values.push_back(Number::integer((random() & 1) != 0 ? z : mpz_class(-z)));
     }
     for (const Number& value : values) {
