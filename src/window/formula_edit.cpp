@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "focus_keys.h"
 #include "formula_accessible.h"
 #include "formula_marks.h"
 
@@ -65,14 +66,9 @@ void FormulaEdit::contextMenuEvent(QContextMenuEvent* event) {
 
 void FormulaEdit::keyPressEvent(QKeyEvent* event) {
     // Ctrl+Tab leaves the field (Tab itself types a tab character into the formula).
-    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+    if (const FocusStep step = focus_step(*event); step != FocusStep::none) {
         // QPlainTextEdit refuses to move the focus while Tab types a tab; ask the widget.
-        QWidget::focusNextPrevChild(true);
-        return;
-    }
-    if ((event->key() == Qt::Key_Backtab || event->key() == Qt::Key_Tab) &&
-        event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        QWidget::focusNextPrevChild(false);
+        QWidget::focusNextPrevChild(step == FocusStep::next);
         return;
     }
     // Ctrl+Y and Ctrl+Shift+Z redo on every desktop: Qt binds only one of them, by theme.
