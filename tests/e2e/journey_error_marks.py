@@ -3,6 +3,7 @@
 
 import desktop
 from desktop import wait_until
+from marks import marked_positions
 
 
 def evaluate(program, formula, expected):
@@ -19,11 +20,11 @@ def evaluate(program, formula, expected):
 def journey(session):
     program = session.start()
     evaluate(program, "(1+2", "Erreur : Problème de parenthèses ou syntaxe")
-    assert program.marked_positions() == [0], program.marked_positions()
+    assert marked_positions(program) == [0], marked_positions(program)
     assert not program.is_enabled(program.find("push button", "Copier le résultat"))
 
     evaluate(program, "  1/0", "Erreur : Division par zéro détectée")
-    assert program.marked_positions() == [4], program.marked_positions()
+    assert marked_positions(program) == [4], marked_positions(program)
 
     # Closing the parenthesis gives a result; the old mark stays on its character.
     evaluate(program, "(1+2", "Erreur : Problème de parenthèses ou syntaxe")
@@ -31,7 +32,7 @@ def journey(session):
     program.desktop.key("End", "parenright")
     program.press("push button", "Evaluer")
     program.wait_for_result("Résultat : 3.0")
-    assert program.marked_positions() == [0], program.marked_positions()
+    assert marked_positions(program) == [0], marked_positions(program)
     assert program.quit() == 0
 
 

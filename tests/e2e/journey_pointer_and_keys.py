@@ -6,6 +6,7 @@ import subprocess
 
 import desktop
 from desktop import wait_until
+from marks import marked_positions
 
 
 def set_clipboard(program, text):
@@ -67,17 +68,17 @@ def journey(session):
     field_reads(program, "(1+2")
     click_button(program, "Evaluer")
     program.wait_for_result("Erreur : Problème de parenthèses ou syntaxe")
-    assert program.marked_positions() == [0], program.marked_positions()
+    assert marked_positions(program) == [0], marked_positions(program)
     program.desktop.key("Home")
     program.desktop.type_text("1*")
     field_reads(program, "1*(1+2")
-    assert program.marked_positions() == [2], program.marked_positions()
+    assert marked_positions(program) == [2], marked_positions(program)
     program.desktop.key("ctrl+z")
     field_reads(program, "(1+2")
-    assert program.marked_positions() == [0], program.marked_positions()
+    assert marked_positions(program) == [0], marked_positions(program)
     program.desktop.key("ctrl+y")
     field_reads(program, "1*(1+2")
-    assert program.marked_positions() == [2], program.marked_positions()
+    assert marked_positions(program) == [2], marked_positions(program)
 
     # A focused, closed list: Up opens it, a letter does nothing; only a choice inserts.
     click_button(program, "RAZ formule")
