@@ -141,6 +141,12 @@ void FormulaEdit::apply_edit(const FieldEdit& edit) {
     }
 }
 
+void FormulaEdit::end_undo_step() {
+    // The document merges a typed character into the step before only while it counts as
+    // modified since that step.
+    document()->setModified(false);
+}
+
 void FormulaEdit::replace_all(const QString& text) {
     QTextCursor cursor(document());
     cursor.beginEditBlock();

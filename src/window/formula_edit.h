@@ -28,6 +28,10 @@ public:
     // replacement of the whole text takes its marks with it. Not a key press.
     void apply_edit(const FieldEdit& edit);
 
+    // What is typed next is a step of its own in the undo history, not merged with the
+    // typing before (Qt merges a run of typing into one step).
+    void end_undo_step();
+
     FormulaMarks& marks() { return marks_; }
     const FormulaMarks& marks() const { return marks_; }
 

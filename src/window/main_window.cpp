@@ -176,6 +176,8 @@ void MainWindow::wire_commands() {
             [&session](bool on) { session.set_logging(on); });
 
     connect(formula_buttons_->eval_button, &QPushButton::clicked, this, [this, &session, field] {
+        // What is typed after an evaluation is undone on its own.
+        field->end_undo_step();
         apply_to_field(session.evaluate_expression(field->formula_text()));
     });
     connect(formula_buttons_->reuse_button, &QPushButton::clicked, this, [this, &session, field] {

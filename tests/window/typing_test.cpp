@@ -38,6 +38,8 @@ private slots:
     void ctrl_tab_leaves_every_kind_of_control();
     void undo_and_redo_work_on_the_text_alone_data();
     void undo_and_redo_work_on_the_text_alone();
+    void an_evaluation_ends_the_undo_step_data();
+    void an_evaluation_ends_the_undo_step();
     void browsing_a_closed_list_inserts_nothing_data();
     void browsing_a_closed_list_inserts_nothing();
     void the_menu_key_empties_the_result_like_any_key();
@@ -284,6 +286,49 @@ void TypingTest::undo_and_redo_work_on_the_text_alone() {
     QTest::keyClick(w.field(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(w.field_text(), done);
     QCOMPARE(w.marks(), marks);
+}
+
+void TypingTest::an_evaluation_ends_the_undo_step_data() {
+    QTest::addColumn<QString>("first");  // typed, then evaluated
+    QTest::addColumn<QString>("second"); // typed after the evaluation
+    QTest::addColumn<QString>("how");    // the press of "Evaluer": "click" or "Space"
+    QTest::newRow("parenthesis error") << "(1+2"
+                                       << " +3"
+                                       << "click";
+    QTest::newRow("result") << "1+2"
+                            << "*3"
+                            << "click";
+    QTest::newRow("from the keyboard") << "1+2"
+                                       << "*3"
+                                       << "Space";
+}
+
+void TypingTest::an_evaluation_ends_the_undo_step() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, how);
+    Window& w = open();
+    w.field()->setFocus();
+    w.type(first);
+    if (how == QLatin1String("click")) {
+        w.click("eval_button");
+    } else {
+        w.button("eval_button")->setFocus();
+        QTest::keyClick(w.button("eval_button"), Qt::Key_Space);
+        w.field()->setFocus();
+    }
+    QVERIFY(!w.label_text().isEmpty());
+    w.type(second);
+    QCOMPARE(w.field_text(), first + second);
+    // One Ctrl+Z takes back what was typed since the evaluation, the next one the rest.
+    QTest::keyClick(w.field(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), first);
+    QTest::keyClick(w.field(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), QString());
+    QTest::keyClick(w.field(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), first);
+    QTest::keyClick(w.field(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), first + second);
 }
 
 void TypingTest::browsing_a_closed_list_inserts_nothing_data() {
