@@ -23,6 +23,7 @@ using namespace window_test;
 namespace {
 
 constexpr double kReadable = 4.5;
+constexpr double kOutline = 3.0;
 
 double luminance(QRgb pixel) {
     const auto linear = [](int channel) {
@@ -203,6 +204,15 @@ void ContrastTest::texts_are_readable() {
     const Measure result = measure(label_area());
     QVERIFY2(result.ratio >= kReadable, qPrintable(describe("result", result)));
     QVERIFY2(qGray(result.text) < 40, qPrintable(describe("result not black", result)));
+    // The box around the display: its border against the display inside it, at the
+    // contrast a control's outline needs.
+    const QImage box = w.label()->grab().toImage();
+    const int row = box.height() / 2;
+    Measure border;
+    border.text = box.pixel(0, row);
+    border.background = box.pixel(3, row);
+    border.ratio = contrast(border.text, border.background);
+    QVERIFY2(border.ratio >= kOutline, qPrintable(describe("border", border)));
 
     w.evaluate(QStringLiteral("(1+2"));
     QVERIFY(w.label_text().startsWith(QStringLiteral("Erreur")));
