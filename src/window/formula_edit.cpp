@@ -118,6 +118,13 @@ FieldState FormulaEdit::field_state() const {
 }
 
 void FormulaEdit::apply_edit(const FieldEdit& edit) {
+    // A command's edit is an undo step of its own, apart from the typing around it.
+    end_undo_step();
+    apply_command_edit(edit);
+    end_undo_step();
+}
+
+void FormulaEdit::apply_command_edit(const FieldEdit& edit) {
     const QString inserted = QString::fromStdString(edit.text);
     const std::vector<int> places = code_point_to_utf16_positions(document()->toRawText());
     const int length = document()->characterCount() - 1;

@@ -40,6 +40,8 @@ private slots:
     void undo_and_redo_work_on_the_text_alone();
     void an_evaluation_ends_the_undo_step_data();
     void an_evaluation_ends_the_undo_step();
+    void an_insertion_by_a_command_is_an_undo_step_of_its_own_data();
+    void an_insertion_by_a_command_is_an_undo_step_of_its_own();
     void browsing_a_closed_list_inserts_nothing_data();
     void browsing_a_closed_list_inserts_nothing();
     void the_menu_key_empties_the_result_like_any_key();
@@ -329,6 +331,32 @@ void TypingTest::an_evaluation_ends_the_undo_step() {
     QCOMPARE(w.field_text(), first);
     QTest::keyClick(w.field(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(w.field_text(), first + second);
+}
+
+void TypingTest::an_insertion_by_a_command_is_an_undo_step_of_its_own_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("Insérer") << "insert_result_button"
+                             << "5";
+    QTest::newRow("RM1") << "recall_button_1"
+                         << "5";
+}
+
+void TypingTest::an_insertion_by_a_command_is_an_undo_step_of_its_own() {
+    QFETCH(QString, button);
+    QFETCH(QString, inserted);
+    Window& w = open();
+    w.evaluate(QStringLiteral("2+3"));
+    w.click("memo_button_1");
+    w.click("raz_button");
+    w.type(QStringLiteral("1+"));
+    w.click(button.toLatin1().constData());
+    w.type(QStringLiteral("+4"));
+    QCOMPARE(w.field_text(), QStringLiteral("1+") + inserted + QStringLiteral("+4"));
+    QTest::keyClick(w.field(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), QStringLiteral("1+") + inserted);
+    QTest::keyClick(w.field(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), QStringLiteral("1+"));
 }
 
 void TypingTest::browsing_a_closed_list_inserts_nothing_data() {
