@@ -1,5 +1,5 @@
-"""A user without a pointer: type the formula, leave the field with Ctrl+Tab, Tab to
-"Evaluer" and press Space, Tab on to "Copier le résultat" and the memory with the result
+"""A user without a pointer: type the formula, leave the field with Ctrl+Tab (which goes
+on from a check box too), Tab to "Evaluer" and press Space, Tab on to "Copier le résultat" and the memory with the result
 still shown: copy, store in M2, recall RM2, keys only from start to end."""
 
 import desktop
@@ -29,7 +29,12 @@ def journey(session):
     program.desktop.type_text("1250,40*1,2")
     wait_until(lambda: program.field_text() == "1250,40*1,2", "the typed formula in the field")
     program.desktop.key("ctrl+Tab")
-    wait_until(lambda: not has_state(field, "FOCUSED"), "Ctrl+Tab to leave the field")
+    first_box = program.find("check box", "Deux décimales")
+    wait_until(lambda: has_state(first_box, "FOCUSED"), "Ctrl+Tab to leave the field")
+    # Ctrl+Tab goes on from a check box too, as the way out of the field does.
+    program.desktop.key("ctrl+Tab")
+    second_box = program.find("check box", "Séparateur de milliers")
+    wait_until(lambda: has_state(second_box, "FOCUSED"), "Ctrl+Tab to leave the check box")
 
     evaluate = program.find("push button", "Evaluer")
     tab_to(program, evaluate)
