@@ -84,6 +84,10 @@ CommandEffects CalculatorSession::start() {
         // A file that can be neither read nor created: every slot shows as empty.
         show_slot(i + 1, held.ok() ? held.value()[i] : std::nullopt);
     }
+    if (!held) {
+        // Otherwise the first store would be the first sign that nothing can be kept.
+        show_error(std::string(kErrorPrefix) + held.error());
+    }
     CommandEffects effects;
     effects.lists_changed = true;
     return effects;
@@ -424,10 +428,14 @@ CommandEffects CalculatorSession::follow_files() {
 }
 
 CommandEffects CalculatorSession::edit_variables() {
+    // An existing file, even empty, is left as it is. A file that cannot be created could
+    // not be saved from the editor either: the command says why and starts none.
+    if (const auto created = create_default_definitions_file(files_.definitions); !created) {
+        show_error(std::string(kErrorPrefix) + created.error());
+        view_.copy_enabled = false;
+        return {};
+    }
     desktop_.set_keep_above(false);
-    // An existing file, even empty, is left as it is; a file that cannot be created is
-    // simply not there for the editor.
-    (void)create_default_definitions_file(files_.definitions);
     run_editor(files_.definitions);
     refresh_lists();
     toggle_topmost();

@@ -48,7 +48,8 @@ public:
     std::optional<std::string> last_valid_result_text() const;
 
     // Start-up: both lists from the definitions file, then the slots from the memory file
-    // (created empty when absent).
+    // (created empty when absent; the label says in red when it can be neither read nor
+    // created).
     CommandEffects start();
     // The window's keep-above attribute as stay_on_top says (start-up and every change).
     void toggle_topmost();
@@ -85,7 +86,8 @@ public:
     CommandEffects recall_from_memory(int slot, const FieldState& field);
     void clear_memory();
 
-    // The definitions: the editing command and a choice in either list.
+    // The definitions: the editing command (no editor when the file is absent and cannot
+    // be created: the label says why) and a choice in either list.
     CommandEffects edit_variables();
     CommandEffects choose_entry(std::string_view entry, const FieldState& field);
 

@@ -10,6 +10,8 @@ namespace norvique::colours {
 // The result label is a display of its own, light on every theme, so that black and red
 // can be read on it.
 inline const QColor display_background(0xFA, 0xFA, 0xF5);
+// Its border stands out from the display itself (a theme's text colour may be as light).
+inline const QColor display_border(Qt::black);
 inline const QColor result(Qt::black);
 // A pure red on white or yellow is too light to read (3.5:1 and 3.7:1).
 inline const QColor error(0xB0, 0x00, 0x00);

@@ -8,11 +8,25 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "colours.h"
 #include "formula_edit.h"
 
 namespace norvique {
 
 namespace {
+
+// The colours of a mark as drawn, in the form the accessibility layer passes on to screen
+// readers and checkers.
+QString mark_attributes() {
+    const auto rgb = [](const QColor& colour) {
+        return QStringLiteral("rgb(%1,%2,%3)")
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue());
+    };
+    return QStringLiteral("background-color:%1;color:%2;")
+        .arg(rgb(colours::mark_background), rgb(colours::mark_text));
+}
 
 class FormulaAccessible : public QAccessibleWidget,
                           public QAccessibleTextInterface,
@@ -127,8 +141,7 @@ public:
         }
         *start = begin;
         *end = finish;
-        return is_marked ? QStringLiteral("background-color:rgb(255,255,0);color:rgb(255,0,0);")
-                         : QString();
+        return is_marked ? mark_attributes() : QString();
     }
 
     // --- editing ------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "focus_keys.h"
 #include "formula_accessible.h"
 #include "formula_marks.h"
 
@@ -65,14 +66,9 @@ void FormulaEdit::contextMenuEvent(QContextMenuEvent* event) {
 
 void FormulaEdit::keyPressEvent(QKeyEvent* event) {
     // Ctrl+Tab leaves the field (Tab itself types a tab character into the formula).
-    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+    if (const FocusStep step = focus_step(*event); step != FocusStep::none) {
         // QPlainTextEdit refuses to move the focus while Tab types a tab; ask the widget.
-        QWidget::focusNextPrevChild(true);
-        return;
-    }
-    if ((event->key() == Qt::Key_Backtab || event->key() == Qt::Key_Tab) &&
-        event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        QWidget::focusNextPrevChild(false);
+        QWidget::focusNextPrevChild(step == FocusStep::next);
         return;
     }
     // Ctrl+Y and Ctrl+Shift+Z redo on every desktop: Qt binds only one of them, by theme.
@@ -122,6 +118,13 @@ FieldState FormulaEdit::field_state() const {
 }
 
 void FormulaEdit::apply_edit(const FieldEdit& edit) {
+    // A command's edit is an undo step of its own, apart from the typing around it.
+    end_undo_step();
+    apply_command_edit(edit);
+    end_undo_step();
+}
+
+void FormulaEdit::apply_command_edit(const FieldEdit& edit) {
     const QString inserted = QString::fromStdString(edit.text);
     const std::vector<int> places = code_point_to_utf16_positions(document()->toRawText());
     const int length = document()->characterCount() - 1;
@@ -143,6 +146,12 @@ void FormulaEdit::apply_edit(const FieldEdit& edit) {
         cursor.insertText(inserted, QTextCharFormat());
         setTextCursor(cursor);
     }
+}
+
+void FormulaEdit::end_undo_step() {
+    // The document merges a typed character into the step before only while it counts as
+    // modified since that step.
+    document()->setModified(false);
 }
 
 void FormulaEdit::replace_all(const QString& text) {

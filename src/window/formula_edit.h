@@ -25,8 +25,13 @@ public:
     FieldState field_state() const;
 
     // Makes the session's edit: an insertion at the cursor leaves a selection in place; a
-    // replacement of the whole text takes its marks with it. Not a key press.
+    // replacement of the whole text takes its marks with it. Not a key press, and an undo
+    // step of its own.
     void apply_edit(const FieldEdit& edit);
+
+    // What is typed next is a step of its own in the undo history, not merged with the
+    // typing before (Qt merges a run of typing into one step).
+    void end_undo_step();
 
     FormulaMarks& marks() { return marks_; }
     const FormulaMarks& marks() const { return marks_; }
@@ -46,6 +51,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    void apply_command_edit(const FieldEdit& edit);
     // Replaces the whole content, its marks with it; the cursor ends after the new text.
     void replace_all(const QString& text);
     int lines_;

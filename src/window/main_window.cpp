@@ -17,8 +17,10 @@
 #include <QVBoxLayout>
 
 #include "button_rows.h"
+#include "command_origin.h"
 #include "definitions_row.h"
 #include "file_follower.h"
+#include "focus_keys.h"
 #include "formula_edit.h"
 #include "info_link.h"
 #include "memory_column.h"
@@ -78,6 +80,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), sess
     // Before the title is set: announcing it makes the toolkit pick an interface.
     static const bool factory_installed = (QAccessible::installFactory(window_accessible), true);
     (void)factory_installed;
+    watch_command_origin();
     setObjectName(QStringLiteral("root"));
     setWindowTitle(window_title());
     setWindowIcon(program_icon());
@@ -181,6 +184,8 @@ void MainWindow::wire_commands() {
             [&session](bool on) { session.set_logging(on); });
 
     connect(formula_buttons_->eval_button, &QPushButton::clicked, this, [this, &session, field] {
+        // What is typed after an evaluation is undone on its own.
+        field->end_undo_step();
         apply_to_field(session.evaluate_expression(field->formula_text()));
     });
     connect(formula_buttons_->reuse_button, &QPushButton::clicked, this, [this, &session, field] {
@@ -240,8 +245,25 @@ void MainWindow::render() {
 
 void MainWindow::apply_to_field(const CommandEffects& effects) {
     apply(effects);
-    // The command worked on the formula: typing goes on there, where it left the cursor.
-    text_input_->setFocus(Qt::OtherFocusReason);
+    // The command worked on the formula: after a click typing goes on there, where it left
+    // the cursor. Pressed from the keyboard, the focus stays on the control, so that Tab
+    // goes on to "Copier le résultat" and the memory with the result still shown.
+    if (command_origin() == CommandOrigin::pointer) {
+        text_input_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+Tab from a check box, a button or a list, before the control reads it (a list
+    // would take it for a letter to look for).
+    if (event->type() == QEvent::KeyPress) {
+        if (const FocusStep step = focus_step(*static_cast<QKeyEvent*>(event));
+            step != FocusStep::none) {
+            focusNextPrevChild(step == FocusStep::next);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::apply(const CommandEffects& effects) {
@@ -288,6 +310,10 @@ void MainWindow::set_focus_order() {
     order << memory_->raz_memory_button << link_label_;
     for (int i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
+    }
+    // The field moves on by itself, after its key reaction.
+    for (QWidget* control : order.mid(1)) {
+        control->installEventFilter(this);
     }
 }
 

@@ -42,6 +42,9 @@ public:
     // A command stopped short (out of memory): the label says why in red.
     void report_failure(const std::string& description);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build_rows();
     // The start size, or less where the screen is smaller.
@@ -54,7 +57,8 @@ private:
     // Applies what a command did to the field, the marks, the lists and the clipboard,
     // then shows the view.
     void apply(const CommandEffects& effects);
-    // The same for a command on the formula, after which the field has the focus.
+    // The same for a command on the formula, after which a click leaves the field with the
+    // focus.
     void apply_to_field(const CommandEffects& effects);
 
     WindowDesktop desktop_;

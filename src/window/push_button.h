@@ -1,7 +1,7 @@
 #pragma once
 // The window's push buttons: never a default button, no mnemonic, a French accessible name
 // that begins with the visible text, and a tooltip that says what they do (`description`,
-// also their accessible description).
+// also their accessible description). Space, Return and Enter press the focused one.
 
 #include <QString>
 

@@ -4,7 +4,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -116,8 +115,8 @@ void ResultLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect outer = rect();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QApplication::palette().color(QPalette::WindowText));
-    // A solid border, kBorder pixels wide, in the usual text colour.
+    painter.setBrush(colours::display_border);
+    // A solid border, kBorder pixels wide, dark around the light display on every theme.
     painter.drawRect(outer.left(), outer.top(), outer.width(), kBorder);
     painter.drawRect(outer.left(), outer.bottom() - kBorder + 1, outer.width(), kBorder);
     painter.drawRect(outer.left(), outer.top(), kBorder, outer.height());
@@ -129,11 +128,11 @@ void ResultLabel::paintEvent(QPaintEvent* event) {
 
     const QRect inner = outer.adjusted(kBorder + 1, kBorder, -kBorder - 1, -kBorder);
     const QFontMetrics metrics(font());
-    const QString shown = text();
-    // Centred while it fits; a longer text starts at the left and is cut at the right edge.
-    const Qt::Alignment alignment = metrics.horizontalAdvance(shown) <= inner.width()
-                                        ? Qt::AlignCenter
-                                        : (Qt::AlignLeft | Qt::AlignVCenter);
+    // Centred while it fits; a longer text starts at the left and is cut at the right edge,
+    // where "…" says that there is more (the tooltip and copy have the whole text).
+    const bool fits = metrics.horizontalAdvance(text()) <= inner.width();
+    const QString shown = fits ? text() : metrics.elidedText(text(), Qt::ElideRight, inner.width());
+    const Qt::Alignment alignment = fits ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter);
     painter.setClipRect(inner);
     painter.setPen(text_colour());
     painter.setFont(font());

@@ -1,7 +1,8 @@
 #pragma once
 // The result label: a bordered label of fixed width whose text is centred while it fits and
-// cut at the right edge when it does not; the whole text stays its text (copy, tooltip,
-// accessible name). Screen readers see it as a notification that speaks each new outcome.
+// cut at the right edge, ending in "…", when it does not; the whole text stays its text
+// (copy, tooltip, accessible name). Screen readers see it as a notification that speaks each new
+// outcome.
 
 #include <QColor>
 #include <QLabel>

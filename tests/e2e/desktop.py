@@ -431,7 +431,7 @@ class Program:
         while offset < length:
             attributes, start, end = text_iface.get_attribute_run(field, offset, False)
             if (attributes.get("bg-color") == "255,255,0"
-                    and attributes.get("fg-color") == "255,0,0"):
+                    and attributes.get("fg-color") == "176,0,0"):
                 marked += range(max(start, offset), end)
             offset = max(end, offset + 1)
         return marked

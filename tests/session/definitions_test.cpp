@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "definitions_file.h"
+#ifndef _WIN32
+#include "failing_system_calls.h"
+#endif
 #include "session_driver.h"
 
 namespace norvique {
@@ -228,15 +231,50 @@ TEST_F(SessionDefinitionsEditing, TheLabelAndButtonsStayAsTheyWere) {
     EXPECT_EQ(driver.field.text, "1+");
 }
 
-TEST_F(SessionDefinitionsEditing, AFileThatCannotBeMadeStillRunsTheCommandToItsEnd) {
-    files_.definitions = folder_ / "absent-folder" / "VARIABLES.TXT";
-    SessionDriver& driver = start();
-    desktop_.calls.clear();
-    driver.run(edit_definitions());
-    EXPECT_FALSE(fs::exists(files_.definitions));
-    EXPECT_EQ(driver.session.view().function_entries.names(), Names{});
-    EXPECT_EQ(desktop_.calls.back(), "keep-above on");
-    EXPECT_EQ(desktop_.calls.front(), "keep-above off");
+// The editor would open a file it could not save: the command says why, in red, and
+// starts no editor; the lists and the keep-above attribute stay as they were.
+TEST_F(SessionDefinitionsEditing, AFileThatCannotBeMadeIsSaidAndNoEditorStarts) {
+    struct Case {
+        const char* name;
+        fs::path definitions;
+        bool refuse_creation; // through the system calls: root ignores permissions
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        {"absent folder", folder_ / "absent-folder" / "VARIABLES.TXT", false,
+         "Erreur : VARIABLES.TXT : création impossible (fichier absent)"},
+#ifndef _WIN32
+        {"folder that takes no new file", file("VARIABLES.TXT"), true,
+         "Erreur : VARIABLES.TXT : création impossible (accès refusé)"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files_.definitions = c.definitions;
+        SessionDriver& driver = start();
+        driver.run(evaluate("2+3"));
+        desktop_.calls.clear();
+        {
+#ifndef _WIN32
+            std::optional<FailingSystemCalls> calls;
+            if (c.refuse_creation) {
+                calls.emplace().fail(FailingSystemCalls::Call::mkostemp, EACCES);
+            }
+#endif
+            driver.run(edit_definitions());
+        }
+        EXPECT_EQ(shown(driver.session),
+                  (Shown{c.label, LabelRole::error, false, true, true, "5", "5"}));
+        EXPECT_FALSE(fs::exists(c.definitions));
+        EXPECT_EQ(desktop_.calls, std::vector<std::string>{});
+        EXPECT_FALSE(driver.last.lists_changed);
+        // Once the file can be made, the command works again.
+        if (c.refuse_creation) {
+            driver.run(edit_definitions());
+            EXPECT_TRUE(fs::exists(c.definitions));
+            EXPECT_EQ(desktop_.calls.size(), 3u);
+        }
+    }
 }
 
 } // namespace

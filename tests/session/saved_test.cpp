@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include "failing_system_calls.h"
+#endif
 #include "journal.h"
 #include "number.h"
 #include "session_driver.h"
@@ -192,13 +195,42 @@ TEST_F(SessionMemory, StartUpFillsTheSlotsFromTheFile) {
         SessionDriver& driver = start();
         EXPECT_EQ(slots_of(driver.session.view()), c.expected);
         EXPECT_EQ(content(files_.memory), c.file_after);
+        EXPECT_EQ(shown(driver.session), Shown{});
     }
 }
 
-TEST_F(SessionMemory, StartUpWithoutAMemoryFileItCanMakeShowsEmptySlots) {
-    fs::create_directory(files_.memory);
-    SessionDriver& driver = start();
-    EXPECT_EQ(slots_of(driver.session.view()), slots({"", "", "", "", ""}));
+// Otherwise the first store would be the first sign that nothing can be kept: the label
+// says which file and why, in red, and every slot shows as empty.
+TEST_F(SessionMemory, AMemoryFileThatCanBeNeitherReadNorMadeIsSaidAtStartUp) {
+    struct Case {
+        const char* name;
+        bool refuse_creation; // through the system calls: root ignores permissions
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        {"a folder by that name", false, "Erreur : MEMOIRE.TXT est un dossier"},
+#ifndef _WIN32
+        {"a folder that takes no new file", true,
+         "Erreur : MEMOIRE.TXT : création impossible (accès refusé)"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(files_.memory);
+        if (!c.refuse_creation) {
+            fs::create_directory(files_.memory);
+        }
+#ifndef _WIN32
+        std::optional<FailingSystemCalls> calls;
+        if (c.refuse_creation) {
+            calls.emplace().refuse_writing_to(files_.memory.string());
+        }
+#endif
+        SessionDriver& driver = start();
+        EXPECT_EQ(shown(driver.session),
+                  (Shown{c.label, LabelRole::error, false, false, false, {}, {}}));
+        EXPECT_EQ(slots_of(driver.session.view()), slots({"", "", "", "", ""}));
+    }
 }
 
 TEST_F(SessionMemory, StoringRecallingAndEmptying) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,7 @@ using namespace window_test;
 namespace {
 
 constexpr double kReadable = 4.5;
+constexpr double kOutline = 3.0;
 
 double luminance(QRgb pixel) {
     const auto linear = [](int channel) {
@@ -122,6 +124,48 @@ bool reddish(QRgb pixel) {
     return (h <= 10 || h >= 350) && QColor(pixel).toHsv().saturation() > 200;
 }
 
+// The colour in a text attribute "name:rgb(r,g,b);", or an invalid colour.
+QColor attribute_colour(const QString& attributes, const QString& name) {
+    for (const QString& entry : attributes.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString key = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        const QString value = entry.section(QLatin1Char(':'), 1).trimmed();
+        if (key == name && value.startsWith(QLatin1String("rgb(")) && value.endsWith(')')) {
+            const QStringList parts = value.mid(4, value.size() - 5).split(QLatin1Char(','));
+            if (parts.size() == 3) {
+                return QColor(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
+            }
+        }
+    }
+    return QColor();
+}
+
+// The colours the accessibility layer gives for the character at `offset` of the field.
+Measure told_mark_colours(QPlainTextEdit* field, int offset) {
+    Measure told;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    if (accessible == nullptr || accessible->textInterface() == nullptr) {
+        return told;
+    }
+    int start = 0;
+    int end = 0;
+    const QString attributes = accessible->textInterface()->attributes(offset, &start, &end);
+    const QColor text = attribute_colour(attributes, QStringLiteral("color"));
+    const QColor background = attribute_colour(attributes, QStringLiteral("background-color"));
+    if (text.isValid() && background.isValid()) {
+        told.text = text.rgb();
+        told.background = background.rgb();
+        told.ratio = contrast(told.text, told.background);
+    }
+    return told;
+}
+
+// Two colours a text's edge blending cannot tell apart from each other.
+bool near(QRgb a, QRgb b) {
+    constexpr int kBlend = 40;
+    return std::abs(qRed(a) - qRed(b)) <= kBlend && std::abs(qGreen(a) - qGreen(b)) <= kBlend &&
+           std::abs(qBlue(a) - qBlue(b)) <= kBlend;
+}
+
 } // namespace
 
 class ContrastTest : public WindowTestCase {
@@ -160,6 +204,15 @@ void ContrastTest::texts_are_readable() {
     const Measure result = measure(label_area());
     QVERIFY2(result.ratio >= kReadable, qPrintable(describe("result", result)));
     QVERIFY2(qGray(result.text) < 40, qPrintable(describe("result not black", result)));
+    // The box around the display: its border against the display inside it, at the
+    // contrast a control's outline needs.
+    const QImage box = w.label()->grab().toImage();
+    const int row = box.height() / 2;
+    Measure border;
+    border.text = box.pixel(0, row);
+    border.background = box.pixel(3, row);
+    border.ratio = contrast(border.text, border.background);
+    QVERIFY2(border.ratio >= kOutline, qPrintable(describe("border", border)));
 
     w.evaluate(QStringLiteral("(1+2"));
     QVERIFY(w.label_text().startsWith(QStringLiteral("Erreur")));
@@ -178,6 +231,13 @@ void ContrastTest::texts_are_readable() {
     QVERIFY2(mark.ratio >= kReadable, qPrintable(describe("mark", mark)));
     QVERIFY2(hue(mark.background) == 60, qPrintable(describe("mark not on yellow", mark)));
     QVERIFY2(reddish(mark.text), qPrintable(describe("mark not red", mark)));
+    // What screen readers and checkers are told of the mark: the colours drawn.
+    const Measure told = told_mark_colours(w.field(), 0);
+    QVERIFY2(told.ratio >= kReadable, qPrintable(describe("mark as told", told)));
+    QCOMPARE(QColor(told.background), QColor(mark.background));
+    QVERIFY2(near(told.text, mark.text),
+             qPrintable(describe("mark as told", told) +
+                        QStringLiteral(" drawn %1").arg(QColor(mark.text).name())));
 
     const Measure link = measure(w.root().grab(w.link()->geometry()).toImage());
     QVERIFY2(link.ratio >= kReadable, qPrintable(describe("link", link)));

@@ -1,11 +1,16 @@
 // How the window presents itself: the program's icon, a tooltip on every control that
-// says what it does, and the definition line behind each entry of the lists.
+// says what it does, the definition line behind each entry of the lists, and a result too
+// long for its box.
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 
@@ -24,6 +29,7 @@ private slots:
     void window_shows_the_menu_icon();
     void every_control_says_what_it_does();
     void list_entries_show_their_definition_line();
+    void a_long_result_ends_in_an_ellipsis();
 };
 
 namespace {
@@ -120,6 +126,60 @@ void FaceTest::list_entries_show_their_definition_line() {
     QCOMPARE(w.list("function_combobox")->toolTip(), QStringLiteral("F[x]=x*2"));
     QCOMPARE(tips("variable_combobox"), QStringList());
     QCOMPARE(w.list("variable_combobox")->toolTip(), QString());
+}
+
+namespace {
+
+// The text pixels of a label as drawn: darker than the display behind them.
+struct Ink {
+    int top = -1;
+    int bottom = -1;
+    int right = -1;
+};
+
+bool dark(QRgb pixel) {
+    return qGray(pixel) < 128;
+}
+
+// Inside the border, `margin` pixels in.
+Ink ink_of(const QImage& label, int margin) {
+    Ink ink;
+    for (int y = margin; y < label.height() - margin; ++y) {
+        for (int x = margin; x < label.width() - margin; ++x) {
+            if (dark(label.pixel(x, y))) {
+                ink.top = ink.top < 0 ? y : std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ink.right = std::max(ink.right, x);
+            }
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+// The whole text stays the label's (copy, tooltip, screen readers); what is drawn ends in
+// "…", whose dots sit low, where a digit cut at the edge would reach up.
+void FaceTest::a_long_result_ends_in_an_ellipsis() {
+    Window& w = open();
+    w.box("two_decimals_radio")->setChecked(false);
+    w.box("thousand_separator_radio")->setChecked(false);
+    w.evaluate(QStringLiteral("2^500"));
+    QVERIFY(w.label_text().startsWith(QStringLiteral("Résultat : 3273390607896141870013189696")));
+    QVERIFY(w.label_text().endsWith(QStringLiteral("9376")));
+    const QImage label = w.label()->grab().toImage();
+    const Ink ink = ink_of(label, 4);
+    QVERIFY(ink.right > 0 && ink.bottom > ink.top);
+    const int dots = QFontMetrics(w.label()->font()).horizontalAdvance(QChar(0x2026));
+    const int middle = (ink.top + ink.bottom) / 2;
+    for (int x = ink.right - dots / 2; x <= ink.right; ++x) {
+        for (int y = ink.top; y <= middle; ++y) {
+            QVERIFY2(!dark(label.pixel(x, y)),
+                     qPrintable(QStringLiteral("ink at %1,%2 above the dots").arg(x).arg(y)));
+        }
+    }
+    w.click("copy_button");
+    QVERIFY(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("9376")));
 }
 
 NORVIQUE_WINDOW_TEST_MAIN(FaceTest)

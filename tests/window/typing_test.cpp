@@ -1,6 +1,7 @@
 // The formula field as people type into it: a click on a control leaves the keyboard in the
-// field, undo and redo work on the text alone, a list inserts only on a choice, and the
-// Menu key is a key like any other.
+// field, a button pressed from the keyboard keeps it, Ctrl+Tab leaves any control, undo
+// and redo work on the text alone, a list inserts only on a choice, and the Menu key is a
+// key like any other.
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,9 +30,18 @@ private slots:
 
     void a_click_leaves_the_keyboard_in_the_field_data();
     void a_click_leaves_the_keyboard_in_the_field();
+    void a_button_pressed_without_the_pointer_keeps_the_focus_data();
+    void a_button_pressed_without_the_pointer_keeps_the_focus();
+    void keys_alone_evaluate_copy_store_and_recall();
     void every_control_is_reached_by_tab_not_by_a_click();
+    void ctrl_tab_leaves_every_kind_of_control_data();
+    void ctrl_tab_leaves_every_kind_of_control();
     void undo_and_redo_work_on_the_text_alone_data();
     void undo_and_redo_work_on_the_text_alone();
+    void an_evaluation_ends_the_undo_step_data();
+    void an_evaluation_ends_the_undo_step();
+    void an_insertion_by_a_command_is_an_undo_step_of_its_own_data();
+    void an_insertion_by_a_command_is_an_undo_step_of_its_own();
     void browsing_a_closed_list_inserts_nothing_data();
     void browsing_a_closed_list_inserts_nothing();
     void the_menu_key_empties_the_result_like_any_key();
@@ -78,6 +89,107 @@ void TypingTest::a_click_leaves_the_keyboard_in_the_field() {
     QCOMPARE(w.field_text(), field);
 }
 
+namespace {
+
+// Presses the focused control as a keyboard user does.
+void press_focused(Qt::Key key) {
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused != nullptr);
+    QTest::keyClick(focused, key);
+}
+
+// Tab until `target` has the focus; false when it never gets it.
+bool tab_to(QWidget* target) {
+    for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+// What the accessibility layer does for a screen reader's "Press".
+void press_by_accessibility(QPushButton* button) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(accessible != nullptr && accessible->actionInterface() != nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+} // namespace
+
+void TypingTest::a_button_pressed_without_the_pointer_keeps_the_focus_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("how");   // "Space", "Return" or "accessibility"
+    QTest::addColumn<QString>("field"); // after the command
+    QTest::addColumn<QString>("label");
+    const QString five = QStringLiteral("Résultat : 5.0");
+    for (const char* how : {"Space", "Return", "accessibility"}) {
+        const QString way = QLatin1String(how);
+        QTest::addRow("Evaluer, %s", how) << "eval_button" << way << "2+3" << five;
+        QTest::addRow("Insérer, %s", how) << "insert_result_button" << way << "2+35"
+                                          << "";
+        QTest::addRow("Réutiliser, %s", how) << "reuse_button" << way << "(2+3)"
+                                             << "";
+        QTest::addRow("RAZ formule, %s", how) << "raz_button" << way << ""
+                                              << "";
+        QTest::addRow("RM1, %s", how) << "recall_button_1" << way << "2+35"
+                                      << "";
+    }
+}
+
+void TypingTest::a_button_pressed_without_the_pointer_keeps_the_focus() {
+    QFETCH(QString, button);
+    QFETCH(QString, how);
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    Window& w = open();
+    w.type(QStringLiteral("2+3"));
+    w.click("eval_button");
+    w.click("memo_button_1");
+    w.press_key(Qt::Key_Shift); // the label is empty again: only "Evaluer" shows a result
+    QCOMPARE(w.label_text(), QString());
+    QPushButton* pressed = w.button(button.toLatin1().constData());
+    // The accessibility layer presses a button wherever the focus is: here, on another one.
+    QWidget* focused = how == QLatin1String("accessibility")
+                           ? static_cast<QWidget*>(w.button("view_log_button"))
+                           : static_cast<QWidget*>(pressed);
+    focused->setFocus();
+    QCOMPARE(QApplication::focusWidget(), focused);
+    if (how == QLatin1String("accessibility")) {
+        press_by_accessibility(pressed);
+        // The press is animated: the command runs once the button is up again.
+        QVERIFY(pressed->isDown());
+        QTRY_VERIFY(!pressed->isDown());
+    } else {
+        press_focused(how == QLatin1String("Space") ? Qt::Key_Space : Qt::Key_Return);
+    }
+    QCOMPARE(w.field_text(), field);
+    QCOMPARE(w.label_text(), label);
+    QCOMPARE(QApplication::focusWidget(), focused);
+}
+
+// Type, leave the field with Ctrl+Tab, Tab to each button and press Space: the result stays
+// shown until it is copied and stored, and the recall lands in the field.
+void TypingTest::keys_alone_evaluate_copy_store_and_recall() {
+    QGuiApplication::clipboard()->setText(QStringLiteral("avant"));
+    Window& w = open();
+    w.field()->setFocus();
+    w.type(QStringLiteral("1250,40*1,2"));
+    QTest::keyClick(w.field(), Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(tab_to(w.button("eval_button")));
+    press_focused(Qt::Key_Space);
+    QCOMPARE(w.label_text(), QStringLiteral("Résultat : 1 500.48"));
+    QVERIFY(tab_to(w.button("copy_button")));
+    press_focused(Qt::Key_Space);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1500,48"));
+    QVERIFY(tab_to(w.memo(2)));
+    QCOMPARE(w.label_text(), QStringLiteral("Résultat : 1 500.48"));
+    press_focused(Qt::Key_Space);
+    QCOMPARE(w.slot_label(2)->text(), QStringLiteral("1500.48"));
+    QVERIFY(tab_to(w.recall(2)));
+    press_focused(Qt::Key_Space);
+    QCOMPARE(w.field_text(), QStringLiteral("1250,40*1,21500.48"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.recall(2)));
+}
+
 void TypingTest::every_control_is_reached_by_tab_not_by_a_click() {
     Window& w = open();
     const QList<QWidget*> controls = w.root().findChildren<QWidget*>();
@@ -97,6 +209,40 @@ void TypingTest::every_control_is_reached_by_tab_not_by_a_click() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.button("raz_memory_button")));
+}
+
+void TypingTest::ctrl_tab_leaves_every_kind_of_control_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("previous");
+    QTest::newRow("field") << "text_input"
+                           << "two_decimals_radio"
+                           << "link_label";
+    QTest::newRow("check box") << "two_decimals_radio"
+                               << "thousand_separator_radio"
+                               << "text_input";
+    QTest::newRow("button") << "eval_button"
+                            << "reuse_button"
+                            << "log_checkbutton";
+    QTest::newRow("list") << "function_combobox"
+                          << "variable_combobox"
+                          << "edit_button";
+}
+
+void TypingTest::ctrl_tab_leaves_every_kind_of_control() {
+    QFETCH(QString, from);
+    QFETCH(QString, next);
+    QFETCH(QString, previous);
+    Window& w = open();
+    const auto control = [&](const QString& name) { return w.root().findChild<QWidget*>(name); };
+    QVERIFY(control(from) && control(next) && control(previous));
+    control(from)->setFocus();
+    QTest::keyClick(control(from), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), control(next));
+    QTest::keyClick(control(next), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), control(from));
+    QTest::keyClick(control(from), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), control(previous));
 }
 
 void TypingTest::undo_and_redo_work_on_the_text_alone_data() {
@@ -142,6 +288,75 @@ void TypingTest::undo_and_redo_work_on_the_text_alone() {
     QTest::keyClick(w.field(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(w.field_text(), done);
     QCOMPARE(w.marks(), marks);
+}
+
+void TypingTest::an_evaluation_ends_the_undo_step_data() {
+    QTest::addColumn<QString>("first");  // typed, then evaluated
+    QTest::addColumn<QString>("second"); // typed after the evaluation
+    QTest::addColumn<QString>("how");    // the press of "Evaluer": "click" or "Space"
+    QTest::newRow("parenthesis error") << "(1+2"
+                                       << " +3"
+                                       << "click";
+    QTest::newRow("result") << "1+2"
+                            << "*3"
+                            << "click";
+    QTest::newRow("from the keyboard") << "1+2"
+                                       << "*3"
+                                       << "Space";
+}
+
+void TypingTest::an_evaluation_ends_the_undo_step() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, how);
+    Window& w = open();
+    w.field()->setFocus();
+    w.type(first);
+    if (how == QLatin1String("click")) {
+        w.click("eval_button");
+    } else {
+        w.button("eval_button")->setFocus();
+        QTest::keyClick(w.button("eval_button"), Qt::Key_Space);
+        w.field()->setFocus();
+    }
+    QVERIFY(!w.label_text().isEmpty());
+    w.type(second);
+    QCOMPARE(w.field_text(), first + second);
+    // One Ctrl+Z takes back what was typed since the evaluation, the next one the rest.
+    QTest::keyClick(w.field(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), first);
+    QTest::keyClick(w.field(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), QString());
+    QTest::keyClick(w.field(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), first);
+    QTest::keyClick(w.field(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), first + second);
+}
+
+void TypingTest::an_insertion_by_a_command_is_an_undo_step_of_its_own_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("Insérer") << "insert_result_button"
+                             << "5";
+    QTest::newRow("RM1") << "recall_button_1"
+                         << "5";
+}
+
+void TypingTest::an_insertion_by_a_command_is_an_undo_step_of_its_own() {
+    QFETCH(QString, button);
+    QFETCH(QString, inserted);
+    Window& w = open();
+    w.evaluate(QStringLiteral("2+3"));
+    w.click("memo_button_1");
+    w.click("raz_button");
+    w.type(QStringLiteral("1+"));
+    w.click(button.toLatin1().constData());
+    w.type(QStringLiteral("+4"));
+    QCOMPARE(w.field_text(), QStringLiteral("1+") + inserted + QStringLiteral("+4"));
+    QTest::keyClick(w.field(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), QStringLiteral("1+") + inserted);
+    QTest::keyClick(w.field(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.field_text(), QStringLiteral("1+"));
 }
 
 void TypingTest::browsing_a_closed_list_inserts_nothing_data() {
