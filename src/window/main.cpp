@@ -64,6 +64,18 @@ bool prefer_x11(int argc, char* argv[]) {
     ::setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
     return true;
 }
+
+// Under the GTK theme, GTK starts with the application and puts an application of its own
+// on the accessibility bus: empty, and a screen reader that asks it anything waits for an
+// answer that never comes. GTK's bridge stays off while the application starts; Qt's own
+// bridge is the one that serves the window. False when the user had already said so.
+bool keep_gtk_off_the_accessibility_bus() {
+    if (is_set("NO_AT_BRIDGE")) {
+        return false;
+    }
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    return true;
+}
 #endif
 
 // While the application connects to the display, Qt's messages wait here: a display that
@@ -112,15 +124,20 @@ int main(int argc, char* argv[]) {
     // Windows always has its desktop; no variable names it.
     check_display(argc, argv);
     const bool x11_asked_here = prefer_x11(argc, argv);
+    const bool gtk_bridge_off_here = keep_gtk_off_the_accessibility_bus();
 #endif
     QList<std::pair<QtMsgType, QString>> held;
     g_held_messages = &held;
     g_previous_handler = qInstallMessageHandler(hold_message);
     norvique::GuardedApplication application(argc, argv);
 #ifndef _WIN32
+    // The programs the window starts (the text editor) choose their own platform, and keep
+    // their accessibility.
     if (x11_asked_here) {
-        // The programs the window starts (the text editor) choose their own platform.
         ::unsetenv("QT_QPA_PLATFORM");
+    }
+    if (gtk_bridge_off_here) {
+        ::unsetenv("NO_AT_BRIDGE");
     }
 #endif
     g_held_messages = nullptr;

@@ -38,6 +38,7 @@ EDITOR_STAND_IN = """#!/bin/sh
 # person would, appends the line it was given to the file, and exits.
 echo $$ >>"{dir}/stray.pids"
 printf '%s\\n' "$*" >>"{dir}/editor.log"
+env >>"{dir}/editor.environment"
 sleep "${{NORVIQUE_E2E_EDITOR_DELAY:-1}}"
 for last; do :; done
 if [ -n "$NORVIQUE_E2E_EDITOR_LINE" ]; then
