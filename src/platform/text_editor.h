@@ -1,8 +1,8 @@
 #pragma once
 // Which text editor opens the user's files, and how it is started: "notepad" where there
 // is one, else the desktop's default application for plain text (the XDG MIME rules),
-// else the first of a few desktop editors found on PATH. Always an argument list, never a
-// shell command line.
+// else the first of a few desktop editors found on PATH; on Windows, the system folder's
+// Notepad on the file's full path. Always an argument list, never a shell command line.
 
 #include <optional>
 #include <string>
