@@ -154,12 +154,13 @@ class Display:
 
 
 class Program:
-    """One run of norvique.exe under Wine, in its working folder."""
+    """One run of norvique.exe under Wine, in its working folder; `command` starts it some
+    other way (through a shortcut) instead."""
 
-    def __init__(self, display, exe, folder, arguments=()):
+    def __init__(self, display, exe, folder, arguments=(), command=None):
         self.display = display
         self.folder = folder
-        self.process = display.spawn(["wine", exe, *arguments], cwd=folder)
+        self.process = display.spawn(command or ["wine", exe, *arguments], cwd=folder)
         self.window = display.window(WINDOW_TITLE, timeout=90)
         display.tool(["xdotool", "windowactivate", "--sync", self.window], check=False)
         time.sleep(1.0)  # the first paint

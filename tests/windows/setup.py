@@ -1,7 +1,9 @@
-"""The setup program under Wine: install, upgrade over an older version, uninstall.
+"""The setup program under Wine: install, upgrade over an older version, a start from the
+Start-menu shortcut, uninstall.
 
     python3 tests/windows/setup.py <norvique-setup.exe> <its version>
                                    <an older version's setup program> <its version>
+                                   <screenshots folder>
 
 Each step runs silently (/S), as a deployment tool would, for Wine's user without
 administrator rights, and is checked in the prefix's files and registry: the programs in
@@ -9,8 +11,10 @@ administrator rights, and is checked in the prefix's files and registry: the pro
 working folder, read from the .lnk file), the Apps & features entry (name, version,
 publisher, uninstaller), the user's files in %APPDATA%\\Norvique kept by the upgrade and by
 the uninstall. The installed norvique-eval.exe is started in the shortcut's working folder
-and reads the user's VARIABLES.TXT there. WINEPREFIX comes from the caller, scripts/windows,
-a prefix of its own with a wineserver running.
+and reads the user's VARIABLES.TXT there, and the window is started from the shortcut
+itself (as Explorer does, through the shell) on a throw-away X display, where a result it
+journals and keeps in M1 goes to the user's files. WINEPREFIX comes from the caller,
+scripts/windows: a prefix of its own, where no program runs yet.
 """
 
 import glob
@@ -24,9 +28,12 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Norvi
 # A generous bound on a step, only so that a hang fails the check instead of blocking it.
 STEP_LIMIT = 120
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import journeys  # noqa: E402
+
 USER_FILES = {
     "VARIABLES.TXT": "' Mes définitions\r\nTaux_réduit=5%\r\n".encode(),
-    "MEMOIRE.TXT": b"42\r\n\r\n\r\n\r\n\r\n",
+    "MEMOIRE.TXT": b"7\r\n\r\n\r\n\r\n\r\n",
     "JOURNALISATION.TXT": b"2*21 = 42\r\n",
 }
 
@@ -160,22 +167,49 @@ def check_installed(prefix, version):
         raise Failure(f"the shortcut's working folder {prefix.user_files} was not made")
 
 
-def check_user_files(prefix):
-    for name, content in USER_FILES.items():
+def check_user_files(prefix, files=USER_FILES):
+    for name, content in files.items():
         with open(os.path.join(prefix.user_files, name), "rb") as user_file:
             if user_file.read() != content:
                 raise Failure(f"{name} was changed")
 
 
+def start_from_the_shortcut(display, prefix):
+    """The window as the Start menu starts it: it works in the user's folder."""
+    program = journeys.Program(display, None, prefix.user_files,
+                               command=["wine", "start", "/wait", "/unix", prefix.shortcut])
+    program.click("field")
+    display.type_text("6*7")
+    program.click("Evaluer")
+    program.click("M1")
+    program.wait_for_file("MEMOIRE.TXT", b"42\r\n\r\n\r\n\r\n\r\n", "slot 1 to hold 42")
+    program.wait_for_file("JOURNALISATION.TXT", b"2*21 = 42\r\n6*7 = 42\r\n",
+                          "the journal line after the user's own")
+    display.screenshot("started-from-the-shortcut")
+    status = program.quit()
+    if status != 0:
+        raise Failure(f"the window ended with status {status}")
+    for name in USER_FILES:
+        if os.path.exists(os.path.join(prefix.programs, name)):
+            raise Failure(f"{name} was written beside the programs")
+
+
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
     setup, version = os.path.abspath(sys.argv[1]), sys.argv[2]
     older_setup, older_version = os.path.abspath(sys.argv[3]), sys.argv[4]
+    shots = os.path.abspath(sys.argv[5])
+    os.makedirs(shots, exist_ok=True)
     prefix = Prefix()
-    step = "the older version's install"
+    step = "the start of a display"
+    display = journeys.Display(shots)
+    # Every program of the prefix on that display, Wine's desktop process among them.
+    os.environ["DISPLAY"] = display.env["DISPLAY"]
     try:
+        journeys.start_wine(display)
+        step = "the older version's install"
         install(older_setup)
         check_installed(prefix, older_version)
         for name, content in USER_FILES.items():
@@ -196,6 +230,13 @@ def main():
             raise Failure(f"norvique-eval.exe there: status {status}, {shown!r}")
         print("setup: the installed programs start in the user's folder")
 
+        step = "a start from the shortcut"
+        start_from_the_shortcut(display, prefix)
+        after_the_start = dict(USER_FILES, **{
+            "MEMOIRE.TXT": b"42\r\n\r\n\r\n\r\n\r\n",
+            "JOURNALISATION.TXT": b"2*21 = 42\r\n6*7 = 42\r\n"})
+        print("setup: the window started from the shortcut works in the user's folder")
+
         step = "the uninstall"
         # The uninstaller runs from a copy of itself, and returns at once.
         wine(os.path.join(prefix.programs, "uninstall.exe"), "/S")
@@ -207,11 +248,15 @@ def main():
             time.sleep(0.5)
         if os.path.exists(prefix.shortcut):
             raise Failure("the uninstall left the shortcut")
-        check_user_files(prefix)
+        check_user_files(prefix, after_the_start)
         print("setup: uninstalled, the user's files kept")
-    except (Failure, subprocess.SubprocessError, OSError) as failure:
-        print(f"setup: {step} FAILED: {failure}")
+    except (AssertionError, journeys.Timeout, subprocess.SubprocessError, OSError) as failure:
+        shot = display.screenshot("failed-setup")
+        print(f"setup: {step} FAILED: {failure} (screenshot {shot})")
         return 1
+    finally:
+        journeys.end_wine(display)
+        display.close()
     return 0
 
 
