@@ -116,7 +116,9 @@ private:
             }
             lines += wide[i];
         }
-        at_line_start_ = !lines.empty() && lines.back() == L'\n';
+        if (!lines.empty()) {
+            at_line_start_ = lines.back() == L'\n';
+        }
         text_ = utf8_of(lines);
         setg(text_.data(), text_.data(), text_.data() + text_.size());
         return true;
