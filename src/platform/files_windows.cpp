@@ -142,11 +142,42 @@ bool is_absence(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Whether the folder is not there: its last name is missing, or a folder on its way is.
+bool folder_is_absent(const std::filesystem::path& folder) {
+    if (::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) {
+        return true;
+    }
+    const std::filesystem::path parent = folder.parent_path();
+    return error == ERROR_PATH_NOT_FOUND && parent != folder && folder_is_absent(parent);
+}
+
+// Windows says "path not found" for a missing folder on the way, but also for a file
+// standing where a folder should be and for a name beyond the path limit (in a program
+// that Windows holds to it): those two are no absence, and must not read as "no file yet".
+DWORD path_error(const std::filesystem::path& path, DWORD error) {
+    if (error != ERROR_PATH_NOT_FOUND) {
+        return error;
+    }
+    std::error_code failed;
+    std::filesystem::path full = std::filesystem::absolute(path, failed);
+    if (failed) {
+        full = path;
+    }
+    if (folder_is_absent(full.parent_path())) {
+        return error;
+    }
+    return full.native().size() >= MAX_PATH ? ERROR_FILENAME_EXCED_RANGE : ERROR_BAD_PATHNAME;
+}
+
 // The error of an open that failed: a folder is named as such (Windows says only "access
 // denied" for one).
 DWORD open_error(const std::filesystem::path& path) {
     const DWORD error = ::GetLastError();
-    return error == ERROR_ACCESS_DENIED && is_folder(path) ? kIsFolder : error;
+    return error == ERROR_ACCESS_DENIED && is_folder(path) ? kIsFolder : path_error(path, error);
 }
 
 // Only files on a disk are ours to read or write: a console, a pipe or a device named like
@@ -455,7 +486,7 @@ Creation create_file_with_content(const std::filesystem::path& path, std::string
     if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return CreateOutcome::already_exists;
     }
-    if (const DWORD error = ::GetLastError(); !is_absence(error)) {
+    if (const DWORD error = path_error(path, ::GetLastError()); !is_absence(error)) {
         return failure(path, kCreating, error);
     }
     std::optional<TemporaryFile> temporary;
@@ -492,7 +523,7 @@ Status rewrite_file_atomically(const std::filesystem::path& path, std::string_vi
         if (auto refused = refusal_of_non_regular(probe.get())) {
             return failure(path, kWriting, *refused);
         }
-    } else if (const DWORD error = ::GetLastError(); !is_absence(error)) {
+    } else if (const DWORD error = path_error(path, ::GetLastError()); !is_absence(error)) {
         return failure(path, kWriting, error);
     }
     std::optional<TemporaryFile> temporary;

@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace norvique {
 
@@ -454,6 +459,33 @@ std::optional<std::vector<std::string>> default_application_command(const std::s
     return std::nullopt;
 }
 
+#ifdef _WIN32
+std::string utf8_of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Notepad of the system folder, never a notepad.exe that a bare name would find first in
+// the working folder, which holds the user's files and whatever else lands there. The file
+// is named by its full path, which means the same file whatever folder Notepad starts in.
+std::optional<std::vector<std::string>> system_notepad_command(const std::string& file_name) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(
+        std::filesystem::path(std::u8string(file_name.begin(), file_name.end())), error);
+    if (error) {
+        return std::nullopt;
+    }
+    const std::filesystem::path notepad =
+        std::filesystem::path(std::wstring_view(folder, length)) / L"notepad.exe";
+    return std::vector<std::string>{utf8_of(notepad), utf8_of(file)};
+}
+#endif
+
 } // namespace
 
 std::vector<std::string> default_application_entries(std::string_view mime_type) {
@@ -555,9 +587,8 @@ std::optional<std::vector<std::string>> exec_arguments(std::string_view exec_lin
 
 std::optional<std::vector<std::string>> text_editor_command(const std::string& file_name) {
 #ifdef _WIN32
-    // Notepad comes with every Windows, finds itself through the system folders, and its
-    // process lasts until its window is closed.
-    return std::vector<std::string>{"notepad", file_name};
+    // Notepad comes with every Windows, and its process lasts until its window is closed.
+    return system_notepad_command(file_name);
 #endif
     // "notepad" first: where one is on PATH it was put there to be used.
     if (auto command = known_editor_command("notepad", file_name)) {

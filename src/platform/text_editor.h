@@ -2,7 +2,8 @@
 // Which text editor opens the user's files, and how it is started: "notepad" where there
 // is one, else the desktop's default application for plain text (the XDG MIME rules; an
 // editor that runs in a terminal is started in one), else the first of a few desktop
-// editors found on PATH. Always an argument list, never a shell command line.
+// editors found on PATH; on Windows, the system folder's Notepad on the file's full path.
+// Always an argument list, never a shell command line.
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 // What the platform layer does on Windows: CRLF line ends, the ANSI code page, names
-// through the wide-character API, read-only files, the folder lock, Notepad.
+// through the wide-character API, read-only files, the folder lock, the system's Notepad.
 #ifdef _WIN32
 
 #include <windows.h>
@@ -192,11 +192,65 @@ TEST_F(WindowsFiles, TheFolderLockKeepsOutAnotherHolder) {
     EXPECT_EQ(other_failure, std::nullopt);
 }
 
-TEST(WindowsEditor, IsNotepadOnTheFileAsOneArgument) {
-    for (const std::string name :
-         {"VARIABLES.TXT", "JOURNALISATION.TXT", "C:\\Comptabilité 2026\\VARIABLES.TXT"}) {
-        EXPECT_EQ(text_editor_command(name), (std::vector<std::string>{"notepad", name}));
+// "Path not found" means the file is absent only where a folder on its way is missing. A
+// file standing where a folder should be (as a name beyond the path limit) is a failure
+// that says so, never "no file yet": a read would then take the definitions for empty, and
+// a write would quietly do nothing.
+TEST_F(WindowsFiles, APathThatCannotBeReachedIsAFailureNotAnAbsence) {
+    write(file("Compta"), "a file, not a folder");
+    const fs::path unreachable = file("Compta") / "VARIABLES.TXT";
+    EXPECT_EQ(failure_of(read_file_if_present(unreachable, kLimit)),
+              "VARIABLES.TXT : lecture impossible (chemin invalide)");
+    EXPECT_EQ(failure_of(create_file_with_content(unreachable, "A=1\r\n")),
+              "VARIABLES.TXT : création impossible (chemin invalide)");
+    EXPECT_EQ(failure_of(rewrite_file_atomically(file("Compta") / "MEMOIRE.TXT", "7\r\n")),
+              "MEMOIRE.TXT : écriture impossible (chemin invalide)");
+    EXPECT_EQ(failure_of(append_to_file(file("Compta") / "JOURNALISATION.TXT", "1\r\n")),
+              "JOURNALISATION.TXT : écriture impossible (chemin invalide)");
+    EXPECT_EQ(content(file("Compta")), "a file, not a folder");
+    // Folders that are not there, one or two levels up: the file is absent.
+    for (const fs::path& absent :
+         {file("Absent") / "VARIABLES.TXT", file("Absent") / "Sous-dossier" / "VARIABLES.TXT"}) {
+        SCOPED_TRACE(absent.string());
+        const auto read = read_file_if_present(absent, kLimit);
+        ASSERT_TRUE(read.ok()) << read.error();
+        EXPECT_EQ(read.value(), std::nullopt);
     }
+}
+
+std::string utf8_of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The system's Notepad, not the notepad.exe that a bare name would find first in the working
+// folder, on the file's full path: the working folder holds the user's files, and whatever
+// else lands there.
+TEST_F(WindowsFiles, TheEditorIsTheSystemNotepadOnTheFilesFullPath) {
+    const fs::path work = folder_ / L"Comptabilit\u00E9 2026";
+    ASSERT_TRUE(fs::create_directory(work));
+    write(work / "notepad.exe", "MZ");
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    const auto relative = text_editor_command("VARIABLES.TXT");
+    const auto absolute = text_editor_command(utf8_of(folder_ / "JOURNALISATION.TXT"));
+    fs::current_path(before);
+
+    wchar_t windows[MAX_PATH];
+    const UINT length = ::GetWindowsDirectoryW(windows, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    std::wstring expected = std::wstring(windows, length) + L"\\system32\\notepad.exe";
+    ASSERT_TRUE(relative);
+    ASSERT_EQ(relative->size(), 2u);
+    std::wstring program =
+        fs::path(std::u8string(relative->front().begin(), relative->front().end())).native();
+    ::CharLowerBuffW(program.data(), static_cast<DWORD>(program.size()));
+    ::CharLowerBuffW(expected.data(), static_cast<DWORD>(expected.size()));
+    EXPECT_EQ(program, expected);
+    EXPECT_EQ((*relative)[1], utf8_of(work / "VARIABLES.TXT"));
+    ASSERT_TRUE(absolute);
+    EXPECT_EQ(absolute->front(), relative->front());
+    EXPECT_EQ(absolute->back(), utf8_of(folder_ / "JOURNALISATION.TXT"));
 }
 
 // No change notice is trusted here: the file is read anew each time.

@@ -18,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "calculator_session.h"
 #include "files.h"
 #include "temp_folder.h"
@@ -322,11 +326,15 @@ protected:
     // (On Windows the editor is Notepad, which is always there: no lookup on PATH.)
     void without_editor() { set_path((folder_ / "nothing-here").string()); }
 
-    // The editor as the session names it: the stand-in found on PATH, or on Windows plain
-    // Notepad, which the system finds itself.
+    // The editor as the session names it: the stand-in found on PATH, or on Windows the
+    // system folder's Notepad.
     std::string editor_program() const {
 #ifdef _WIN32
-        return "notepad";
+        wchar_t folder[MAX_PATH];
+        const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+        const std::u8string notepad =
+            (std::filesystem::path(std::wstring(folder, length)) / L"notepad.exe").u8string();
+        return std::string(notepad.begin(), notepad.end());
 #else
         return notepad_.string();
 #endif

@@ -1,6 +1,7 @@
-// The stand-in text editor of the Windows build's window tests, built as notepad.exe beside
-// them: Windows looks for "notepad" in the starting program's folder before its own, and
-// runs only programs, not the Linux tests' shell script. It does what that script does:
+// The stand-in text editor of the Windows build's window tests, built as notepad.exe and
+// put in the system folder of the tests' Wine prefix (scripts/windows does), where the
+// window looks for Notepad; Windows runs only programs, not the Linux tests' shell
+// script. It does what that script does:
 // records the run in $NORVIQUE_TEST_EDITOR_CONTROL/editor.log, waits a little, then
 // appends or writes the control folder's "append" and "write" files to each file named.
 #include <chrono>

@@ -106,7 +106,8 @@ Workspace::Workspace() : previous_folder_(QDir::currentPath()), previous_path_(q
     }
     qputenv("PATH",
             root.filePath(kBin).toLocal8Bit() + QDir::listSeparator().toLatin1() + previous_path_);
-    // The Windows build's stand-in, notepad.exe beside the tests, keeps its files here.
+    // The Windows build's stand-in, notepad.exe in the system folder of the tests' Wine
+    // prefix, keeps its files here.
     qputenv("NORVIQUE_TEST_EDITOR_CONTROL",
             QDir::toNativeSeparators(root.filePath(kBin)).toLocal8Bit());
     ready_ = QDir::setCurrent(root.filePath(kWork));
@@ -190,7 +191,13 @@ QStringList Workspace::editor_log() const {
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString log = QString::fromUtf8(file.readAll());
+#ifdef _WIN32
+    // Notepad is given full paths there: the runs read as on the other systems when they
+    // named the files of the working folder.
+    log.remove(QDir::toNativeSeparators(path(QString())), Qt::CaseInsensitive);
+#endif
+    return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 Window::Window() : root_(std::make_unique<norvique::MainWindow>()) {

@@ -38,8 +38,9 @@ QByteArray default_definitions();
 QByteArray as_written(const QByteArray& lines);
 
 // A fresh folder made the working folder, and the stand-in editor "notepad" first on PATH
-// (on Windows, notepad.exe beside the test programs, told its folder through
-// NORVIQUE_TEST_EDITOR_CONTROL; there replace_editor does not change the editor started).
+// (on Windows, the window starts the system folder's notepad.exe, which the tests' Wine
+// prefix has as a stand-in told its folder through NORVIQUE_TEST_EDITOR_CONTROL; there
+// replace_editor does not change the editor started).
 // The editor records each run (its arguments, whether each named file existed), waits a
 // little, then appends or writes what the test asked, and records that it has finished.
 class Workspace {

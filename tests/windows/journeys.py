@@ -154,12 +154,13 @@ class Display:
 
 
 class Program:
-    """One run of norvique.exe under Wine, in its working folder."""
+    """One run of norvique.exe under Wine, in its working folder; `command` starts it some
+    other way (through a shortcut) instead."""
 
-    def __init__(self, display, exe, folder, arguments=()):
+    def __init__(self, display, exe, folder, arguments=(), command=None):
         self.display = display
         self.folder = folder
-        self.process = display.spawn(["wine", exe, *arguments], cwd=folder)
+        self.process = display.spawn(command or ["wine", exe, *arguments], cwd=folder)
         self.window = display.window(WINDOW_TITLE, timeout=90)
         display.tool(["xdotool", "windowactivate", "--sync", self.window], check=False)
         time.sleep(1.0)  # the first paint
@@ -413,6 +414,23 @@ JOURNEYS = [evaluate_and_journal, memory_in_ansi, definitions_in_notepad, stay_o
             user_folder]
 
 
+def start_wine(display):
+    """One wineserver for the whole journey, on its display, and the session booted before
+    the program starts: no program starts while a server ends or while the first boot
+    still runs."""
+    subprocess.run(["wineserver", "-p"], env=display.env, timeout=30, check=True)
+    # Not captured: the services the boot starts keep its output open for as long as they
+    # run.
+    subprocess.run(["wineboot"], env=display.env, timeout=120, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def end_wine(display):
+    """Ends every program of the journey and its wineserver, and waits for their end."""
+    subprocess.run(["wineserver", "-k"], env=display.env, timeout=30, capture_output=True)
+    subprocess.run(["wineserver", "-w"], env=display.env, timeout=120)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -435,6 +453,7 @@ def main():
             os.makedirs(folder)
             start = time.monotonic()
             try:
+                start_wine(display)
                 journey(display, exe, folder)
                 print(f"journey {journey.__name__}: passed ({time.monotonic() - start:.0f} s)")
             except Exception:
@@ -444,8 +463,7 @@ def main():
                 traceback.print_exc()
                 print("windows shown:", display.window_names())
             finally:
-                subprocess.run(["wineserver", "-k"], env=display.env, timeout=30,
-                               capture_output=True)
+                end_wine(display)
     finally:
         display.close()
         shutil.rmtree(work, ignore_errors=True)

@@ -1,0 +1,21 @@
+# The resources of a Windows program: its manifest (packaging/windows/norvique.manifest.in)
+# and, when given, its icon.
+#   norvique_windows_resources(TARGET DESCRIPTION text [ICON file.ico])
+function(norvique_windows_resources target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION;ICON" "")
+    set(NORVIQUE_MANIFEST_PROGRAM ${target})
+    set(NORVIQUE_MANIFEST_DESCRIPTION ${arg_DESCRIPTION})
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/norvique.manifest.in
+        ${folder}/${target}.manifest @ONLY)
+    # 1 and 24: the manifest a process is started with (RT_MANIFEST).
+    set(content "1 24 \"${folder}/${target}.manifest\"\n")
+    set(depends ${folder}/${target}.manifest)
+    if(arg_ICON)
+        string(APPEND content "IDI_ICON1 ICON \"${arg_ICON}\"\n")
+        list(APPEND depends ${arg_ICON})
+    endif()
+    file(CONFIGURE OUTPUT ${folder}/${target}.rc CONTENT "${content}")
+    set_source_files_properties(${folder}/${target}.rc PROPERTIES OBJECT_DEPENDS "${depends}")
+    target_sources(${target} PRIVATE ${folder}/${target}.rc)
+endfunction()
