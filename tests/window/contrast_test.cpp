@@ -82,6 +82,12 @@ Measure measure(const QImage& area) {
     return found;
 }
 
+// A control as drawn, with the background it shows: drawn by itself, since the window may
+// show only part of it (the controls sit in a scrolled area where the screen is small).
+QImage drawn(QWidget& widget, int inset = 0) {
+    return widget.grab(widget.rect().adjusted(inset, inset, -inset, -inset)).toImage();
+}
+
 QPalette dark_palette() {
     QPalette dark;
     const QColor window(0x35, 0x35, 0x35);
@@ -195,8 +201,7 @@ void ContrastTest::texts_are_readable() {
     Window& w = open();
     // The label inside its border.
     const auto label_area = [&] {
-        const QRect inside = w.label()->geometry().adjusted(4, 4, -4, -4);
-        return w.root().grab(inside).toImage();
+        return drawn(*w.label(), 4);
     };
 
     w.evaluate(QStringLiteral("12345679*8"));
@@ -239,7 +244,7 @@ void ContrastTest::texts_are_readable() {
              qPrintable(describe("mark as told", told) +
                         QStringLiteral(" drawn %1").arg(QColor(mark.text).name())));
 
-    const Measure link = measure(w.root().grab(w.link()->geometry()).toImage());
+    const Measure link = measure(drawn(*w.link()));
     QVERIFY2(link.ratio >= kReadable, qPrintable(describe("link", link)));
     QVERIFY2(hue(link.text) >= 200 && hue(link.text) <= 245,
              qPrintable(describe("link not blue", link)));
@@ -249,7 +254,7 @@ void ContrastTest::link_follows_a_theme_change() {
     Window& w = open();
     use_palette(QStringLiteral("dark"));
     QCoreApplication::processEvents();
-    const Measure link = measure(w.root().grab(w.link()->geometry()).toImage());
+    const Measure link = measure(drawn(*w.link()));
     QCOMPARE(QColor(link.background), QColor(0x35, 0x35, 0x35));
     QVERIFY2(link.ratio >= kReadable, qPrintable(describe("link", link)));
 }
