@@ -200,9 +200,7 @@ void ContrastTest::texts_are_readable() {
     use_palette(theme);
     Window& w = open();
     // The label inside its border.
-    const auto label_area = [&] {
-        return drawn(*w.label(), 4);
-    };
+    const auto label_area = [&] { return drawn(*w.label(), 4); };
 
     w.evaluate(QStringLiteral("12345679*8"));
     QVERIFY(w.label_text().startsWith(QStringLiteral("Résultat : 98 765 432")));
