@@ -15,7 +15,10 @@ def lock(folder):
     if os.geteuid() != 0:
         os.chmod(folder, 0o555)
         return True
-    return subprocess.run(["chattr", "+i", folder], capture_output=True).returncode == 0
+    try:
+        return subprocess.run(["chattr", "+i", folder], capture_output=True).returncode == 0
+    except FileNotFoundError:  # e2fsprogs, which scripts/install-deps test installs
+        return False
 
 
 def unlock(folder):
@@ -28,7 +31,8 @@ def journey(session):
     folder = os.path.join(session.desktop.dir, "locked")
     os.mkdir(folder)
     if not lock(folder):
-        print("this file system has no immutable folders: skipped")
+        print("no immutable folders here (chattr missing, or a file system without them): "
+              "skipped")
         raise SystemExit(desktop.SKIP)
     try:
         program = desktop.Program(session.desktop, [session.program_path], folder, {})

@@ -49,6 +49,14 @@ class WestonDesktop(desktop.Desktop):
 
         base["DISPLAY"] = wait_until(x_display, "weston's XWayland")
         base["WAYLAND_DISPLAY"] = "wl-e2e"
+        # X servers of other mount namespaces (a chroot beside the host) share the abstract
+        # sockets of display numbers but not the lock files that keep them apart: the number
+        # weston chose may be served by another machine's X server.
+        manager = subprocess.run(["xprop", "-root", "_OPENBOX_PID"], env=base,
+                                 capture_output=True, text=True).stdout
+        if "=" in manager:
+            print(f"display {base['DISPLAY']} is another X server's, not weston's: skipped")
+            raise SystemExit(desktop.SKIP)
 
         read_end, write_end = os.pipe()
         self.spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
