@@ -1,5 +1,7 @@
 #include "calculator_session.h"
 
+#include <chrono>
+
 #include "change_watch.h"
 #include "definitions_cache.h"
 #include "definitions_file.h"
@@ -286,28 +288,56 @@ void CalculatorSession::clear_log() {
 CommandEffects CalculatorSession::view_log() {
     desktop_.set_keep_above(false);
     // The journal is not created beforehand: the editor decides what an absent file means.
-    run_editor(files_.journal);
-    toggle_topmost();
+    const bool at_once = run_editor(files_.journal);
+    restore_keep_above(at_once, files_.journal);
     // What changed in the other files while the editor ran.
     return follow_files();
 }
 
-void CalculatorSession::run_editor(const std::filesystem::path& file) {
+bool CalculatorSession::run_editor(const std::filesystem::path& file) {
     const auto command = text_editor_command(file.string());
     const std::string name = file.filename().string();
     if (!command || command->empty()) {
         show_error("Aucun éditeur de texte trouvé pour ouvrir " + name);
         view_.copy_enabled = false;
-        return;
+        return false;
     }
     // The window's events run while it waits: a follow_files() meanwhile reads nothing.
     state_->editor_running = true;
+    const auto started_at = desktop_.now();
     const bool started = desktop_.run_and_wait(*command);
+    const auto ran_for = desktop_.now() - started_at;
     state_->editor_running = false;
     if (!started) {
         show_error("L'éditeur de texte n'a pas pu être lancé pour ouvrir " + name);
         view_.copy_enabled = false;
+        return false;
     }
+    // No one edits a file in less than a second: such an editor handed it to a window of
+    // its that is still open (Windows 11's Notepad may), and the user is still editing.
+    return ran_for < std::chrono::seconds(1);
+}
+
+void CalculatorSession::restore_keep_above(bool editor_returned_at_once,
+                                           const std::filesystem::path& file) {
+    if (!editor_returned_at_once) {
+        toggle_topmost();
+        return;
+    }
+    if (options_.stay_on_top) {
+        desktop_.set_keep_above_when_activated();
+    }
+    // The window is live meanwhile: the lists and slots follow their files; but a journal
+    // line written now is lost if the editor saves its older copy of the journal over it.
+    const std::string name = file.filename().string();
+    view_.label_text =
+        "L'éditeur de texte a rendu la main aussitôt : " + name +
+        (file == files_.journal ? " y est peut-être encore ouvert ; fermez-le sans l'enregistrer "
+                                  "avant d'évaluer, ou il effacerait les nouvelles lignes."
+                                : " y est peut-être encore ouvert ; la fenêtre reste utilisable et "
+                                  "suit le fichier.");
+    view_.label_role = LabelRole::result;
+    view_.copy_enabled = false;
 }
 
 // --- the memory slots -----------------------------------------------------------------
@@ -436,9 +466,9 @@ CommandEffects CalculatorSession::edit_variables() {
         return {};
     }
     desktop_.set_keep_above(false);
-    run_editor(files_.definitions);
+    const bool at_once = run_editor(files_.definitions);
     refresh_lists();
-    toggle_topmost();
+    restore_keep_above(at_once, files_.definitions);
     CommandEffects effects = follow_files(); // the slots, changed while the editor ran
     effects.lists_changed = true;
     return effects;

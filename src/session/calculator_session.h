@@ -116,7 +116,11 @@ private:
     bool refresh_lists_if_new();
     void follow_memory();
     void show_slot(int slot, const std::optional<std::string>& text);
-    void run_editor(const std::filesystem::path& file);
+    // Runs the editor on `file` and waits for it; true when it returned at once, as an
+    // editor does that hands the file to a window of its that was already open.
+    bool run_editor(const std::filesystem::path& file);
+    // Keep-above again after the editor, at once or when the user comes back.
+    void restore_keep_above(bool editor_returned_at_once, const std::filesystem::path& file);
     FieldEdit insertion(const FieldState& field, std::string_view text) const;
 
     Desktop& desktop_;

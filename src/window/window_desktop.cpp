@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #if QT_CONFIG(xcb)
@@ -173,7 +175,48 @@ QString WindowDesktop::keep_above_refusal() {
     return QString();
 }
 
+namespace {
+
+// Calls `then` once, when the user comes back to the window: at its next activation, after
+// it has lost the activation if it holds it now. (Qt drops a deleted filter by itself.)
+class AtNextActivation : public QObject {
+public:
+    AtNextActivation(QWidget& window, std::function<void()> then)
+        : window_(window), then_(std::move(then)), left_(!window.isActiveWindow()) {
+        window_.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &window_ || !then_) {
+            return false;
+        }
+        if (event->type() == QEvent::WindowDeactivate) {
+            left_ = true;
+        } else if (event->type() == QEvent::WindowActivate && left_) {
+            std::exchange(then_, nullptr)(); // once
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void()> then_;
+    bool left_; // the window has lost the activation since
+};
+
+} // namespace
+
+void WindowDesktop::set_keep_above_when_activated() {
+    on_activation_ = std::make_unique<AtNextActivation>(window_, [this] { set_keep_above(true); });
+}
+
 void WindowDesktop::set_keep_above(bool on) {
+    // Said now: a keep-above still waiting for the window's activation is given up (later:
+    // this may run from that very wait's event filter).
+    if (on_activation_) {
+        on_activation_.release()->deleteLater();
+    }
     if (window_.windowHandle() == nullptr) {
         // Not shown yet: the flag goes to the window manager with the native window when
         // it is made, so nothing needs making now.

@@ -2,6 +2,7 @@
 // The desktop as the session sees it, for one top-level window: its keep-above attribute,
 // and a program (the text editor) run while the window waits.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include <QString>
 
+class QObject;
 class QWidget;
 
 namespace norvique {
@@ -22,10 +24,13 @@ public:
     static QString keep_above_refusal();
 
     void set_keep_above(bool on) override;
+    void set_keep_above_when_activated() override;
     bool run_and_wait(const std::vector<std::string>& command) override;
 
 private:
     QWidget& window_;
+    // Set while keep-above waits for the window's next activation.
+    std::unique_ptr<QObject> on_activation_;
 };
 
 } // namespace norvique

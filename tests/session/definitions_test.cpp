@@ -222,6 +222,53 @@ TEST_F(SessionDefinitionsEditing, KeepAboveIsOffWhileTheEditorRunsThenFollowsThe
     }
 }
 
+// An editor that returns at once (it handed the file to a window of its already open): the
+// window goes above the others only once the user comes back to it, and the label says that
+// the editor may still be open, for both editor commands.
+TEST_F(SessionDefinitionsEditing, AnEditorThatReturnsAtOnceLeavesTheWindowBehindIt) {
+    struct Case {
+        std::vector<Step> steps;
+        std::vector<std::string> calls; // after start-up
+        std::string file;
+        std::string advice;
+    };
+    const Case cases[] = {
+        {{edit_definitions()},
+         {"keep-above off", "edit VARIABLES.TXT", "keep-above on when activated"},
+         "VARIABLES.TXT",
+         "la fenêtre reste utilisable"},
+        {{on_top(false), edit_definitions()},
+         {"keep-above off", "keep-above off", "edit VARIABLES.TXT"},
+         "VARIABLES.TXT",
+         "la fenêtre reste utilisable"},
+        {{view_journal()},
+         {"keep-above off", "edit JOURNALISATION.TXT", "keep-above on when activated"},
+         "JOURNALISATION.TXT",
+         "fermez-le sans l'enregistrer avant d'évaluer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + ", after " + std::to_string(c.steps.size()) + " steps");
+        SessionDriver& driver = fresh_start();
+        desktop_.calls.clear();
+        desktop_.editor_time = std::chrono::milliseconds(300);
+        driver.run(evaluate("2+3"));
+        driver.run(c.steps);
+        EXPECT_EQ(desktop_.calls, c.calls);
+        const SessionView& view = driver.session.view();
+        EXPECT_NE(view.label_text.find("rendu la main aussitôt : " + c.file), std::string::npos)
+            << view.label_text;
+        EXPECT_NE(view.label_text.find(c.advice), std::string::npos) << view.label_text;
+        EXPECT_FALSE(view.copy_enabled);
+    }
+    // An editor open for a second or more is one the user worked in: nothing of this.
+    SessionDriver& driver = fresh_start();
+    desktop_.calls.clear();
+    desktop_.editor_time = std::chrono::seconds(1);
+    driver.run(edit_definitions());
+    EXPECT_EQ(desktop_.calls,
+              (std::vector<std::string>{"keep-above off", "edit VARIABLES.TXT", "keep-above on"}));
+}
+
 TEST_F(SessionDefinitionsEditing, TheLabelAndButtonsStayAsTheyWere) {
     SessionDriver& driver = start();
     driver.run({evaluate("2+3"), put("1+"), edit_definitions()});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -59,11 +60,23 @@ public:
     std::function<void()> editing;
     bool starts = true; // false: the editor cannot be started
 
+    // How long the "editor" stays open, as the session's clock sees it: long enough for a
+    // person to edit, unless a test says it returns at once.
+    std::chrono::milliseconds editor_time{std::chrono::minutes(1)};
+    std::chrono::steady_clock::time_point clock{};
+
     void set_keep_above(bool on) override {
         calls.push_back(on ? "keep-above on" : "keep-above off");
     }
 
+    void set_keep_above_when_activated() override {
+        calls.push_back("keep-above on when activated");
+    }
+
+    std::chrono::steady_clock::time_point now() const override { return clock; }
+
     bool run_and_wait(const std::vector<std::string>& command) override {
+        clock += editor_time;
         commands.push_back(command);
         calls.push_back(named("edit ", std::filesystem::path(command.back()).filename().string()));
         if (starts && editing) {

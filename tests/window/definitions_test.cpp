@@ -261,8 +261,8 @@ void DefinitionsTest::editor_that_does_not_run_data() {
     QTest::newRow("cannot start") << QByteArray("#!/nonexistent/interpreter\n")
                                   << QStringLiteral(
                                          "L'éditeur de texte n'a pas pu être lancé pour ouvrir %1");
-    // It ran: what it did is the user's business.
-    QTest::newRow("fails") << QByteArray("#!/bin/sh\nexit 3\n") << QString();
+    // It ran (for as long as a person edits): what it did is the user's business.
+    QTest::newRow("fails") << QByteArray("#!/bin/sh\nsleep 1.2\nexit 3\n") << QString();
 }
 
 // An editor that cannot be started is reported in red, naming the file; the file is

@@ -19,7 +19,7 @@ using namespace window_test;
 namespace {
 
 // An editor that lasts until the test lets it go: it writes "running" and waits for a file
-// "release" beside it, then appends a line to the file it was given.
+// "release" beside it, then, a person's second later, appends a line to the file it was given.
 QByteArray held_editor(const QString& control) {
     return QStringLiteral("#!/bin/sh\n"
                           "touch '%1/running'\n"
@@ -27,6 +27,7 @@ QByteArray held_editor(const QString& control) {
                           "while [ ! -e '%1/release' ] && [ $i -lt 600 ]; do\n"
                           "    sleep 0.05; i=$((i+1))\n"
                           "done\n"
+                          "sleep 1\n"
                           "for last; do :; done\n"
                           "echo 'Ajout=1' >> \"$last\"\n")
         .arg(control)
@@ -44,6 +45,7 @@ private slots:
 
     void window_runs_without_input_while_the_editor_runs_data();
     void window_runs_without_input_while_the_editor_runs();
+    void an_editor_that_returns_at_once_leaves_the_window_behind_it();
 };
 
 void EditorWaitTest::window_runs_without_input_while_the_editor_runs_data() {
@@ -118,6 +120,33 @@ void EditorWaitTest::window_runs_without_input_while_the_editor_runs() {
     QCOMPARE(QApplication::focusWidget(), w.button(button.constData()));
     QCOMPARE(w.field_text(), QStringLiteral("6*7"));
     QVERIFY(files->read(file).endsWith("Ajout=1\n"));
+}
+
+// An editor that hands the file to a window of its already open returns at once: the
+// window must not jump back in front of that editor's window, so it goes above the others
+// again only once the user comes back to it; meanwhile the label says why.
+void EditorWaitTest::an_editor_that_returns_at_once_leaves_the_window_behind_it() {
+    files->replace_editor(QByteArrayLiteral("#!/bin/sh\nexit 0\n"));
+    Window& w = open();
+    const auto above = [&] { return w.root().windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    QVERIFY(above());
+    w.button("edit_button")->click();
+    QVERIFY2(!above(), "the window went above the editor that may still be open");
+    QVERIFY2(w.label_text().contains(QStringLiteral("peut-être encore ouvert")),
+             qPrintable(w.label_text()));
+    // Another window's activation, then the window's own.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&w.root(), &deactivate);
+    QVERIFY(!above());
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&w.root(), &activate);
+    QVERIFY2(above(), "the window did not go above the others when the user came back");
+
+    // The user unchecks the option meanwhile: coming back does not put it on again.
+    w.button("edit_button")->click();
+    w.box("topmost_checkbutton")->click();
+    QCoreApplication::sendEvent(&w.root(), &activate);
+    QVERIFY(!above());
 }
 
 NORVIQUE_WINDOW_TEST_MAIN(EditorWaitTest)

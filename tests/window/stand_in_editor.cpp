@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
             log << (std::filesystem::exists(argv[i]) ? "present: " : "absent: ") << argv[i] << '\n';
         }
     }
-    // A window that did not wait would already have read the file again by now.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A window that did not wait would already have read the file again by now; and an
+    // editor gone within a second is taken for one that handed the file to a window of its.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     for (int i = 1; i < argc; ++i) {
         if (std::filesystem::exists(control / "append")) {
             std::ofstream(argv[i], std::ios::binary | std::ios::app)

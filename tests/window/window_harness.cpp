@@ -41,8 +41,9 @@ control='@CONTROL@'
         if [ -e "$a" ]; then printf 'present: %s\n' "$a"; else printf 'absent: %s\n' "$a"; fi
     done
 } >> "$control/editor.log"
-# A window that did not wait would already have read the file again by now.
-sleep 0.3
+# A window that did not wait would already have read the file again by now; and an
+# editor gone within a second is taken for one that handed the file to a window of its.
+sleep 1.2
 for a in "$@"; do
     if [ -f "$control/append" ]; then cat "$control/append" >> "$a"; fi
     if [ -f "$control/write" ]; then cat "$control/write" > "$a"; fi
