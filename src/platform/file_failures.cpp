@@ -42,6 +42,8 @@ std::string reason_text(FileReason reason, long long system_error) {
         return "fichier verrouillé par un autre programme, réessayez";
     case FileReason::not_regular:
         return "ce n'est pas un fichier ordinaire";
+    case FileReason::exists:
+        return "le nom est déjà pris";
     case FileReason::other:
         break;
     }
@@ -71,6 +73,7 @@ bool is_transient(FileReason reason) {
     case FileReason::too_many_links:
     case FileReason::too_large:
     case FileReason::not_regular:
+    case FileReason::exists:
         return false;
     }
     return false;

@@ -26,7 +26,8 @@ enum class FileReason {
     busy,
     locked, // another program holds a lock or a lease on the file
     not_regular,
-    other, // shown with the system's own error number
+    exists, // a name taken where a new file was to be made
+    other,  // shown with the system's own error number
 };
 
 inline constexpr std::string_view kReading = "lecture";

@@ -66,12 +66,14 @@ Expected<CreateOutcome, std::string> create_file_with_content(const std::filesys
 // rewrite is refused. A symbolic link is followed to its target; a link to nothing is
 // refused, never replaced. Where the folder takes no new file but the file may be written
 // (a folder of mode 555), the file is rewritten in place, its old content put back when
-// that fails (POSIX).
+// that fails. Owner, group, bits and links are POSIX's; on Windows a read-only file is
+// refused and the new file gets the folder's inherited permissions, as one Notepad saves.
 Status rewrite_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
-// The exclusive advisory lock (flock) of a folder, held while the object lives. The lock
-// is on the folder because the files in it are replaced by renames: a lock on a file would
-// stay with the file that the rename puts aside.
+// The exclusive lock of a folder, held while the object lives: an advisory lock (flock) of
+// the folder on POSIX, a named mutex of the folder's identity on Windows. The lock is on the
+// folder because the files in it are replaced by renames: a lock on a file would stay with
+// the file that the rename puts aside.
 class FolderLock {
 public:
     FolderLock() = default;
@@ -82,13 +84,8 @@ public:
 
 private:
     friend Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& path);
-#ifdef _WIN32
-    explicit FolderLock(void* handle) : handle_(handle) {}
-    void* handle_ = nullptr; // a named mutex
-#else
-    explicit FolderLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
-#endif
+    explicit FolderLock(std::intptr_t held) : held_(held) {}
+    std::intptr_t held_ = -1; // a descriptor, or a handle: what the system's lock is held by
 };
 
 // Waits for the lock of the folder that holds `path` (the folder of its target when `path`

@@ -1,73 +1,21 @@
-// The file helpers of files.h on Windows: the wide-character API throughout (a
+// The file primitives of system_calls.h on Windows: the wide-character API throughout (a
 // std::filesystem::path is UTF-16 there), so a folder named "Comptabilité 2026" works
-// whatever the ANSI code page.
-
-#include "files.h"
+// whatever the ANSI code page. The rules that use them are in files.cpp.
 
 #include <windows.h>
 
 #include <algorithm>
-#include <new>
+#include <cwchar>
 #include <random>
 #include <system_error>
-#include <utility>
 
-#include "file_failures.h"
-#include "file_names.h"
+#include "files.h"
 #include "leftover_temporaries.h"
+#include "system_calls.h"
 
 namespace norvique {
 
-namespace {
-
-// Owns one handle and closes it on every path out of an operation.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (valid()) {
-            ::CloseHandle(handle_);
-        }
-    }
-
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
-
-    // Closes now so that a late write error is not lost.
-    bool close_now() { return ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
-
-private:
-    HANDLE handle_;
-};
-
-// A temporary file that is removed unless the operation that made it succeeded.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!kept_) {
-            ::DeleteFileW(path_.c_str());
-        }
-    }
-
-    const std::filesystem::path& path() const { return path_; }
-    void keep() { kept_ = true; }
-
-private:
-    std::filesystem::path path_;
-    bool kept_ = false;
-};
-
-// Not a system error code: the name is a folder.
-constexpr DWORD kIsFolder = 0xE0000001;
-// Not a system error code: the name is a device or a pipe, not a file on a disk.
-constexpr DWORD kNotRegular = 0xE0000002;
-
-FileReason reason_of(DWORD error) {
+FileReason system_reason_of(SystemError error) {
     switch (error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD:
@@ -106,22 +54,44 @@ FileReason reason_of(DWORD error) {
         return FileReason::locked;
     case ERROR_BUSY:
         return FileReason::busy;
-    case kNotRegular:
-        return FileReason::not_regular;
-    case kIsFolder:
-        return FileReason::is_folder;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return FileReason::exists;
     default:
         return FileReason::other;
     }
 }
 
-std::string failure(const std::filesystem::path& path, std::string_view action, DWORD error) {
-    return file_failure(path, action, reason_of(error), error);
+std::string_view platform_line_end() {
+    return "\r\n";
 }
 
-FileFailure detailed_failure(const std::filesystem::path& path, std::string_view action,
-                             DWORD error) {
-    return failed_file_operation(path, action, reason_of(error), error);
+namespace {
+
+// A handle opened to append is told by its lowest bit, which no handle has (they are
+// multiples of 4) and which is cleared again before any call sees it: its writes then go to
+// the end of the file, wherever another program's appends have put it.
+constexpr NativeFile kAppending = 1;
+
+HANDLE handle_of(NativeFile file) {
+    return reinterpret_cast<HANDLE>(file & ~kAppending);
+}
+
+bool is_appending(NativeFile file) {
+    return (file & kAppending) != 0;
+}
+
+NativeFile file_of(HANDLE handle) {
+    return reinterpret_cast<NativeFile>(handle);
+}
+
+// 0 when the call succeeded, else the system's error.
+SystemError outcome(BOOL done) {
+    return done != 0 ? 0 : static_cast<SystemError>(::GetLastError());
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
 // Other programs (Notepad, a second window, an indexer) may read, write and rename the
@@ -136,10 +106,6 @@ HANDLE open_file(const std::filesystem::path& path, DWORD access, DWORD disposit
 bool is_folder(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool is_absence(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 // Whether the folder is not there: its last name is missing, or a folder on its way is.
@@ -158,7 +124,7 @@ bool folder_is_absent(const std::filesystem::path& folder) {
 // Windows says "path not found" for a missing folder on the way, but also for a file
 // standing where a folder should be and for a name beyond the path limit (in a program
 // that Windows holds to it): those two are no absence, and must not read as "no file yet".
-DWORD path_error(const std::filesystem::path& path, DWORD error) {
+SystemError path_error(const std::filesystem::path& path, DWORD error) {
     if (error != ERROR_PATH_NOT_FOUND) {
         return error;
     }
@@ -175,14 +141,15 @@ DWORD path_error(const std::filesystem::path& path, DWORD error) {
 
 // The error of an open that failed: a folder is named as such (Windows says only "access
 // denied" for one).
-DWORD open_error(const std::filesystem::path& path) {
+SystemError open_error(const std::filesystem::path& path) {
     const DWORD error = ::GetLastError();
     return error == ERROR_ACCESS_DENIED && is_folder(path) ? kIsFolder : path_error(path, error);
 }
 
 // Only files on a disk are ours to read or write: a console, a pipe or a device named like
 // the file is refused before anything is read or written.
-std::optional<DWORD> refusal_of_non_regular(HANDLE handle) {
+SystemError check_regular(NativeFile file) {
+    const HANDLE handle = handle_of(file);
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         return kNotRegular;
     }
@@ -193,76 +160,135 @@ std::optional<DWORD> refusal_of_non_regular(HANDLE handle) {
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return kIsFolder;
     }
-    return std::nullopt;
+    return 0;
 }
 
-// `written`, when given, counts the bytes that reached the file, also on failure.
-std::optional<DWORD> write_all(HANDLE handle, std::string_view bytes,
-                               std::size_t* written = nullptr) {
-    while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
-        DWORD done = 0;
-        if (::WriteFile(handle, bytes.data(), chunk, &done, nullptr) == 0) {
-            return ::GetLastError();
-        }
-        if (done == 0) {
-            return ERROR_WRITE_FAULT;
-        }
-        bytes.remove_prefix(done);
-        if (written != nullptr) {
-            *written += done;
-        }
+SystemError status(const std::filesystem::path& path, FileStatus& found) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return path_error(path, ::GetLastError());
     }
-    return std::nullopt;
+    found.kind =
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::folder : FileKind::regular;
+    return 0;
 }
 
-std::optional<std::uint64_t> position_of(HANDLE handle) {
-    LARGE_INTEGER position{};
-    if (::SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT) == 0) {
-        return std::nullopt;
+// status never tells a link: the names are written as they are.
+SystemError read_link(const std::filesystem::path&, LinkStatus& link) {
+    link.is_link = false;
+    return 0;
+}
+
+SystemError open_named(const std::filesystem::path& path, OpenMode mode, NativeFile& file) {
+    DWORD access = GENERIC_WRITE;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+    case OpenMode::read:
+        access = GENERIC_READ;
+        break;
+    case OpenMode::read_write:
+        access = GENERIC_READ | GENERIC_WRITE;
+        break;
+    case OpenMode::write:
+    case OpenMode::append:
+        break;
+    case OpenMode::create_new:
+        disposition = CREATE_NEW;
+        break;
     }
-    return static_cast<std::uint64_t>(position.QuadPart);
-}
-
-std::optional<std::uint64_t> size_of(HANDLE handle) {
-    LARGE_INTEGER size{};
-    if (::GetFileSizeEx(handle, &size) == 0) {
-        return std::nullopt;
+    const HANDLE handle = open_file(path, access, disposition);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const SystemError error = open_error(path);
+        // A folder by that name takes the name as much as a file.
+        return mode == OpenMode::create_new && error == kIsFolder ? ERROR_ALREADY_EXISTS : error;
     }
-    return static_cast<std::uint64_t>(size.QuadPart);
+    file = file_of(handle) | (mode == OpenMode::append ? kAppending : 0);
+    return 0;
 }
 
-bool cut_at(HANDLE handle, std::uint64_t size) {
+SystemError size_of(NativeFile file, std::uint64_t& size) {
+    LARGE_INTEGER found{};
+    if (::GetFileSizeEx(handle_of(file), &found) == 0) {
+        return ::GetLastError();
+    }
+    size = static_cast<std::uint64_t>(found.QuadPart);
+    return 0;
+}
+
+// At most 1 GiB a call: the counts are 32 bits wide.
+DWORD chunk_of(std::size_t size) {
+    return static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
+}
+
+SystemError read_some(NativeFile file, char* buffer, std::size_t size, std::size_t& got) {
+    DWORD done = 0;
+    if (::ReadFile(handle_of(file), buffer, chunk_of(size), &done, nullptr) == 0) {
+        return ::GetLastError();
+    }
+    got = done;
+    return 0;
+}
+
+SystemError write_some(NativeFile file, const char* bytes, std::size_t size, std::size_t& done) {
+    DWORD written = 0;
+    // Both offsets all ones: at the end of the file, as a handle opened for appending only
+    // would write (which could not cut a failed append back).
+    OVERLAPPED at_end{};
+    at_end.Offset = 0xFFFFFFFF;
+    at_end.OffsetHigh = 0xFFFFFFFF;
+    if (::WriteFile(handle_of(file), bytes, chunk_of(size), &written,
+                    is_appending(file) ? &at_end : nullptr) == 0) {
+        return ::GetLastError();
+    }
+    if (written == 0) {
+        return ERROR_WRITE_FAULT;
+    }
+    done = written;
+    return 0;
+}
+
+SystemError seek(NativeFile file, std::uint64_t offset, Origin origin, std::uint64_t& position) {
+    const DWORD method = origin == Origin::start ? FILE_BEGIN
+                         : origin == Origin::end ? FILE_END
+                                                 : FILE_CURRENT;
+    LARGE_INTEGER distance{};
+    distance.QuadPart = static_cast<LONGLONG>(offset);
     LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(size);
-    return ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0 && ::SetEndOfFile(handle) != 0;
+    if (::SetFilePointerEx(handle_of(file), distance, &at, method) == 0) {
+        return ::GetLastError();
+    }
+    position = static_cast<std::uint64_t>(at.QuadPart);
+    return 0;
+}
+
+SystemError truncate_to(NativeFile file, std::uint64_t size) {
+    std::uint64_t position = 0;
+    if (const SystemError error = seek(file, size, Origin::start, position)) {
+        return error;
+    }
+    return outcome(::SetEndOfFile(handle_of(file)));
+}
+
+SystemError flush(NativeFile file) {
+    return outcome(::FlushFileBuffers(handle_of(file)));
+}
+
+SystemError close_file(NativeFile file) {
+    return outcome(::CloseHandle(handle_of(file)));
 }
 
 // The lock of an append or a truncation is one byte far past any real content: Windows
 // locks are mandatory, and a lock on the content itself would stop every other reader.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
-// Waits for the exclusive lock, a few seconds at most (see the POSIX helpers): nullopt once
-// held, or where the file system has no locks; else ERROR_BUSY.
-std::optional<DWORD> lock_exclusively(HANDLE handle) {
-    constexpr int kAttempts = 3000;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        OVERLAPPED where{};
-        where.OffsetHigh = kLockOffsetHigh;
-        if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                         &where) != 0) {
-            return std::nullopt; // released when the handle is closed
-        }
-        if (::GetLastError() != ERROR_LOCK_VIOLATION) {
-            return std::nullopt;
-        }
-        ::Sleep(1);
-    }
-    return ERROR_BUSY;
-}
-
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+SystemError try_lock(NativeFile file, bool& taken) {
+    OVERLAPPED where{};
+    where.OffsetHigh = kLockOffsetHigh;
+    // Released when the handle is closed. Another error than a held lock: no locks here.
+    taken = ::LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                         0, &where) != 0 ||
+            ::GetLastError() != ERROR_LOCK_VIOLATION;
+    return 0;
 }
 
 // ".VARIABLES.TXT.norvique-tmp-" plus six letters or digits, next to the file: the name
@@ -279,322 +305,144 @@ std::filesystem::path temporary_name(const std::filesystem::path& target) {
     return folder_of(target) / name;
 }
 
-// A new file next to `target` holding the bytes, flushed to the disk. `temporary` names it
-// from the moment it exists. The error of the step that failed, else nullopt.
-std::optional<DWORD> write_temporary_next_to(const std::filesystem::path& target,
-                                             std::string_view bytes,
-                                             std::optional<TemporaryFile>& temporary) {
+SystemError create_temporary(const std::filesystem::path& target, std::filesystem::path& name,
+                             NativeFile& file) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path name = temporary_name(target);
-        FileHandle file(open_file(name, GENERIC_WRITE, CREATE_NEW));
-        if (!file.valid()) {
+        std::filesystem::path candidate = temporary_name(target);
+        const HANDLE handle = open_file(candidate, GENERIC_WRITE, CREATE_NEW);
+        if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
                 continue;
             }
             return error;
         }
-        temporary.emplace(std::move(name));
-        if (auto error = write_all(file.get(), bytes)) {
-            return error;
-        }
-        if (::FlushFileBuffers(file.get()) == 0 || !file.close_now()) {
-            return ::GetLastError();
-        }
-        return std::nullopt;
+        name = std::move(candidate);
+        file = file_of(handle);
+        return 0;
     }
     return ERROR_FILE_EXISTS;
 }
 
+// The replacing file gets the folder's inherited permissions, which is what a file saved by
+// Notepad gets too.
+SystemError set_owner(NativeFile, const FileStatus&) {
+    return 0;
+}
+
+SystemError set_mode(NativeFile, const FileStatus*) {
+    return 0;
+}
+
+// A read-only file is refused and left as it is; else the file's own permissions are asked
+// by opening it for writing.
+SystemError may_write(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const HANDLE probe = open_file(path, GENERIC_WRITE, OPEN_EXISTING);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return open_error(path);
+    }
+    const SystemError refused = check_regular(file_of(probe));
+    ::CloseHandle(probe);
+    return refused;
+}
+
 // An indexer or a virus scanner may hold a file for a moment; a rename is tried again
 // for up to a second before it counts as refused.
-bool move_file(const std::filesystem::path& from, const std::filesystem::path& to, DWORD flags) {
+SystemError move_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                      DWORD flags) {
     for (int attempt = 0;; ++attempt) {
         if (::MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0) {
-            return true;
+            return 0;
         }
         const DWORD error = ::GetLastError();
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt >= 100) {
-            ::SetLastError(error);
-            return false;
+            return error;
         }
         ::Sleep(10);
     }
 }
 
-std::string too_large(const std::filesystem::path& path, std::string_view size,
-                      std::uint64_t max_size) {
-    return shown_file_name(path) + " est trop grand (" + std::string(size) +
-           ") : la limite est de " + size_text(max_size);
+SystemError rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return move_file(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
-using Creation = Expected<CreateOutcome, std::string>;
-
-} // namespace
-
-Expected<std::optional<std::string>, FileFailure>
-read_file_if_present_detailed(const std::filesystem::path& path, std::uint64_t max_size) {
-    using Content = Expected<std::optional<std::string>, FileFailure>;
-    FileHandle file(open_file(path, GENERIC_READ, OPEN_EXISTING));
-    if (!file.valid()) {
-        const DWORD error = open_error(path);
-        if (is_absence(error)) {
-            return std::optional<std::string>();
-        }
-        return Content::failure(detailed_failure(path, kReading, error));
-    }
-    if (auto refused = refusal_of_non_regular(file.get())) {
-        return Content::failure(detailed_failure(path, kReading, *refused));
-    }
-    const std::uint64_t announced = size_of(file.get()).value_or(0);
-    if (announced > max_size) {
-        return Content::failure({too_large(path, size_text(announced), max_size), false});
-    }
-    // One byte more than the size, so that a file that grew meanwhile is still read whole.
-    std::string content;
-    std::size_t used = 0;
-    try {
-        content.resize(static_cast<std::size_t>(announced) + 1);
-    } catch (const std::bad_alloc&) {
-        return Content::failure(detailed_failure(path, kReading, ERROR_NOT_ENOUGH_MEMORY));
-    }
-    const FileFailure grew_too_large{too_large(path, "plus de " + size_text(max_size), max_size),
-                                     false};
-    for (;;) {
-        if (used == content.size()) {
-            if (used > max_size) {
-                return Content::failure(grew_too_large);
-            }
-            try {
-                content.resize(std::min<std::uint64_t>(content.size() * 2, max_size + 1));
-            } catch (const std::bad_alloc&) {
-                return Content::failure(detailed_failure(path, kReading, ERROR_NOT_ENOUGH_MEMORY));
-            }
-        }
-        DWORD got = 0;
-        const DWORD wanted =
-            static_cast<DWORD>(std::min<std::size_t>(content.size() - used, 1 << 30));
-        if (::ReadFile(file.get(), content.data() + used, wanted, &got, nullptr) == 0) {
-            return Content::failure(detailed_failure(path, kReading, ::GetLastError()));
-        }
-        if (got == 0) {
-            break;
-        }
-        used += got;
-    }
-    if (used > max_size) {
-        return Content::failure(grew_too_large);
-    }
-    content.resize(used);
-    return std::optional<std::string>(std::move(content));
+// A rename without replacing fails where the name is taken, whatever appeared there
+// meanwhile.
+SystemError place(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return move_file(from, to, 0);
 }
 
-Expected<std::optional<std::string>, std::string>
-read_file_if_present(const std::filesystem::path& path, std::uint64_t max_size) {
-    using Content = Expected<std::optional<std::string>, std::string>;
-    auto read = read_file_if_present_detailed(path, max_size);
-    if (!read) {
-        return Content::failure(std::move(read).error().description);
-    }
-    return std::move(read).value();
+SystemError remove_file(const std::filesystem::path& path) {
+    return outcome(::DeleteFileW(path.c_str()));
 }
 
-Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,
-                                                   std::uint64_t max_size) {
-    using Content = Expected<std::string, std::string>;
-    auto read = read_file_if_present(path, max_size);
-    if (!read) {
-        return Content::failure(std::move(read).error());
+// The renames are written through (MOVEFILE_WRITE_THROUGH).
+void sync_folder(const std::filesystem::path&) {}
+
+// The folder lock is a named mutex, named after the folder's identity: its volume's serial
+// number and its index on that volume, which every spelling of the folder shares (a short
+// name, a "\\?\" path, another case, a mapped drive). In the global namespace, so that
+// the sessions of other users on the machine are kept out too. Windows locks no folder, and
+// a lock file would be one more file in the user's folder. A window that ends while holding
+// it leaves it abandoned, which the next one takes.
+std::optional<std::wstring> lock_name(const std::filesystem::path& folder) {
+    const HANDLE handle = ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
     }
-    if (!read.value()) {
-        return Content::failure(failure(path, kReading, ERROR_FILE_NOT_FOUND));
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    if (!known) {
+        return std::nullopt;
     }
-    return std::move(*read.value());
+    wchar_t name[80];
+    std::swprintf(name, std::size(name), L"norvique-folder-%08lx-%08lx%08lx",
+                  static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh),
+                  static_cast<unsigned long>(info.nFileIndexLow));
+    return std::wstring(name);
 }
 
-Status append_to_file(const std::filesystem::path& path, std::string_view bytes) {
-    FileHandle file(open_file(path, GENERIC_WRITE, OPEN_ALWAYS));
-    if (!file.valid()) {
-        return failure(path, kWriting, open_error(path));
+SystemError lock_folder(const std::filesystem::path& folder, NativeFile& held) {
+    const std::optional<std::wstring> name = lock_name(folder);
+    if (!name) {
+        return 0; // a folder we cannot open: go on as a single window would
     }
-    if (auto refused = refusal_of_non_regular(file.get())) {
-        return failure(path, kWriting, *refused);
-    }
-    if (auto error = lock_exclusively(file.get())) {
-        return failure(path, kWriting, *error);
-    }
-    // The end is taken under the lock: another window's append is then wholly before it.
-    LARGE_INTEGER end{};
-    if (::SetFilePointerEx(file.get(), LARGE_INTEGER{}, &end, FILE_END) == 0) {
-        return failure(path, kWriting, ::GetLastError());
-    }
-    std::size_t written = 0;
-    if (auto error = write_all(file.get(), bytes, &written)) {
-        // A half-written entry is worse than none: cut off this append's bytes when they
-        // are still the end of the file.
-        const auto start = static_cast<std::uint64_t>(end.QuadPart);
-        if (written > 0 && size_of(file.get()) == position_of(file.get()) &&
-            position_of(file.get()) == start + written) {
-            cut_at(file.get(), start);
-        }
-        return failure(path, kWriting, *error);
-    }
-    if (!file.close_now()) {
-        return failure(path, kWriting, ::GetLastError());
-    }
-    return Done{};
-}
-
-Status truncate_file(const std::filesystem::path& path) {
-    FileHandle file(open_file(path, GENERIC_WRITE, OPEN_ALWAYS));
-    if (!file.valid()) {
-        return failure(path, kWriting, open_error(path));
-    }
-    if (auto refused = refusal_of_non_regular(file.get())) {
-        return failure(path, kWriting, *refused);
-    }
-    if (auto error = lock_exclusively(file.get())) {
-        return failure(path, kWriting, *error);
-    }
-    if (!cut_at(file.get(), 0)) {
-        return failure(path, kWriting, ::GetLastError());
-    }
-    if (!file.close_now()) {
-        return failure(path, kWriting, ::GetLastError());
-    }
-    return Done{};
-}
-
-Status create_file_if_absent(const std::filesystem::path& path) {
-    FileHandle file(open_file(path, GENERIC_WRITE, CREATE_NEW));
-    if (!file.valid()) {
-        const DWORD error = open_error(path);
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == kIsFolder) {
-            return Done{};
-        }
-        return failure(path, kCreating, error);
-    }
-    if (!file.close_now()) {
-        return failure(path, kCreating, ::GetLastError());
-    }
-    return Done{};
-}
-
-// The content goes to a temporary file first and is then renamed to its name without
-// replacing: the rename fails instead of replacing anything that appeared meanwhile.
-Creation create_file_with_content(const std::filesystem::path& path, std::string_view bytes) {
-    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        return CreateOutcome::already_exists;
-    }
-    if (const DWORD error = path_error(path, ::GetLastError()); !is_absence(error)) {
-        return failure(path, kCreating, error);
-    }
-    std::optional<TemporaryFile> temporary;
-    if (auto error = write_temporary_next_to(path, bytes, temporary)) {
-        return failure(path, kCreating, *error);
-    }
-    if (move_file(temporary->path(), path, 0)) {
-        temporary->keep();
-        return CreateOutcome::created;
-    }
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-        return CreateOutcome::already_exists;
-    }
-    return failure(path, kCreating, error);
-}
-
-// A read-only file is refused and left as it is. The replacing file gets the folder's
-// inherited permissions, which is what a file saved by Notepad gets too.
-Status rewrite_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return failure(path, kWriting, kIsFolder);
-        }
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            return failure(path, kWriting, ERROR_ACCESS_DENIED);
-        }
-        // The rename needs only the folder's permission: ask for the file's own.
-        FileHandle probe(open_file(path, GENERIC_WRITE, OPEN_EXISTING));
-        if (!probe.valid()) {
-            return failure(path, kWriting, open_error(path));
-        }
-        if (auto refused = refusal_of_non_regular(probe.get())) {
-            return failure(path, kWriting, *refused);
-        }
-    } else if (const DWORD error = path_error(path, ::GetLastError()); !is_absence(error)) {
-        return failure(path, kWriting, error);
-    }
-    std::optional<TemporaryFile> temporary;
-    if (auto error = write_temporary_next_to(path, bytes, temporary)) {
-        return failure(path, kWriting, *error);
-    }
-    if (!move_file(temporary->path(), path, MOVEFILE_REPLACE_EXISTING)) {
-        return failure(path, kWriting, ::GetLastError());
-    }
-    temporary->keep();
-    return Done{};
-}
-
-// The folder lock is a named mutex of the user's session, named after the folder's full
-// path: Windows locks no folder, and a lock file would be one more file in the user's
-// folder. A window that ends while holding it leaves it abandoned, which the next one takes.
-FolderLock::FolderLock(FolderLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
-
-FolderLock::~FolderLock() {
-    if (handle_ != nullptr) {
-        ::ReleaseMutex(handle_);
-        ::CloseHandle(handle_);
-    }
-}
-
-Expected<FolderLock, std::string> lock_folder_of(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::absolute(folder_of(path), error);
-    if (error) {
-        return FolderLock();
-    }
-    folder = folder.lexically_normal();
-    // Names are alike whatever their case, as the file system sees them.
-    std::wstring key = folder.native();
-    ::CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a: mutex names take no backslash
-    for (wchar_t c : key) {
-        hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ULL;
-    }
-    wchar_t name[64];
-    ::swprintf(name, 64, L"Local\\norvique-folder-%016llx", static_cast<unsigned long long>(hash));
-    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, (L"Global\\" + *name).c_str());
     if (mutex == nullptr) {
-        return FolderLock();
+        // Where the global namespace is closed to the program (a sandbox): the session's.
+        mutex = ::CreateMutexW(nullptr, FALSE, (L"Local\\" + *name).c_str());
+    }
+    if (mutex == nullptr) {
+        return 0;
     }
     const DWORD waited = ::WaitForSingleObject(mutex, 3000);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         ::CloseHandle(mutex);
-        return failure(path, kWriting, ERROR_BUSY);
+        return kBusy;
     }
-    return FolderLock(mutex);
+    held = file_of(mutex);
+    return 0;
 }
 
-void remove_leftover_temporaries(const std::filesystem::path& path, const FolderLock&) {
-    const std::wstring file_name = path.filename().native();
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder_of(path), error);
-    if (error) {
-        return;
-    }
-    for (const std::filesystem::directory_entry& entry : entries) {
-        const std::wstring name = entry.path().filename().native();
-        if (is_leftover_temporary_name<wchar_t>(name, file_name) && entry.is_regular_file(error)) {
-            ::DeleteFileW(entry.path().c_str());
-        }
-    }
+void unlock_folder(NativeFile held) {
+    ::ReleaseMutex(handle_of(held));
+    ::CloseHandle(handle_of(held));
 }
 
-std::string_view platform_line_end() {
-    return "\r\n";
-}
+} // namespace
+
+constinit const SystemCalls kRealSystemCalls = {
+    status,           read_link,   open_named,  check_regular, size_of,     read_some,
+    write_some,       seek,        truncate_to, flush,         close_file,  try_lock,
+    create_temporary, set_owner,   set_mode,    may_write,     rename_file, place,
+    remove_file,      sync_folder, lock_folder, unlock_folder,
+};
 
 } // namespace norvique

@@ -1,37 +1,46 @@
 #include "system_calls.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
+#include <thread>
 
 namespace norvique {
 
-constinit const SystemCalls kRealSystemCalls = {
-    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-    [](int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); },
-    [](int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); },
-    [](int fd, struct stat* info) { return ::fstat(fd, info); },
-    [](const char* path, struct stat* info) { return ::stat(path, info); },
-    [](const char* path, struct stat* info) { return ::lstat(path, info); },
-    [](int fd, mode_t mode) { return ::fchmod(fd, mode); },
-    [](int fd) { return ::fsync(fd); },
-    [](int fd, off_t size) { return ::ftruncate(fd, size); },
-    [](int fd) { return ::close(fd); },
-    [](char* pattern, int flags) { return ::mkostemp(pattern, flags); },
-    [](const char* from, const char* to) { return ::rename(from, to); },
-    [](const char* from, const char* to) { return ::link(from, to); },
-    [](const char* path) { return ::unlink(path); },
-    [](int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); },
-    [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); },
-    [](const char* path, int mode) { return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS); },
-    [](int fd, int operation) { return ::flock(fd, operation); },
-    [](int folder_fd, const char* path, char* buffer, std::size_t size) {
-        return ::readlinkat(folder_fd, path, buffer, size);
-    },
-};
+FileReason reason_of(SystemError error) {
+    switch (error) {
+    case kDanglingLink:
+        return FileReason::dangling_link;
+    case kIsFolder:
+        return FileReason::is_folder;
+    case kNotRegular:
+        return FileReason::not_regular;
+    case kTooLarge:
+        return FileReason::too_large;
+    case kNoMemory:
+        return FileReason::out_of_memory;
+    case kBusy:
+        return FileReason::busy;
+    case kExists:
+        return FileReason::exists;
+    case kRefused:
+        return FileReason::refused;
+    case kTooManyLinks:
+        return FileReason::too_many_links;
+    default:
+        return system_reason_of(error);
+    }
+}
+
+SystemError wait_for_lock(NativeFile file) {
+    constexpr int kAttempts = 3000;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        bool taken = false;
+        if (system_calls().try_lock(file, taken) != 0 || taken) {
+            return 0; // held, or no locks here: go on without
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return kBusy;
+}
 
 namespace detail {
 constinit const SystemCalls* active_system_calls = &kRealSystemCalls;

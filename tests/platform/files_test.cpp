@@ -14,9 +14,7 @@
 #include <fstream>
 #include <utility>
 
-#ifndef _WIN32
 #include "failing_system_calls.h"
-#endif
 #include "outcomes.h"
 #include "temp_folder.h"
 
@@ -233,7 +231,7 @@ TEST_F(Files, RewriteReplacesEverythingAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entry_count(), 2u);
 }
 
-// Permission bits, symbolic links and the system-call seam are the POSIX helpers' own.
+// Permission bits and symbolic links are the POSIX helpers' own.
 #ifndef _WIN32
 TEST_F(Files, RewriteKeepsThePermissionBits) {
     write(file("M.TXT"), "old\n");
@@ -252,6 +250,8 @@ TEST_F(Files, RewriteThroughASymbolicLinkReplacesItsTarget) {
     EXPECT_TRUE(fs::is_symlink(file("M.TXT")));
     EXPECT_EQ(content(file("real") / "M.TXT"), "new\n");
 }
+
+#endif
 
 // Whatever the user running the program, an access the system refuses is reported as
 // such, and nothing is changed.
@@ -313,6 +313,7 @@ TEST_F(Files, ARefusedAccessIsReportedAsSuch) {
     }
 }
 
+#ifndef _WIN32
 // A folder that takes no new name (mode 555): a file the user may write is rewritten in
 // place; a file that is not there cannot be made, nor can one be written that may not be.
 TEST_F(Files, AReadOnlyFolderTakesNoNewFileButItsWritableFilesAreRewritten) {
@@ -342,6 +343,8 @@ TEST_F(Files, AReadOnlyFolderTakesNoNewFileButItsWritableFilesAreRewritten) {
               "J.TXT : écriture impossible (accès refusé)");
     EXPECT_EQ(entry_count(), 2u);
 }
+
+#endif
 
 // The same through the seam, as root too; and each failure of the rewrite in place leaves
 // the old content byte for byte, even after part of the new one was written over it.
@@ -382,7 +385,57 @@ TEST_F(Files, ARewriteInPlaceThatFailsPutsTheOldContentBack) {
         EXPECT_EQ(entry_count(), 1u);
     }
 }
-#endif
+
+// A full disk or a write cut short, at any step of a write: the file is as it was, whole,
+// and nothing is left beside it.
+TEST_F(Files, AFullDiskOrAShortWriteLeavesTheFileAsItWas) {
+    using Call = FailingSystemCalls::Call;
+    const struct {
+        const char* label;
+        void (*arrange)(FailingSystemCalls&);
+        std::optional<std::string> (*run)(const fs::path& folder);
+        const char* failure;
+    } cases[] = {
+        {"append, full at once", [](FailingSystemCalls& c) { c.fail_writes_after(0, ENOSPC); },
+         [](const fs::path& f) { return failure_of(append_to_file(f / "J.TXT", "2*3 = 6\n")); },
+         "J.TXT : écriture impossible (disque plein)"},
+        {"append, short write then full",
+         [](FailingSystemCalls& c) { c.fail_writes_after(3, ENOSPC); },
+         [](const fs::path& f) { return failure_of(append_to_file(f / "J.TXT", "2*3 = 6\n")); },
+         "J.TXT : écriture impossible (disque plein)"},
+        {"rewrite, short write then full",
+         [](FailingSystemCalls& c) { c.fail_writes_after(2, ENOSPC); },
+         [](const fs::path& f) {
+             return failure_of(rewrite_file_atomically(f / "M.TXT", "7\n8\n"));
+         },
+         "M.TXT : écriture impossible (disque plein)"},
+        {"rewrite, the flush", [](FailingSystemCalls& c) { c.fail(Call::fsync, EIO); },
+         [](const fs::path& f) { return failure_of(rewrite_file_atomically(f / "M.TXT", "7\n")); },
+         "M.TXT : écriture impossible (erreur d'entrée-sortie)"},
+        {"rewrite, the rename refused", [](FailingSystemCalls& c) { c.fail(Call::rename, EACCES); },
+         [](const fs::path& f) { return failure_of(rewrite_file_atomically(f / "M.TXT", "7\n")); },
+         "M.TXT : écriture impossible (accès refusé)"},
+        {"create with content, short write then full",
+         [](FailingSystemCalls& c) { c.fail_writes_after(1, ENOSPC); },
+         [](const fs::path& f) {
+             return failure_of(create_file_with_content(f / "N.TXT", "A=1\n"));
+         },
+         "N.TXT : création impossible (disque plein)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write(file("J.TXT"), "1+1 = 2\n");
+        write(file("M.TXT"), "12\n0.5\n");
+        {
+            FailingSystemCalls calls;
+            c.arrange(calls);
+            EXPECT_EQ(c.run(folder_), c.failure);
+        }
+        EXPECT_EQ(content(file("J.TXT")), "1+1 = 2\n");
+        EXPECT_EQ(content(file("M.TXT")), "12\n0.5\n");
+        EXPECT_EQ(entry_count(), 2u);
+    }
+}
 
 TEST(SizeText, WholeUnitsOfTenAndMoreOneDecimalBelow) {
     const std::pair<std::uint64_t, const char*> cases[] = {
@@ -444,6 +497,8 @@ TEST_F(Files, NoFileIsCreatedThroughALinkToNothing) {
     EXPECT_EQ(content(target), "a\nb\n");
 }
 
+#endif
+
 // Another writer appended between this append's open and its write, which then failed
 // part-way: the cut-back removes this append's bytes and keeps the other's.
 TEST_F(Files, TheCutBackKeepsWhatAnotherWriterAppended) {
@@ -459,6 +514,7 @@ TEST_F(Files, TheCutBackKeepsWhatAnotherWriterAppended) {
     EXPECT_EQ(content(journal), "1+1 = 2\n2*3 = 6\n");
 }
 
+#ifndef _WIN32
 // A file its permission bits protect is not replaced, although the folder would allow the
 // rename; through the seam, as root too.
 TEST_F(Files, AWriteProtectedFileIsNotRewritten) {

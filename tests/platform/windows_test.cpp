@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "change_watch.h"
 #include "files.h"
@@ -178,18 +179,40 @@ TEST_F(WindowsFiles, AReadOnlyFileIsNeitherAppendedToNorTruncated) {
 }
 
 // Two windows on one folder: the second waits for the first's lock, and says the file is
-// busy rather than freezing when it is kept.
-TEST_F(WindowsFiles, TheFolderLockKeepsOutAnotherHolder) {
-    const fs::path path = file("VARIABLES.TXT");
-    std::optional<std::string> other_failure;
-    {
-        auto held = lock_folder_of(path);
-        ASSERT_TRUE(held.ok()) << held.error();
-        std::thread([&] { other_failure = failure_of(lock_folder_of(path)); }).join();
+// busy rather than freezing when it is kept. The lock is the folder's, whatever the
+// spelling each window has of it: another case, the "\\?\" form, the short name.
+TEST_F(WindowsFiles, TheFolderLockKeepsOutAnotherHolderWhateverItsSpelling) {
+    const fs::path folder = folder_ / L"Comptabilit\u00E9 partag\u00E9e 2026";
+    fs::create_directory(folder);
+    const fs::path path = folder / "VARIABLES.TXT";
+    std::wstring upper = folder.native();
+    ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    std::vector<fs::path> spellings = {path, fs::path(upper) / "VARIABLES.TXT",
+                                       fs::path(L"\\\\?\\" + fs::absolute(folder).native()) /
+                                           "VARIABLES.TXT"};
+    wchar_t short_name[MAX_PATH];
+    const DWORD length = ::GetShortPathNameW(folder.c_str(), short_name, MAX_PATH);
+    if (length > 0 && length < MAX_PATH && fs::path(short_name) != folder) {
+        spellings.push_back(fs::path(short_name) / "VARIABLES.TXT");
     }
-    EXPECT_EQ(other_failure, "VARIABLES.TXT : écriture impossible (fichier occupé)");
-    std::thread([&] { other_failure = failure_of(lock_folder_of(path)); }).join();
-    EXPECT_EQ(other_failure, std::nullopt);
+    for (const fs::path& other : spellings) {
+        SCOPED_TRACE(other.string());
+        std::optional<std::string> other_failure;
+        {
+            auto held = lock_folder_of(path);
+            ASSERT_TRUE(held.ok()) << held.error();
+            std::thread([&] { other_failure = failure_of(lock_folder_of(other)); }).join();
+        }
+        EXPECT_EQ(other_failure, "VARIABLES.TXT : écriture impossible (fichier occupé)");
+        std::thread([&] { other_failure = failure_of(lock_folder_of(other)); }).join();
+        EXPECT_EQ(other_failure, std::nullopt);
+    }
+    // Another folder has a lock of its own.
+    auto held = lock_folder_of(path);
+    ASSERT_TRUE(held.ok()) << held.error();
+    std::optional<std::string> elsewhere;
+    std::thread([&] { elsewhere = failure_of(lock_folder_of(file("VARIABLES.TXT"))); }).join();
+    EXPECT_EQ(elsewhere, std::nullopt);
 }
 
 // "Path not found" means the file is absent only where a folder on its way is missing. A

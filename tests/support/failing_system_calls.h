@@ -1,17 +1,24 @@
 #pragma once
-// System calls that fail on demand while the object lives; every call not told to fail is
-// the real one. One object at a time. Opens of folders (O_DIRECTORY: a lock, a flush of the
-// folder's entries) are not counted as opens.
+// File primitives that fail on demand while the object lives; every call not told to fail is
+// the real one. One object at a time. The calls are named by their POSIX names and their
+// failures by errno values, on every system: on Windows the same failure is given as the
+// system's own code for it (ENOSPC as ERROR_DISK_FULL, ...), so that a test says the same
+// thing on both. Folders opened for a lock or a flush of their entries are not counted.
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <fcntl.h>
-
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include "system_calls.h"
 
@@ -19,6 +26,8 @@ namespace norvique {
 
 class FailingSystemCalls {
 public:
+    // open: any file opened; fchmod, fchown: the bits and owner a new file gets; fsync: a
+    // flush; mkostemp: a temporary file made; rename: a replacing rename; unlink: a removal.
     enum class Call {
         open,
         read,
@@ -40,14 +49,14 @@ public:
 
     // The call after `skip` successful ones fails with `error`; those after it succeed.
     void fail(Call call, int error, int skip = 0) {
-        state().plans[static_cast<std::size_t>(call)] = Plan{skip, error};
+        state().plans[static_cast<std::size_t>(call)] = Plan{skip, native(error)};
     }
 
     // Writes let `bytes` more bytes through in all, the last of them in a short write, then
     // fail with `error`.
     void fail_writes_after(std::size_t bytes, int error) {
         state().write_budget = bytes;
-        state().write_error = error;
+        state().write_error = native(error);
         state().write_failures_left.reset();
     }
 
@@ -65,44 +74,88 @@ public:
     }
 
     // The effective user is refused writing to this file, as by its permission bits (which
-    // do not bind root): opens for writing and access(W_OK) fail with EACCES.
-    void refuse_writing_to(std::string path) { state().write_protected = std::move(path); }
+    // do not bind root): opens for writing and the question whether it may be written fail
+    // with EACCES.
+    void refuse_writing_to(const std::filesystem::path& path) { state().write_protected = path; }
 
-    // The symbolic link at `path` is owned by `owner`, as lstat and fstat tell it: a link
-    // that another user made, which only root could make for real.
+#ifndef _WIN32
+    // The symbolic link at `path` is owned by `owner`, as the link opened itself tells it: a
+    // link that another user made, which only root could make for real.
     void link_owned_by(const std::string& path, uid_t owner) {
         struct stat info {};
-        if (kRealSystemCalls.lstat(path.c_str(), &info) == 0) {
+        if (::lstat(path.c_str(), &info) == 0) {
             state().foreign_link = ForeignLink{info.st_dev, info.st_ino, owner};
         }
     }
+#endif
 
     // Bytes that reached a file through write() since the object was made.
-    std::size_t bytes_written() const { return state().written; }
+    std::size_t bytes_written() const {
+        return state().written;
+    }
 
 private:
     struct Plan {
         int skip = 0;
-        int error = 0;
+        SystemError error = 0;
     };
+#ifndef _WIN32
     struct ForeignLink {
         dev_t device;
         ino_t inode;
         uid_t owner;
     };
+#endif
     struct State {
         std::optional<Plan> plans[static_cast<std::size_t>(Call::count)];
         std::optional<std::size_t> write_budget;
-        int write_error = 0;
+        SystemError write_error = 0;
         std::optional<int> write_failures_left; // nullopt: every write past the budget fails
+#ifndef _WIN32
         std::optional<ForeignLink> foreign_link;
+#endif
         std::size_t written = 0;
         std::function<void()> before_write;
-        std::optional<std::string> write_protected;
+        std::optional<std::filesystem::path> write_protected;
     };
 
-    static bool write_protected(const char* path) {
-        const std::optional<std::string>& protected_path = state().write_protected;
+    // The system's code for the failure an errno value names.
+    static SystemError native(int error) {
+#ifdef _WIN32
+        switch (error) {
+        case EACCES:
+        case EPERM:
+            return ERROR_ACCESS_DENIED;
+        case ENOSPC:
+            return ERROR_DISK_FULL;
+        case EIO:
+            return ERROR_WRITE_FAULT;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case EEXIST:
+            return ERROR_FILE_EXISTS;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case EROFS:
+            return ERROR_WRITE_PROTECT;
+        case EBUSY:
+            return ERROR_BUSY;
+        case EAGAIN:
+            return ERROR_SHARING_VIOLATION;
+#ifdef EDQUOT
+        case EDQUOT:
+            return ERROR_NOT_ENOUGH_QUOTA;
+#endif
+        default:
+            return ERROR_GEN_FAILURE;
+        }
+#else
+        return error;
+#endif
+    }
+
+    static bool write_protected(const std::filesystem::path& path) {
+        const std::optional<std::filesystem::path>& protected_path = state().write_protected;
         return protected_path && *protected_path == path;
     }
 
@@ -111,112 +164,126 @@ private:
         return instance;
     }
 
-    static void own_link(int done, struct stat* info) {
-        const std::optional<ForeignLink>& link = state().foreign_link;
-        if (done == 0 && link && info->st_dev == link->device && info->st_ino == link->inode) {
-            info->st_uid = link->owner;
+    // The error this call of `call` is to fail with, else 0.
+    static SystemError failing(Call call) {
+        std::optional<Plan>& plan = state().plans[static_cast<std::size_t>(call)];
+        if (!plan || plan->skip-- > 0) {
+            return 0;
         }
+        const SystemError error = plan->error;
+        plan.reset();
+        return error;
     }
 
-    // Whether this call of `call` is the one to fail; errno is then set.
-    static bool failing(Call call) {
-        std::optional<Plan>& plan = state().plans[static_cast<std::size_t>(call)];
-        if (!plan) {
-            return false;
-        }
-        if (plan->skip-- > 0) {
-            return false;
-        }
-        errno = plan->error;
-        plan.reset();
-        return true;
+    static const SystemCalls& real() {
+        return kRealSystemCalls;
     }
 
     static const SystemCalls& install() {
         static const SystemCalls calls = [] {
             SystemCalls c = kRealSystemCalls;
-            c.open = [](const char* path, int flags, mode_t mode) {
-                if ((flags & O_DIRECTORY) == 0 && failing(Call::open)) {
-                    return -1;
+            c.open = [](const std::filesystem::path& path, OpenMode mode, NativeFile& file) {
+                if (const SystemError error = failing(Call::open)) {
+                    return error;
                 }
-                if ((flags & O_ACCMODE) != O_RDONLY && write_protected(path)) {
-                    errno = EACCES;
-                    return -1;
+                if (mode != OpenMode::read && write_protected(path)) {
+                    return native(EACCES);
                 }
-                return kRealSystemCalls.open(path, flags, mode);
+                return real().open(path, mode, file);
             };
-            c.access = [](const char* path, int mode) {
-                if ((mode & W_OK) != 0 && write_protected(path)) {
-                    errno = EACCES;
-                    return -1;
+            c.may_write = [](const std::filesystem::path& path) {
+                return write_protected(path) ? native(EACCES) : real().may_write(path);
+            };
+            c.read = [](NativeFile file, char* buffer, std::size_t size, std::size_t& got) {
+                if (const SystemError error = failing(Call::read)) {
+                    return error;
                 }
-                return kRealSystemCalls.access(path, mode);
+                return real().read(file, buffer, size, got);
             };
-            c.read = [](int fd, void* buffer, std::size_t size) -> ssize_t {
-                return failing(Call::read) ? -1 : kRealSystemCalls.read(fd, buffer, size);
-            };
-            c.write = [](int fd, const void* buffer, std::size_t size) -> ssize_t {
+            c.write = [](NativeFile file, const char* bytes, std::size_t size,
+                         std::size_t& done) -> SystemError {
                 State& s = state();
                 if (s.before_write) {
                     std::exchange(s.before_write, nullptr)();
                 }
-                if (failing(Call::write)) {
-                    return -1;
+                if (const SystemError error = failing(Call::write)) {
+                    return error;
                 }
                 if (s.write_budget) {
                     if (*s.write_budget == 0) {
                         if (s.write_failures_left && --*s.write_failures_left == 0) {
                             s.write_budget.reset();
                         }
-                        errno = s.write_error;
-                        return -1;
+                        return s.write_error;
                     }
                     size = std::min(size, *s.write_budget);
                 }
-                const ssize_t written = kRealSystemCalls.write(fd, buffer, size);
-                if (written > 0) {
-                    s.written += static_cast<std::size_t>(written);
+                const SystemError error = real().write(file, bytes, size, done);
+                if (error == 0) {
+                    s.written += done;
                     if (s.write_budget) {
-                        *s.write_budget -= static_cast<std::size_t>(written);
+                        *s.write_budget -= done;
                     }
                 }
-                return written;
+                return error;
             };
-            c.lstat = [](const char* path, struct stat* info) {
-                const int done = kRealSystemCalls.lstat(path, info);
-                own_link(done, info);
-                return done;
-            };
-            c.fstat = [](int fd, struct stat* info) {
-                const int done = kRealSystemCalls.fstat(fd, info);
-                own_link(done, info);
-                return done;
-            };
-            c.fchmod = [](int fd, mode_t mode) {
-                return failing(Call::fchmod) ? -1 : kRealSystemCalls.fchmod(fd, mode);
-            };
-            c.fchown = [](int fd, uid_t owner, gid_t group) {
-                return failing(Call::fchown) ? -1 : kRealSystemCalls.fchown(fd, owner, group);
-            };
-            c.fsync = [](int fd) { return failing(Call::fsync) ? -1 : kRealSystemCalls.fsync(fd); };
-            // Like Linux, a close that reports an error has still freed the descriptor.
-            c.close = [](int fd) {
-                if (failing(Call::close)) {
-                    const int error = errno;
-                    kRealSystemCalls.close(fd);
-                    errno = error;
-                    return -1;
+#ifndef _WIN32
+            c.read_link = [](const std::filesystem::path& path, LinkStatus& link) {
+                const SystemError error = real().read_link(path, link);
+                const std::optional<ForeignLink>& foreign = state().foreign_link;
+                struct stat info {};
+                if (error == 0 && link.is_link && foreign && ::lstat(path.c_str(), &info) == 0 &&
+                    info.st_dev == foreign->device && info.st_ino == foreign->inode) {
+                    link.owned_by_user = foreign->owner == ::geteuid();
+                    link.owned_by_root = foreign->owner == 0;
                 }
-                return kRealSystemCalls.close(fd);
+                return error;
             };
-            c.mkostemp = [](char* pattern, int flags) {
-                return failing(Call::mkostemp) ? -1 : kRealSystemCalls.mkostemp(pattern, flags);
+#endif
+            c.set_mode = [](NativeFile file, const FileStatus* replaced) {
+                if (const SystemError error = failing(Call::fchmod)) {
+                    return error;
+                }
+                return real().set_mode(file, replaced);
             };
-            c.rename = [](const char* from, const char* to) {
-                return failing(Call::rename) ? -1 : kRealSystemCalls.rename(from, to);
+            c.set_owner = [](NativeFile file, const FileStatus& replaced) {
+                if (const SystemError error = failing(Call::fchown)) {
+                    return error;
+                }
+                return real().set_owner(file, replaced);
             };
-            c.unlink = [](const char* path) {
-                return failing(Call::unlink) ? -1 : kRealSystemCalls.unlink(path);
+            c.flush = [](NativeFile file) {
+                if (const SystemError error = failing(Call::fsync)) {
+                    return error;
+                }
+                return real().flush(file);
+            };
+            // Like Linux, a close that reports an error has still freed the descriptor.
+            c.close = [](NativeFile file) {
+                if (const SystemError error = failing(Call::close)) {
+                    real().close(file);
+                    return error;
+                }
+                return real().close(file);
+            };
+            c.create_temporary = [](const std::filesystem::path& target,
+                                    std::filesystem::path& name, NativeFile& file) {
+                if (const SystemError error = failing(Call::mkostemp)) {
+                    return error;
+                }
+                return real().create_temporary(target, name, file);
+            };
+            c.rename = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+                if (const SystemError error = failing(Call::rename)) {
+                    return error;
+                }
+                return real().rename(from, to);
+            };
+            c.remove = [](const std::filesystem::path& path) {
+                if (const SystemError error = failing(Call::unlink)) {
+                    return error;
+                }
+                return real().remove(path);
             };
             return c;
         }();
