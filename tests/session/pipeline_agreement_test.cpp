@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "definitions_file.h"
-#include "evaluation_pipeline.h"
+#include "evaluation_pipeline_general_way.h"
 #include "temp_folder.h"
 
 namespace norvique {
