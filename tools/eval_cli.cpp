@@ -223,11 +223,19 @@ private:
         void presented(const ShownOutcome& shown) override {
             std::string& buffer = writer_.buffer_;
             buffer.append(outcome_kind_name(shown.shown_kind));
-            buffer.push_back('\t');
-            buffer.append(shown.error_kind ? error_kind_name(*shown.error_kind) : "-");
-            buffer.push_back('\t');
-            buffer.append(shown.value ? to_canonical_text(*shown.value) : "-");
-            buffer.push_back('\t');
+            if (shown.error_kind) {
+                buffer.push_back('\t');
+                buffer.append(error_kind_name(*shown.error_kind));
+                buffer.push_back('\t');
+            } else {
+                buffer.append("\t-\t");
+            }
+            if (shown.value) {
+                buffer.append(to_canonical_text(*shown.value));
+                buffer.push_back('\t');
+            } else {
+                buffer.append("-\t");
+            }
             if (shown.is_result()) {
                 buffer.append(label_);
             } else {
