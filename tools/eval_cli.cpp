@@ -148,72 +148,32 @@ void append_one_line(std::string& out, std::string_view text, bool tabs_too) {
     mend_into_one_line(out, start, tabs_too);
 }
 
-// The first three columns of a --tsv line; the fourth is the label.
-struct LineParts {
-    std::string_view kind;
-    std::string_view error_kind = "-";
-    std::string canonical = "-";
-};
-
-LineParts tsv_columns(const PresentedOutcome& presented) {
-    LineParts parts;
-    parts.kind = outcome_kind_name(presented.shown_kind);
-    if (presented.error_kind) {
-        parts.error_kind = error_kind_name(*presented.error_kind);
-    }
-    if (presented.is_result()) {
-        parts.canonical = to_canonical_text(*presented.outcome.value);
-    }
-    return parts;
-}
-
-// Evaluates formulas one after the other and gathers their lines. Each write to `out`
-// and each time more input was taken is told to the observer: the definitions may have
-// changed in answer to what was written, or before what was read was sent, and the next
-// formula must see such a change.
+// Evaluates formulas one after the other and gathers their lines, each written in place
+// from the presented outcome: the label goes at the end of the block, and the form's
+// sink makes it the formula's line. Each write to `out` and each time more input was
+// taken is told to the observer: the definitions may have changed in answer to what was
+// written, or before what was read was sent, and the next formula must see such a change.
 class LineWriter {
 public:
     LineWriter(std::ostream& out, std::ostream& err, const EvalOptions& options,
                const DefinitionsSource& definitions, const OutsideIoObserver& outside_io)
-        : out_(out), err_(err), options_(options), definitions_(definitions),
-          outside_io_(outside_io) {
+        : out_(out), err_(err), display_{options.use_two_decimals, options.use_thousand_separator},
+          definitions_(definitions), outside_io_(outside_io),
+          form_(options.clipboard ? static_cast<PresentedOutcomeSink&>(clipboard_lines_)
+                : options.tsv     ? static_cast<PresentedOutcomeSink&>(tsv_lines_)
+                                  : static_cast<PresentedOutcomeSink&>(label_lines_)),
+          label_out_(options.tsv ? tsv_lines_.label() : buffer_) {
         buffer_.reserve(kOutputBlock + 4096);
     }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
 
     void evaluate(std::string_view formula) {
-        evaluate_plain_or_general(
-            formula, definitions_, [this](Number&& value) { return write_result(value); },
-            [this, formula](const DefinitionsSource& definitions) {
-                write_presented(formula, definitions);
-            });
+        write_presented_evaluation(formula, definitions_, display_, label_out_, form_);
     }
 
-    // The line of the formula's outcome, presented the general way.
-    void write_presented(std::string_view formula, const DefinitionsSource& definitions) {
-        const PresentedOutcome presented = present_general_evaluation(
-            formula, definitions, {options_.use_two_decimals, options_.use_thousand_separator});
-        if (!presented.is_result()) {
-            some_message_ = true;
-        }
-        if (options_.clipboard) {
-            write_clipboard_line(presented);
-            return;
-        }
-        if (options_.tsv) {
-            const LineParts parts = tsv_columns(presented);
-            buffer_.append(parts.kind);
-            buffer_.push_back('\t');
-            buffer_.append(parts.error_kind);
-            buffer_.push_back('\t');
-            buffer_.append(parts.canonical);
-            buffer_.push_back('\t');
-        }
-        append_one_line(buffer_, presented.label_prefix, options_.tsv);
-        append_one_line(buffer_, presented.label_body(), options_.tsv);
-        end_line();
-    }
-
-    void flush() {
+    // Once a block: apart from the lines' way, which then needs no registers saved.
+    [[gnu::noinline]] void flush() {
         if (buffer_.empty()) {
             return;
         }
@@ -229,57 +189,99 @@ public:
     bool some_message() const { return some_message_; }
 
 private:
-    // The line of a result found the plain way, as the lines below write a presented one;
-    // false, with nothing written, when its display text cannot be made (the general way
-    // then tells why).
-    bool write_result(const Number& value) {
-        const DisplayOptions display{options_.use_two_decimals, options_.use_thousand_separator};
-        const std::size_t line_start = buffer_.size();
-        if (options_.clipboard) {
-            std::string shown;
-            if (!append_result_display_text(shown, value, display)) {
-                return false;
+    // The label as the line. A result's label is that already: "Résultat : " and a
+    // display text, made of digits, signs, blanks, ".", "e", "inf" or "nan" only.
+    class LabelLines final : public PresentedOutcomeSink {
+    public:
+        explicit LabelLines(LineWriter& writer) : writer_(writer) {}
+        void presented(const ShownOutcome& shown) override {
+            if (!shown.is_result()) {
+                end_message_line(shown);
+                return;
             }
-            append_one_line(buffer_, result_clipboard_text(shown), false);
-            end_line();
-            return true;
+            writer_.end_line();
         }
-        if (options_.tsv) {
-            buffer_.append(outcome_kind_name(OutcomeKind::result));
-            buffer_.append("\t-\t");
-            buffer_.append(to_canonical_text(value));
-            buffer_.push_back('\t');
+
+    private:
+        // Apart from the results' way, which then needs no registers saved.
+        [[gnu::noinline]] void end_message_line(const ShownOutcome& shown) {
+            writer_.some_message_ = true;
+            mend_into_one_line(writer_.buffer_, shown.label_start, false);
+            writer_.end_line();
         }
-        // The label needs no mending: "Résultat : " and a display text, which is made of
-        // digits, signs, blanks, ".", "e", "inf" or "nan" only.
-        buffer_.append(result_label_start());
-        if (!append_result_display_text(buffer_, value, display)) {
-            buffer_.resize(line_start);
-            return false;
+
+        LineWriter& writer_;
+    };
+
+    // Four columns: the kind shown, the error's kind or "-", the value's canonical text or
+    // "-", and the label. The label is written first, in a text of its own, as the columns
+    // before it depend on what is shown.
+    class TsvLines final : public PresentedOutcomeSink {
+    public:
+        explicit TsvLines(LineWriter& writer) : writer_(writer) {}
+        std::string& label() { return label_; }
+        void presented(const ShownOutcome& shown) override {
+            std::string& buffer = writer_.buffer_;
+            buffer.append(outcome_kind_name(shown.shown_kind));
+            if (shown.error_kind) {
+                buffer.push_back('\t');
+                buffer.append(error_kind_name(*shown.error_kind));
+                buffer.push_back('\t');
+            } else {
+                buffer.append("\t-\t");
+            }
+            if (shown.value) {
+                buffer.append(to_canonical_text(*shown.value));
+                buffer.push_back('\t');
+            } else {
+                buffer.append("-\t");
+            }
+            if (shown.is_result()) {
+                buffer.append(label_);
+            } else {
+                writer_.some_message_ = true;
+                append_one_line(buffer, label_, true);
+            }
+            label_.clear();
+            writer_.end_line();
         }
-        end_line();
-        return true;
-    }
+
+    private:
+        LineWriter& writer_;
+        std::string label_; // kept from one line to the next, with its room
+    };
+
+    // The clipboard's text in place of the label, or an empty line and the message on the
+    // error output, after the lines before it.
+    class ClipboardLines final : public PresentedOutcomeSink {
+    public:
+        explicit ClipboardLines(LineWriter& writer) : writer_(writer) {}
+        void presented(const ShownOutcome& shown) override {
+            std::string& buffer = writer_.buffer_;
+            const std::string_view label = std::string_view(buffer).substr(shown.label_start);
+            if (const auto copied = shown.clipboard(label)) {
+                buffer.resize(shown.label_start);
+                append_one_line(buffer, *copied, false);
+            } else {
+                writer_.some_message_ = true;
+                std::string message(kProgramPrefix);
+                append_one_line(message, label, false);
+                buffer.resize(shown.label_start);
+                writer_.flush();
+                writer_.err_ << message << '\n';
+            }
+            writer_.end_line();
+        }
+
+    private:
+        LineWriter& writer_;
+    };
 
     void end_line() {
         buffer_.push_back('\n');
         if (buffer_.size() >= kOutputBlock) {
             flush();
         }
-    }
-
-    // The clipboard's text, or an empty line and the message on the error output, after
-    // the lines before it.
-    void write_clipboard_line(const PresentedOutcome& presented) {
-        if (const auto copied = presented.clipboard()) {
-            append_one_line(buffer_, *copied, false);
-        } else {
-            flush();
-            std::string message(kProgramPrefix);
-            append_one_line(message, presented.label_text(), false);
-            err_ << message << '\n';
-        }
-        end_line();
     }
 
     void tell_outside_io() {
@@ -290,11 +292,16 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
-    const EvalOptions& options_;
+    const DisplayOptions display_;
     const DefinitionsSource& definitions_;
     const OutsideIoObserver& outside_io_;
     std::string buffer_;
     bool some_message_ = false;
+    LabelLines label_lines_{*this};
+    TsvLines tsv_lines_{*this};
+    ClipboardLines clipboard_lines_{*this};
+    PresentedOutcomeSink& form_;
+    std::string& label_out_; // where the pipeline writes each label
 };
 
 // A record gathered across input blocks. One longer than a formula may be is refused by

@@ -546,7 +546,7 @@ Expected<std::string, FormulaError> format_result_by_conversions(const Number& v
 }
 
 std::string result_label_text(std::string_view display_text) {
-    std::string text = "Résultat : ";
+    std::string text(kResultLabelStart);
     text += display_text;
     return text;
 }

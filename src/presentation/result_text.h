@@ -30,7 +30,10 @@ Expected<std::string, FormulaError> format_result_by_conversions(const Number& v
                                                                  bool use_two_decimals,
                                                                  bool use_thousand_separator);
 
-// "Résultat : " followed by the display text.
+// The start of every result label.
+inline constexpr std::string_view kResultLabelStart = "Résultat : ";
+
+// kResultLabelStart followed by the display text.
 std::string result_label_text(std::string_view display_text);
 
 // "Résultat : 1 234.5" -> "1234,5"; nullopt when the label holds no ": ".

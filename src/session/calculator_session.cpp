@@ -142,7 +142,7 @@ CommandEffects CalculatorSession::evaluate_expression(std::string_view field_tex
         const Number& value = *outcome.value;
         state_->result_stored = value;
         if (!presented.is_result()) { // the display text could not be made
-            show_result_failure(presented.shown_text);
+            show_result_failure(std::string(presented.label_body()));
             break;
         }
         view_.label_text = presented.label_text();

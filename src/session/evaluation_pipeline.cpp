@@ -1,41 +1,56 @@
 #include "evaluation_pipeline.h"
 
+#include <utility>
+
+#include "evaluation_pipeline_general_way.h"
 #include "result_text.h"
 
 namespace norvique {
 
-namespace {
-
-// "Résultat : ", the start of every result label, taken from the label itself.
-std::string_view result_label_prefix() {
-    static const std::string prefix = result_label_text("");
-    return prefix;
-}
-
-} // namespace
-
 std::string_view PresentedOutcome::label_body() const {
-    const bool own_text = shown_kind == OutcomeKind::result || outcome.kind == OutcomeKind::result;
-    return own_text ? std::string_view(shown_text) : std::string_view(outcome.message);
-}
-
-std::string PresentedOutcome::label_text() const {
-    const std::string_view body = label_body();
-    std::string text;
-    text.reserve(label_prefix.size() + body.size());
-    text.append(label_prefix);
-    text.append(body);
-    return text;
+    std::string_view body = label;
+    if (is_result()) {
+        body.remove_prefix(kResultLabelStart.size());
+    }
+    return body;
 }
 
 std::optional<std::string> PresentedOutcome::clipboard() const {
+    return ShownOutcome{shown_kind, error_kind}.clipboard(label);
+}
+
+std::optional<std::string> ShownOutcome::clipboard(std::string_view label) const {
     if (!is_result()) {
         return std::nullopt;
     }
-    return clipboard_text(label_text());
+    return clipboard_text(label);
 }
 
 namespace {
+
+// The plain way first, with the definitions asked for once: plain(value) is called with
+// the field's value when the plain way gives it, and may refuse it by returning false;
+// otherwise general(definitions) is, with the definitions the plain way was given when it
+// was, so that the general way does not ask for them again, and with the budget the plain
+// way left when it ran out of it, so that its work is not done and paid for twice.
+template <class Plain, class General>
+void evaluate_plain_or_general(std::string_view field_text, const DefinitionsSource& definitions,
+                               Plain&& plain, General&& general) {
+    if (!definitions.gives_resolved() || !may_be_plain_arithmetic(field_text)) {
+        general(definitions);
+        return;
+    }
+    const ResolvedDefinitions& resolved = definitions.resolved();
+    PlainAttempt attempt = attempt_plain_arithmetic(field_text, resolved);
+    if (attempt.value && plain(std::move(*attempt.value))) {
+        return;
+    }
+    DefinitionsSource same([&resolved]() -> const ResolvedDefinitions& { return resolved; });
+    if (attempt.budget_left) {
+        same.start_with(*attempt.budget_left);
+    }
+    general(same);
+}
 
 EvaluationOutcome not_utf8_outcome() {
     EvaluationOutcome refused;
@@ -73,32 +88,62 @@ EvaluationOutcome evaluate_field(std::string_view field_text,
     return outcome;
 }
 
+// The label of a result, written at the end of `out`: false, with `out` unchanged, when
+// its display text cannot be made. Inlined in the batch's loop, where a call would cost
+// as much as the label.
+[[gnu::always_inline]] inline bool append_result_label(std::string& out, const Number& value,
+                                                       const DisplayOptions& options) {
+    const std::size_t start = out.size();
+    out.append(kResultLabelStart);
+    if (append_result_text(out, value, options.use_two_decimals, options.use_thousand_separator)) {
+        return true;
+    }
+    out.resize(start);
+    return false;
+}
+
+// The label of an outcome, written at the end of `out`, and what is shown of it: every
+// presented outcome is shown by this rule.
+ShownOutcome append_label(std::string& out, const EvaluationOutcome& outcome,
+                          const DisplayOptions& options) {
+    ShownOutcome shown{outcome.kind, outcome.error_kind, nullptr, out.size()};
+    if (outcome.kind != OutcomeKind::result) {
+        out.append(outcome.message);
+        return shown;
+    }
+    if (!outcome.value) {
+        shown.shown_kind = OutcomeKind::failure;
+        out.append("Erreur : résultat absent");
+        return shown;
+    }
+    if (append_result_label(out, *outcome.value, options)) {
+        shown.value = &*outcome.value;
+        return shown;
+    }
+    // Only the whole text says why it cannot be made.
+    Expected<std::string, FormulaError> text =
+        format_result(*outcome.value, options.use_two_decimals, options.use_thousand_separator);
+    if (text) { // where the text made in place and the whole one disagree, the whole one
+        out.append(kResultLabelStart);
+        out.append(text.value());
+        shown.value = &*outcome.value;
+        return shown;
+    }
+    shown.shown_kind = OutcomeKind::failure;
+    shown.error_kind = text.error().kind;
+    out.append("Erreur : ");
+    out.append(text.error().description);
+    return shown;
+}
+
 // The outcome made in its place and the record returned as it is (one object on every
 // path): a formula costs no copy or move of its outcome on the way to the label.
 PresentedOutcome present(EvaluationOutcome&& evaluated, const DisplayOptions& options) {
     PresentedOutcome presented{std::move(evaluated), OutcomeKind::empty_formula, std::nullopt,
-                               std::string_view(), std::string()};
-    const EvaluationOutcome& outcome = presented.outcome;
-    presented.shown_kind = outcome.kind;
-    presented.error_kind = outcome.error_kind;
-    if (outcome.kind != OutcomeKind::result) {
-        return presented;
-    }
-    if (!outcome.value) {
-        presented.shown_kind = OutcomeKind::failure;
-        presented.shown_text = "Erreur : résultat absent";
-        return presented;
-    }
-    Expected<std::string, FormulaError> shown =
-        format_result(*outcome.value, options.use_two_decimals, options.use_thousand_separator);
-    if (!shown) {
-        presented.shown_kind = OutcomeKind::failure;
-        presented.error_kind = shown.error().kind;
-        presented.shown_text = "Erreur : " + shown.error().description;
-        return presented;
-    }
-    presented.label_prefix = result_label_prefix();
-    presented.shown_text = std::move(shown).value();
+                               std::string()};
+    const ShownOutcome shown = append_label(presented.label, presented.outcome, options);
+    presented.shown_kind = shown.shown_kind;
+    presented.error_kind = shown.error_kind;
     return presented;
 }
 
@@ -116,19 +161,24 @@ PresentedOutcome present_general_evaluation(std::string_view field_text,
     return present(evaluate_in_general(field_text, definitions), options);
 }
 
-std::string_view result_label_start() {
-    return result_label_prefix();
-}
-
-bool append_result_display_text(std::string& out, const Number& value,
-                                const DisplayOptions& options) {
-    return append_result_text(out, value, options.use_two_decimals, options.use_thousand_separator);
-}
-
-std::string result_clipboard_text(std::string_view display_text) {
-    std::string label(result_label_prefix());
-    label += display_text;
-    return clipboard_text(label).value(); // a result label holds ": "
+void write_presented_evaluation(std::string_view field_text, const DefinitionsSource& definitions,
+                                const DisplayOptions& options, std::string& out,
+                                PresentedOutcomeSink& sink) {
+    evaluate_plain_or_general(
+        field_text, definitions,
+        [&](Number&& value) {
+            // The label append_label writes for a result, without the outcome around it.
+            const std::size_t start = out.size();
+            if (!append_result_label(out, value, options)) {
+                return false; // the general way tells why
+            }
+            sink.presented(ShownOutcome{OutcomeKind::result, std::nullopt, &value, start});
+            return true;
+        },
+        [&](const DefinitionsSource& source) {
+            const EvaluationOutcome outcome = evaluate_in_general(field_text, source);
+            sink.presented(append_label(out, outcome, options));
+        });
 }
 
 } // namespace norvique

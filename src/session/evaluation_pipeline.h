@@ -2,6 +2,7 @@
 // A formula's way from the text typed to the text the result label shows: evaluation,
 // then the display text. The window's "Evaluer" and norvique-eval both go through here.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,15 +24,14 @@ struct PresentedOutcome {
     // The outcome's kind, but failure for a result whose display text cannot be made.
     OutcomeKind shown_kind = OutcomeKind::empty_formula;
     std::optional<ErrorKind> error_kind;
-    // The label is label_prefix followed by label_body(): "Résultat : " and the display
-    // text, or nothing and the message. Neither is a copy of the outcome's texts.
-    std::string_view label_prefix;
-    // The display text, or why it could not be made ("Erreur : ..."); empty otherwise.
-    std::string shown_text;
+    // "Résultat : " and the display text, the message, or why the display text could not
+    // be made ("Erreur : ...").
+    std::string label;
 
     bool is_result() const { return shown_kind == OutcomeKind::result; }
+    // The label without "Résultat : ".
     std::string_view label_body() const;
-    std::string label_text() const;
+    const std::string& label_text() const { return label; }
     // What "Copier le résultat" would put on the clipboard ("1500,48"); nothing for an
     // outcome that is no result, as the button is then disabled.
     std::optional<std::string> clipboard() const;
@@ -44,47 +44,34 @@ PresentedOutcome present_evaluation(std::string_view field_text,
                                     const DefinitionsSource& definitions,
                                     const DisplayOptions& options);
 
-// The plain way first, with the definitions asked for once: plain(value) is called with
-// the field's value when the plain way gives it, and may refuse it by returning false;
-// otherwise general(definitions) is, with the definitions the plain way was given when it
-// was, so that the general way does not ask for them again, and with the budget the plain
-// way left when it ran out of it, so that its work is not done and paid for twice.
-template <class Plain, class General>
-void evaluate_plain_or_general(std::string_view field_text, const DefinitionsSource& definitions,
-                               Plain&& plain, General&& general) {
-    if (!definitions.gives_resolved() || !may_be_plain_arithmetic(field_text)) {
-        general(definitions);
-        return;
-    }
-    const ResolvedDefinitions& resolved = definitions.resolved();
-    PlainAttempt attempt = attempt_plain_arithmetic(field_text, resolved);
-    if (attempt.value && plain(std::move(*attempt.value))) {
-        return;
-    }
-    DefinitionsSource same([&resolved]() -> const ResolvedDefinitions& { return resolved; });
-    if (attempt.budget_left) {
-        same.start_with(*attempt.budget_left);
-    }
-    general(same);
-}
+// What is shown of a formula's outcome, as present_evaluation shows it, for a writer whose
+// label was written in its own text; valid during the call that tells it only.
+struct ShownOutcome {
+    OutcomeKind shown_kind = OutcomeKind::empty_formula;
+    std::optional<ErrorKind> error_kind;
+    const Number* value = nullptr; // the value of a result shown, else none
+    std::size_t label_start = 0;   // the label runs from here to the end of the text
 
-// The same outcome, always the general way: for a caller that has already tried the
-// plain one.
-PresentedOutcome present_general_evaluation(std::string_view field_text,
-                                            const DefinitionsSource& definitions,
-                                            const DisplayOptions& options);
+    bool is_result() const { return shown_kind == OutcomeKind::result; }
+    // PresentedOutcome::clipboard() for this outcome, whose label is `label`.
+    std::optional<std::string> clipboard(std::string_view label) const;
+};
 
-// "Résultat : ", the start of every result label.
-std::string_view result_label_start();
+// Told what is shown once the label is written.
+class PresentedOutcomeSink {
+public:
+    virtual void presented(const ShownOutcome& shown) = 0;
 
-// The display text of a result's value, as a presented outcome shows it after
-// result_label_start(), appended to `out`; false, with `out` unchanged, when it cannot be
-// made (the presented outcome then tells why).
-bool append_result_display_text(std::string& out, const Number& value,
-                                const DisplayOptions& options);
+protected:
+    ~PresentedOutcomeSink() = default;
+};
 
-// What "Copier le résultat" puts on the clipboard for the result label of that display
-// text, as PresentedOutcome::clipboard() gives it.
-std::string result_clipboard_text(std::string_view display_text);
+// The label present_evaluation would give, written in place at the end of `out`, then
+// what is shown told to `sink`: a batch writes its lines with no outcome record, label
+// string or copy between the evaluation and its output. The same rules and the same
+// plain way as present_evaluation, which a writer of lines never needs.
+void write_presented_evaluation(std::string_view field_text, const DefinitionsSource& definitions,
+                                const DisplayOptions& options, std::string& out,
+                                PresentedOutcomeSink& sink);
 
 } // namespace norvique

@@ -1,17 +1,19 @@
 // The pipeline's plain way against its general way: for a formula the plain way computes,
 // the outcome it makes (kind, value, the formula the journal writes) and what is shown of
 // it (label, kind shown, clipboard) must be those of the general way, under every
-// combination of the display options.
+// combination of the display options. And what a writer of lines is given against what
+// the window is given.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "definitions_file.h"
-#include "evaluation_pipeline.h"
+#include "evaluation_pipeline_general_way.h"
 #include "temp_folder.h"
 
 namespace norvique {
@@ -98,6 +100,75 @@ TEST_F(PipelinePlainWay, PresentsWhatTheGeneralWayPresents) {
         }
     }
     EXPECT_GT(plain_taken, 1000); // the plain way was taken often enough to tell
+}
+
+// What write_presented_evaluation tells its sink, gathered.
+class ShownRecord final : public PresentedOutcomeSink {
+public:
+    void presented(const ShownOutcome& shown) override {
+        ++calls;
+        last = shown;
+        value = shown.value ? std::optional<Number>(*shown.value) : std::nullopt;
+    }
+
+    int calls = 0;
+    ShownOutcome last;
+    std::optional<Number> value; // copied, as the sink's view ends with the call
+};
+
+// A writer of lines is given in place what the window is given: the same label, kind
+// shown, error kind, value and clipboard, whichever way found the outcome, after the text
+// already written, which stays as it was.
+TEST_F(PipelinePlainWay, WritesInPlaceWhatItPresents) {
+    write(file("VARIABLES.TXT"), default_definitions_content() + "Remise=0,1\n");
+    const LoadedDefinitions loaded = load_variables_and_functions(file("VARIABLES.TXT"));
+    ASSERT_TRUE(loaded.ok());
+    const ResolvedDefinitions resolved(loaded);
+    const DefinitionsSource source(
+        [&resolved]() -> const ResolvedDefinitions& { return resolved; });
+
+    const std::string formulas[] = {
+        "1234,5*2", // the plain way
+        "2/3",      //
+        "10^400",   // the plain way's value, whose display may fail
+        "2^2000",   //
+        "123456789012345678901234567890",
+        "1000*Remise",               // a name: the general way
+        "Calcul_TTC[1000;TxTVA_TN]", // a call
+        "50%*3",                     // a percent
+        "1/0",                       // left by the plain way to the general one
+        "(1+2",                      //
+        "7% 2",                      //
+        "FonctionC[1]",              // failures with a kind
+        "10^400*Remise",             //
+        "",                          // no formula
+        "1+\xff",                    // not UTF-8
+        "Remise\n+1",                // a line break in the message
+    };
+    for (const std::string& formula : formulas) {
+        for (const bool two_decimals : {true, false}) {
+            for (const bool separator : {true, false}) {
+                SCOPED_TRACE(formula + (two_decimals ? " / two decimals" : "") +
+                             (separator ? " / separator" : ""));
+                const DisplayOptions options{two_decimals, separator};
+                const PresentedOutcome presented = present_evaluation(formula, source, options);
+                const std::string before = "lines so far\n";
+                std::string out = before;
+                ShownRecord shown;
+                write_presented_evaluation(formula, source, options, out, shown);
+                ASSERT_EQ(shown.calls, 1);
+                ASSERT_EQ(shown.last.label_start, before.size());
+                EXPECT_EQ(out.substr(0, before.size()), before);
+                const std::string label = out.substr(before.size());
+                EXPECT_EQ(label, presented.label_text());
+                EXPECT_EQ(shown.last.shown_kind, presented.shown_kind);
+                EXPECT_EQ(shown.last.error_kind, presented.error_kind);
+                EXPECT_EQ(shown.value,
+                          presented.is_result() ? presented.outcome.value : std::nullopt);
+                EXPECT_EQ(shown.last.clipboard(label), presented.clipboard());
+            }
+        }
+    }
 }
 
 } // namespace
