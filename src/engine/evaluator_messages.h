@@ -63,6 +63,12 @@ std::string calls_too_deep(std::string_view name, int depth);
 // "Erreur dans la variable X: " followed by the inner description.
 std::string inside_variable(std::string_view name, std::string_view inner);
 
+// The description with each of its quotes showing `typed[i]` (through shown_name) in place
+// of the computed text: what the user typed where the quoted bytes came from. `typed`
+// holds one text per quote of the error.
+std::string with_typed_quotes(const FormulaError& error,
+                              const std::vector<std::string_view>& typed);
+
 // The evaluator's failure as the formula's own: a name it does not know is one to define
 // in VARIABLES.TXT ("Nom inconnu : prix, à définir dans VARIABLES.TXT"). Inside a
 // definition the line is told instead (at_definition_line).
