@@ -420,23 +420,20 @@ std::vector<std::size_t> character_starts(std::string_view text) {
     return starts;
 }
 
-// The description of a failure of the formula's computation, its quotes showing what the
-// user typed: the pieces of the trimmed field (commas, "^", "\", percentages, variable
-// names and calls as typed) that the quoted bytes came from. Where two quotes come from
-// overlapping pieces (one rewrite read as two tokens: "x1%" read "x0" then ".01"), the
-// computed text tells more, and stays.
-std::string typed_description(const FormulaError& error, std::string_view typed_formula,
-                              const std::optional<TrackedText>& tracked) {
-    if (error.quotes.empty() || !tracked) {
-        return error.description;
-    }
-    const std::vector<OriginSpan>& origin = tracked->byte_origin();
+// What the user typed that each quote of the error came from: the pieces of the trimmed
+// field (commas, "^", "\", percentages, variable names and calls as typed) that the quoted
+// bytes came from. Nothing where two quotes come from overlapping pieces (one rewrite read
+// as two tokens: "x1%" read "x0" then ".01"): the computed text then tells more.
+std::optional<std::vector<std::string_view>> typed_quotes(const FormulaError& error,
+                                                          std::string_view typed_formula,
+                                                          const TrackedText& tracked) {
+    const std::vector<OriginSpan>& origin = tracked.byte_origin();
     const std::vector<std::size_t> starts = character_starts(typed_formula);
     std::vector<std::string_view> typed;
     std::vector<OriginSpan> spans;
     for (const QuotedText& quote : error.quotes) {
         if (quote.begin >= quote.end || quote.end > origin.size()) {
-            return error.description;
+            return std::nullopt;
         }
         OriginSpan span = origin[quote.begin];
         for (std::size_t i = quote.begin + 1; i < quote.end; ++i) {
@@ -444,19 +441,48 @@ std::string typed_description(const FormulaError& error, std::string_view typed_
             span.end = std::max(span.end, origin[i].end);
         }
         if (span.end >= starts.size()) {
-            return error.description;
+            return std::nullopt;
         }
         for (const OriginSpan& other : spans) {
             const bool same = other.begin == span.begin && other.end == span.end;
             if (!same && span.begin < other.end && other.begin < span.end) {
-                return error.description;
+                return std::nullopt;
             }
         }
         spans.push_back(span);
         typed.push_back(
             typed_formula.substr(starts[span.begin], starts[span.end] - starts[span.begin]));
     }
-    return messages::with_typed_quotes(error, typed);
+    return typed;
+}
+
+// The failure of the formula's computation as the user reads it: its quotes as typed, and
+// a word the evaluator does not know told as a name to define where it was typed so, else
+// with the typed text that a substitution made it of (a variable whose value is "inf").
+FormulaError typed_failure(FormulaError error, std::string_view typed_formula,
+                           std::string_view formula, std::string_view evaluated_text,
+                           const VariableIndex& variables,
+                           const std::vector<std::string>& call_values,
+                           const OrderedTable<FunctionDefinition>& functions) {
+    std::optional<std::vector<std::string_view>> typed;
+    if (!error.quotes.empty()) {
+        if (const std::optional<TrackedText> tracked =
+                tracked_evaluation(formula, evaluated_text, variables, call_values, functions)) {
+            typed = typed_quotes(error, typed_formula, *tracked);
+        }
+    }
+    if (typed && error.kind == ErrorKind::unknown_name) {
+        const QuotedText& quote = error.quotes.front();
+        const std::string_view word = evaluated_text.substr(quote.begin, quote.end - quote.begin);
+        if (typed->front() != word) {
+            error.description = messages::unknown_name_from(word, typed->front());
+            return error;
+        }
+    }
+    if (typed) {
+        error.description = messages::with_typed_quotes(error, *typed);
+    }
+    return messages::in_formula(std::move(error));
 }
 
 // The field's text trimmed, with points for its commas: a view of the field's text, or of
@@ -527,14 +553,10 @@ EvaluationOutcome evaluate_checked_formula(FormulaText& formula_text,
         outcome.evaluated_origin = evaluated_origin(tracked_evaluation(
             formula, outcome.evaluated_text, variables, call_values, definitions.functions()));
     } else {
-        FormulaError error = messages::in_formula(std::move(value).error());
-        if (!error.quotes.empty()) {
-            error.description =
-                typed_description(error, formula_text.typed(),
-                                  tracked_evaluation(formula, text.str(), variables, call_values,
-                                                     definitions.functions()));
-        }
-        return failure_outcome(formula_text.take(), error);
+        return failure_outcome(formula_text.take(),
+                               typed_failure(std::move(value).error(), formula_text.typed(),
+                                             formula, text.str(), variables, call_values,
+                                             definitions.functions()));
     }
     outcome.formula = formula_text.take();
     return outcome;

@@ -273,8 +273,16 @@ FormulaError text_too_long() {
     return {ErrorKind::overflow, "Formule trop longue"};
 }
 
-FormulaError unknown_name(std::string_view word) {
-    return {ErrorKind::unknown_name, "Nom inconnu : " + shown_name(word)};
+FormulaError unknown_name(std::string_view text, std::size_t begin, std::size_t length) {
+    FormulaError error{ErrorKind::unknown_name, "Nom inconnu : "};
+    const std::size_t at = error.description.size();
+    error.description += shown_name(text.substr(begin, length));
+    error.quotes.push_back({begin, begin + length, at, error.description.size() - at});
+    return error;
+}
+
+std::string unknown_name_from(std::string_view word, std::string_view typed) {
+    return "Nom inconnu : " + shown_name(word) + ", venu de « " + shown_name(typed) + " »";
 }
 
 FormulaError malformed_number(std::string_view number) {

@@ -44,7 +44,11 @@ FormulaError empty_parentheses();
 FormulaError closing_without_opening();
 FormulaError opening_without_closing();
 FormulaError text_too_long();
-FormulaError unknown_name(std::string_view word);
+// The word at bytes [begin, begin + length) of the computed text.
+FormulaError unknown_name(std::string_view text, std::size_t begin, std::size_t length);
+// A word that a substitution made of what the user typed: the value of a variable ("inf")
+// or a name with a variable's value inside it. No name to define, but the text it came from.
+std::string unknown_name_from(std::string_view word, std::string_view typed);
 FormulaError malformed_number(std::string_view number);
 
 // The limits of one evaluation (work_budget.h), each named with its size.

@@ -216,8 +216,9 @@ TEST(EvaluationMessages, NestedChainsNameOnlyTheirEnds) {
 
 TEST(EvaluationMessages, QuoteTheFormulaAsTyped) {
     const std::string long_name = repeated("Longueur_", 6);
-    const Definitions definitions =
-        definitions_of({{"Taux", "20%"}, {"Coût", "5"}, {long_name, "7"}}, {{"F", {"x"}, "x*2"}});
+    const Definitions definitions = definitions_of(
+        {{"Taux", "20%"}, {"Coût", "5"}, {long_name, "7"}, {"Grand", "1e308*10"}, {"b", "2"}},
+        {{"F", {"x"}, "x*2"}});
     const std::string long_number = repeated("1", 30) + "," + repeated("2", 30);
     const struct {
         std::string formula;
@@ -242,6 +243,11 @@ TEST(EvaluationMessages, QuoteTheFormulaAsTyped) {
         {"2 " + long_number,
          "Erreur : Opérateur manquant entre « 2 » et « " + cut(long_number) + " »"},
         {"3 " + long_name, "Erreur : Opérateur manquant entre « 3 » et « " + cut(long_name) + " »"},
+        // A word the user typed is a name to define; one that a substitution made is told
+        // with what was typed.
+        {"prix*2,5", "Erreur : Nom inconnu : prix, à définir dans VARIABLES.TXT"},
+        {"Grand*2", "Erreur : Nom inconnu : inf, venu de « Grand »"},
+        {"1+abc", "Erreur : Nom inconnu : a2c, venu de « abc »"},
         // One rewrite read as two tokens ("x1%" as "x0" and ".01"): the computed text says
         // more than two quotes of the same "1%".
         {"x1%", "Erreur : Opérateur manquant entre « x0 » et « .01 »"},
