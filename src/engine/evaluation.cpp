@@ -372,40 +372,125 @@ VariableIndex::Outcome rewrite_formula(EditableText& text, const VariableIndex& 
 }
 
 // Redoes the rewrites of the formula on a tracked text, with the call values already
-// computed, to map each character of the evaluated text back to the formula.
-std::vector<SourceSpan> evaluated_origin(std::string_view formula,
-                                         const std::string& evaluated_text,
-                                         const VariableIndex& variables,
-                                         const std::vector<std::string>& call_values,
-                                         const OrderedTable<FunctionDefinition>& functions) {
+// computed, to map each character of the evaluated text back to the formula. Nothing for a
+// text too big to track.
+std::optional<TrackedText> tracked_evaluation(std::string_view formula,
+                                              std::string_view evaluated_text,
+                                              const VariableIndex& variables,
+                                              const std::vector<std::string>& call_values,
+                                              const OrderedTable<FunctionDefinition>& functions) {
     if (formula.size() > kMaxTrackedBytes || evaluated_text.size() > kMaxTrackedBytes) {
-        return {};
+        return std::nullopt;
     }
     constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
     WorkBudget budget{unlimited, unlimited, unlimited, unlimited, unlimited};
     CallContext context{functions, variables, budget};
-    TrackedText text(formula);
-    rewrite_formula(text, variables, budget);
-    substitute_calls(text, context,
+    std::optional<TrackedText> text(std::in_place, formula);
+    rewrite_formula(*text, variables, budget);
+    substitute_calls(*text, context,
                      [&](std::size_t k, const FunctionCall&) -> Expected<std::string, CallFailure> {
                          return call_values[k];
                      });
-    text.apply(backslash_edits(text.str()));
-    if (text.str() != evaluated_text) {
-        return {}; // cannot happen: both ran the same rewrites
+    text->apply(backslash_edits(text->str()));
+    if (text->str() != evaluated_text) {
+        return std::nullopt; // cannot happen: both ran the same rewrites
     }
+    return text;
+}
+
+std::vector<SourceSpan> evaluated_origin(const std::optional<TrackedText>& tracked) {
     std::vector<SourceSpan> origin;
-    for (const OriginSpan& span : text.character_origin()) {
-        origin.push_back({span.begin, span.end});
+    if (tracked) {
+        for (const OriginSpan& span : tracked->character_origin()) {
+            origin.push_back({span.begin, span.end});
+        }
     }
     return origin;
+}
+
+// The byte where each character of the text starts, and the text's size last.
+std::vector<std::size_t> character_starts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            starts.push_back(i);
+        }
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+// What the user typed that each quote of the error came from: the pieces of the trimmed
+// field (commas, "^", "\", percentages, variable names and calls as typed) that the quoted
+// bytes came from. Nothing where two quotes come from overlapping pieces (one rewrite read
+// as two tokens: "x1%" read "x0" then ".01"): the computed text then tells more.
+std::optional<std::vector<std::string_view>> typed_quotes(const FormulaError& error,
+                                                          std::string_view typed_formula,
+                                                          const TrackedText& tracked) {
+    const std::vector<OriginSpan>& origin = tracked.byte_origin();
+    const std::vector<std::size_t> starts = character_starts(typed_formula);
+    std::vector<std::string_view> typed;
+    std::vector<OriginSpan> spans;
+    for (const QuotedText& quote : error.quotes) {
+        if (quote.begin >= quote.end || quote.end > origin.size()) {
+            return std::nullopt;
+        }
+        OriginSpan span = origin[quote.begin];
+        for (std::size_t i = quote.begin + 1; i < quote.end; ++i) {
+            span.begin = std::min(span.begin, origin[i].begin);
+            span.end = std::max(span.end, origin[i].end);
+        }
+        if (span.end >= starts.size()) {
+            return std::nullopt;
+        }
+        for (const OriginSpan& other : spans) {
+            const bool same = other.begin == span.begin && other.end == span.end;
+            if (!same && span.begin < other.end && other.begin < span.end) {
+                return std::nullopt;
+            }
+        }
+        spans.push_back(span);
+        typed.push_back(
+            typed_formula.substr(starts[span.begin], starts[span.end] - starts[span.begin]));
+    }
+    return typed;
+}
+
+// The failure of the formula's computation as the user reads it: its quotes as typed, and
+// a word the evaluator does not know told as a name to define where it was typed so, else
+// with the typed text that a substitution made it of (a variable whose value is "inf").
+FormulaError typed_failure(FormulaError error, std::string_view typed_formula,
+                           std::string_view formula, std::string_view evaluated_text,
+                           const VariableIndex& variables,
+                           const std::vector<std::string>& call_values,
+                           const OrderedTable<FunctionDefinition>& functions) {
+    std::optional<std::vector<std::string_view>> typed;
+    if (!error.quotes.empty()) {
+        if (const std::optional<TrackedText> tracked =
+                tracked_evaluation(formula, evaluated_text, variables, call_values, functions)) {
+            typed = typed_quotes(error, typed_formula, *tracked);
+        }
+    }
+    if (typed && error.kind == ErrorKind::unknown_name) {
+        const QuotedText& quote = error.quotes.front();
+        const std::string_view word = evaluated_text.substr(quote.begin, quote.end - quote.begin);
+        if (typed->front() != word) {
+            error.description = messages::unknown_name_from(word, typed->front());
+            return error;
+        }
+    }
+    if (typed) {
+        error.description = messages::with_typed_quotes(error, *typed);
+    }
+    return messages::in_formula(std::move(error));
 }
 
 // The field's text trimmed, with points for its commas: a view of the field's text, or of
 // the one copy that the commas need, which the outcome then takes over.
 class FormulaText {
 public:
-    explicit FormulaText(const FormulaReading& reading) : view_(reading.trimmed) {
+    explicit FormulaText(const FormulaReading& reading)
+        : typed_(reading.trimmed), view_(reading.trimmed) {
         if (reading.decimal_comma) {
             owned_ = replace_decimal_commas(view_);
             view_ = owned_;
@@ -415,12 +500,15 @@ public:
     FormulaText& operator=(const FormulaText&) = delete;
 
     std::string_view view() const { return view_; }
+    // The field's text trimmed, as typed (its commas kept).
+    std::string_view typed() const { return typed_; }
     // For the outcome, once nothing looks at the text any more.
     std::string take() {
         return view_.data() == owned_.data() ? std::move(owned_) : std::string(view_);
     }
 
 private:
+    std::string_view typed_;
     std::string owned_;
     std::string_view view_;
 };
@@ -462,10 +550,13 @@ EvaluationOutcome evaluate_checked_formula(FormulaText& formula_text,
         outcome.kind = OutcomeKind::division_by_zero;
         outcome.message = "Erreur : Division par zéro détectée";
         outcome.evaluated_text = text.take();
-        outcome.evaluated_origin = evaluated_origin(formula, outcome.evaluated_text, variables,
-                                                    call_values, definitions.functions());
+        outcome.evaluated_origin = evaluated_origin(tracked_evaluation(
+            formula, outcome.evaluated_text, variables, call_values, definitions.functions()));
     } else {
-        return failure_outcome(formula_text.take(), messages::in_formula(std::move(value).error()));
+        return failure_outcome(formula_text.take(),
+                               typed_failure(std::move(value).error(), formula_text.typed(),
+                                             formula, text.str(), variables, call_values,
+                                             definitions.functions()));
     }
     outcome.formula = formula_text.take();
     return outcome;

@@ -466,7 +466,7 @@ run(std::string_view text, Scratch& scratch, WorkBudget& budget) {
             break;
         }
         case Code::word:
-            return messages::unknown_name(text.substr(item.begin, item.length));
+            return messages::unknown_name(text, item.begin, item.length);
         case Code::negate:
             arithmetic::negate(values.back());
             break;

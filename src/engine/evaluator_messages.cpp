@@ -178,37 +178,83 @@ FormulaError unknown_character(std::string_view text, const tokens::Token& token
                   std::string(what_to_type_instead(character)));
 }
 
+namespace {
+
+// A syntax error's description, put together piece by piece, that remembers where it
+// repeats a token of the computed text.
+class SyntaxDescription {
+public:
+    explicit SyntaxDescription(std::string_view text) : text_(text) {}
+
+    SyntaxDescription& add(std::string_view words) {
+        error_.description += words;
+        return *this;
+    }
+    // The token in guillemets; a line break is named in words, the same whatever typed it.
+    SyntaxDescription& quote(const tokens::Token& token) {
+        if (token.kind == tokens::TokenKind::line_break) {
+            return add(quoted(text_, token));
+        }
+        add("« ");
+        name(token);
+        return add(" »");
+    }
+    // The token's text as shown_name shows it.
+    SyntaxDescription& name(const tokens::Token& token) {
+        const std::size_t at = error_.description.size();
+        error_.description += shown_name(slice(text_, token));
+        error_.quotes.push_back({token.begin, token.end, at, error_.description.size() - at});
+        return *this;
+    }
+    FormulaError take() { return std::move(error_); }
+
+private:
+    std::string_view text_;
+    FormulaError error_{ErrorKind::syntax_error, {}};
+};
+
+} // namespace
+
 FormulaError leading_zero(std::string_view text, const tokens::Token& token) {
-    return syntax("Nombre incorrect : " + quoted(text, token) + " (zéro en tête)");
+    return SyntaxDescription(text)
+        .add("Nombre incorrect : ")
+        .quote(token)
+        .add(" (zéro en tête)")
+        .take();
 }
 
 FormulaError line_break_outside_parentheses(std::string_view text, const tokens::Token& previous) {
-    return syntax("Saut de ligne hors parenthèses après " + quoted(text, previous));
+    return SyntaxDescription(text)
+        .add("Saut de ligne hors parenthèses après ")
+        .quote(previous)
+        .take();
 }
 
 FormulaError operator_misplaced(std::string_view text, const tokens::Token& token,
                                 const tokens::Token* previous) {
+    SyntaxDescription description(text);
+    description.add("Syntaxe incorrecte : ").quote(token);
     if (previous == nullptr) {
-        return syntax("Syntaxe incorrecte : " + quoted(text, token) + " en début de formule");
+        description.add(" en début de formule");
+    } else {
+        description.add(" après ").quote(*previous);
     }
-    return syntax("Syntaxe incorrecte : " + quoted(text, token) + " après " +
-                  quoted(text, *previous));
+    return description.take();
 }
 
 FormulaError operand_missing(std::string_view text, const tokens::Token& previous) {
-    return syntax("Opérande manquant après " + quoted(text, previous));
+    return SyntaxDescription(text).add("Opérande manquant après ").quote(previous).take();
 }
 
 FormulaError operator_missing(std::string_view text, const tokens::Token& previous,
                               const tokens::Token& token) {
-    std::string description =
-        "Opérateur manquant entre " + quoted(text, previous) + " et " + quoted(text, token);
+    SyntaxDescription description(text);
+    description.add("Opérateur manquant entre ").quote(previous).add(" et ").quote(token);
     if (previous.kind == tokens::TokenKind::word && token.kind == tokens::TokenKind::open) {
         // "sqrt(2)", "Calcul_TTC(100;20%)": a call written as in other calculators.
-        description += " : une fonction s'appelle avec des crochets, " +
-                       shown_name(slice(text, previous)) + "[…]";
+        description.add(" : une fonction s'appelle avec des crochets, ").name(previous).add("[…]");
     }
-    return syntax(std::move(description));
+    return description.take();
 }
 
 FormulaError empty_parentheses() {
@@ -227,8 +273,16 @@ FormulaError text_too_long() {
     return {ErrorKind::overflow, "Formule trop longue"};
 }
 
-FormulaError unknown_name(std::string_view word) {
-    return {ErrorKind::unknown_name, "Nom inconnu : " + shown_name(word)};
+FormulaError unknown_name(std::string_view text, std::size_t begin, std::size_t length) {
+    FormulaError error{ErrorKind::unknown_name, "Nom inconnu : "};
+    const std::size_t at = error.description.size();
+    error.description += shown_name(text.substr(begin, length));
+    error.quotes.push_back({begin, begin + length, at, error.description.size() - at});
+    return error;
+}
+
+std::string unknown_name_from(std::string_view word, std::string_view typed) {
+    return "Nom inconnu : " + shown_name(word) + ", venu de « " + shown_name(typed) + " »";
 }
 
 FormulaError malformed_number(std::string_view number) {
@@ -285,6 +339,20 @@ std::string calls_too_deep(std::string_view name, int depth) {
 std::string inside_variable(std::string_view name, std::string_view inner) {
     std::string out = "Erreur dans la variable " + shown_name(name) + ": ";
     out += inner;
+    return out;
+}
+
+std::string with_typed_quotes(const FormulaError& error,
+                              const std::vector<std::string_view>& typed) {
+    std::string out;
+    std::size_t kept_from = 0;
+    for (std::size_t i = 0; i < error.quotes.size() && i < typed.size(); ++i) {
+        const QuotedText& quote = error.quotes[i];
+        out.append(error.description, kept_from, quote.at - kept_from);
+        out += shown_name(typed[i]);
+        kept_from = quote.at + quote.length;
+    }
+    out.append(error.description, kept_from);
     return out;
 }
 

@@ -44,7 +44,11 @@ FormulaError empty_parentheses();
 FormulaError closing_without_opening();
 FormulaError opening_without_closing();
 FormulaError text_too_long();
-FormulaError unknown_name(std::string_view word);
+// The word at bytes [begin, begin + length) of the computed text.
+FormulaError unknown_name(std::string_view text, std::size_t begin, std::size_t length);
+// A word that a substitution made of what the user typed: the value of a variable ("inf")
+// or a name with a variable's value inside it. No name to define, but the text it came from.
+std::string unknown_name_from(std::string_view word, std::string_view typed);
 FormulaError malformed_number(std::string_view number);
 
 // The limits of one evaluation (work_budget.h), each named with its size.
@@ -62,6 +66,12 @@ std::string wrong_argument_count(std::string_view name); // "Nombre d'arguments 
 std::string calls_too_deep(std::string_view name, int depth);
 // "Erreur dans la variable X: " followed by the inner description.
 std::string inside_variable(std::string_view name, std::string_view inner);
+
+// The description with each of its quotes showing `typed[i]` (through shown_name) in place
+// of the computed text: what the user typed where the quoted bytes came from. `typed`
+// holds one text per quote of the error.
+std::string with_typed_quotes(const FormulaError& error,
+                              const std::vector<std::string_view>& typed);
 
 // The evaluator's failure as the formula's own: a name it does not know is one to define
 // in VARIABLES.TXT ("Nom inconnu : prix, à définir dans VARIABLES.TXT"). Inside a

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvique {
 
@@ -17,11 +19,22 @@ enum class ErrorKind {
 // The name of the kind as scripts see it ("syntax_error", ...).
 std::string_view error_kind_name(ErrorKind kind);
 
+// A piece of the computed text that a description repeats: bytes [begin, end) of the text
+// the evaluator read, shown at bytes [at, at + length) of the description. The evaluation
+// of a formula puts there what the user typed in place of its rewritten form.
+struct QuotedText {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t at = 0;
+    std::size_t length = 0;
+};
+
 // A failure inside the formula engine. The description is French, one line, and is
 // what the user reads after "Erreur : ".
 struct FormulaError {
     ErrorKind kind;
     std::string description;
+    std::vector<QuotedText> quotes = {}; // in the order of the description
 };
 
 } // namespace norvique

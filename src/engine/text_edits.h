@@ -77,6 +77,8 @@ public:
     void apply(const TextEdits& edits) override;
     // One span per character (code point) of the current text.
     std::vector<OriginSpan> character_origin() const;
+    // One span per byte of the current text.
+    const std::vector<OriginSpan>& byte_origin() const { return origin_; }
 
 private:
     std::string text_;

@@ -98,10 +98,11 @@ private:
     EntryList entries_;
 };
 
-// A list sized for `characters` characters plus room for an icon, as Qt sizes a combo box
-// adjusting to its minimum contents length with icon. Qt makes the drop-down view for that
-// policy as soon as it is set; here the view is only made when the list first opens.
-// The hints are kept until the style or the font changes, as Qt keeps its own.
+// A list whose shown text is `characters` average characters of its font wide, the frame
+// and the arrow around it, whatever its entries. Qt's own policies measure an "X" and add
+// room for an icon, and make the drop-down view as soon as they are set; here the view is
+// only made when the list first opens. The hints are kept until the style or the font
+// changes, as Qt keeps its own.
 class EntryCombo : public QComboBox {
 public:
     using QComboBox::QComboBox;
@@ -121,11 +122,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::StyleChange) {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
             hint_ = QSize();
             minimum_hint_ = QSize();
-        } else if (event->type() == QEvent::FontChange) {
-            hint_ = QSize();
         }
         QComboBox::changeEvent(event);
     }
@@ -137,18 +136,9 @@ protected:
 private:
     QSize kept_hint(QSize& hint) const {
         if (!hint.isValid()) {
-            const QSize icon = iconSize();
             const QFontMetrics& metrics = fontMetrics();
-            int width = 0;
-            if (minimumContentsLength() > 0) {
-                width = minimumContentsLength() * metrics.horizontalAdvance(QLatin1Char('X')) +
-                        icon.width() + 4;
-            }
-            if (!placeholderText().isEmpty()) {
-                width = std::max(width, metrics.boundingRect(placeholderText()).width());
-            }
-            int height = std::max(qCeil(QFontMetricsF(metrics).height()), 14) + 2;
-            height = std::max(height, icon.height() + 2);
+            const int width = minimumContentsLength() * metrics.averageCharWidth();
+            const int height = std::max(qCeil(QFontMetricsF(metrics).height()), 14) + 2;
             QStyleOptionComboBox option;
             initStyleOption(&option);
             hint =
@@ -173,10 +163,8 @@ QComboBox* make_list(const char* name, const QString& description, int character
     // opens, is then made on it rather than on a default model replaced later.
     list->setModel(new EntryListModel(list));
     list->setMinimumContentsLength(characters);
-    // As wide as `characters` characters when the window leaves room for it; the row gives way
-    // before the window grows past its start width.
-    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    list->setMinimumWidth(list->sizeHint().width() / 2);
+    // Always `characters` characters wide: where the window is narrower, it scrolls.
+    list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The kept text (see refill_list) looks like any shown entry, not like a hint.
     QPalette shades = list->palette();
     shades.setColor(QPalette::PlaceholderText, shades.color(QPalette::ButtonText));

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <algorithm>
+
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QClipboard>
@@ -107,7 +109,12 @@ void MainWindow::fit_to_screen() {
     const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     room -= QSize(2 * border, title + 2 * border);
-    resize(fitted_start_size(QSize(kStartWidth, kStartHeight), room, minimumSizeHint()));
+    // The lists are as wide as their characters, which in most fonts takes a little more
+    // than the usual width: the window then starts as wide as its rows, where there is room.
+    const QWidget* contents = findChild<QWidget*>(QStringLiteral("contents"));
+    const int rows_width = contents != nullptr ? contents->sizeHint().width() : 0;
+    const QSize wanted(std::max(kStartWidth, rows_width), kStartHeight);
+    resize(fitted_start_size(wanted, room, minimumSizeHint()));
 }
 
 void MainWindow::build_rows() {

@@ -368,6 +368,27 @@ class Program:
     def field(self):
         return self.find("text", "")
 
+    def focused(self):
+        """The place in the tree, role and name of the control that has the keyboard focus
+        (two lists may share a role and an empty name), or None."""
+        for place, node in enumerate(self.all_accessibles()):
+            if has_state(node, "FOCUSED"):
+                return place, node.get_role_name(), node.get_name()
+        return None
+
+    def tab_to(self, control, key="Tab"):
+        """Presses `key` until `control` has the keyboard focus, one press at a time: each
+        waits until the focus has moved, as key events may reach the window late (a screen
+        reader sees each one first)."""
+        for _ in range(40):
+            if has_state(control, "FOCUSED"):
+                return
+            before = self.focused()
+            self.desktop.key(key)
+            wait_until(lambda: self.focused() not in (None, before),
+                       f"{key} to move the focus from {before}")
+        wait_until(lambda: has_state(control, "FOCUSED"), f"{key} to reach {control.get_name()!r}")
+
     # -- acting ----------------------------------------------------------------------
 
     def do(self, accessible, action):

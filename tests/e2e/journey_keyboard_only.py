@@ -1,18 +1,11 @@
 """A user without a pointer: type the formula, leave the field with Ctrl+Tab (which goes
 on from a check box too), Tab to "Evaluer" and press Space, Tab on to "Copier le résultat" and the memory with the result
-still shown: copy, store in M2, recall RM2, keys only from start to end."""
+still shown: copy, store in M2, recall RM2, keys only from start to end. With Orca running
+(where it is installed), the result is spoken once Space has pressed "Evaluer"."""
 
 import desktop
+import orca as screen_reader
 from desktop import has_state, wait_until
-
-
-def tab_to(program, control):
-    """Presses Tab until `control` has the keyboard focus."""
-    for _ in range(40):
-        if has_state(control, "FOCUSED"):
-            return
-        program.desktop.key("Tab")
-    wait_until(lambda: has_state(control, "FOCUSED"), f"Tab to reach {control.get_name()!r}")
 
 
 def press_space(program, button):
@@ -21,6 +14,9 @@ def press_space(program, button):
 
 
 def journey(session):
+    orca = screen_reader.OrcaSpeech(session) if screen_reader.installed() else None
+    if orca is None:
+        print("Orca is not installed (scripts/install-deps test): what it speaks is not checked")
     program = session.start()
     program.activate_window()
     field = program.field()
@@ -37,27 +33,31 @@ def journey(session):
     wait_until(lambda: has_state(second_box, "FOCUSED"), "Ctrl+Tab to leave the check box")
 
     evaluate = program.find("push button", "Evaluer")
-    tab_to(program, evaluate)
+    program.tab_to(evaluate)
+    before = len(orca.spoken()) if orca else 0
     press_space(program, evaluate)
     program.wait_for_result("Résultat : 1 500.48")
     assert has_state(evaluate, "FOCUSED"), "the focus left Evaluer"
+    if orca:
+        said = orca.wait_to_speak("Résultat : 1 500.48", before)
+        print(f"Orca spoke: {said}")
 
     copy = program.find("push button", "Copier le résultat")
-    tab_to(program, copy)
+    program.tab_to(copy)
     assert program.is_enabled(copy), "Copier le résultat is disabled on the way to it"
     press_space(program, copy)
     wait_until(lambda: program.desktop.clipboard() == "1500,48",
                f"the clipboard to hold 1500,48 (it holds {program.desktop.clipboard()!r})")
 
     store = program.find("push button", "M2")
-    tab_to(program, store)
+    program.tab_to(store)
     assert program.result_text() == "Résultat : 1 500.48", program.result_text()
     press_space(program, store)
     wait_until(lambda: program.slot_text(2) == "1500.48", "M2 to hold 1500.48")
     assert program.file("MEMOIRE.TXT") == b"\n1500.48\n\n\n\n", program.file("MEMOIRE.TXT")
 
     recall = program.find("push button", "RM2")
-    tab_to(program, recall)
+    program.tab_to(recall)
     press_space(program, recall)
     wait_until(lambda: program.field_text() == "1250,40*1,21500.48",
                f"the recall in the field (it reads {program.field_text()!r})")

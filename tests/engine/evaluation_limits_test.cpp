@@ -204,9 +204,10 @@ TEST(EvaluationLimits, FewKilobytesOfHostileInputEndWithTheirOutcome) {
     }
     const EvaluationOutcome substituted = evaluate_formula(formula, loader_of(names));
     EXPECT_EQ(substituted.error_kind, ErrorKind::syntax_error);
-    // "xxx" is a name: the run of 24,000 "x" becomes 8,000 "1".
+    // "xxx" is a name: the run of 24,000 "x" becomes 8,000 "1", and the message quotes
+    // what was typed.
     EXPECT_EQ(substituted.message.rfind(cat({"Erreur : Opérateur manquant entre « ",
-                                             std::string(40, '1'), "… » et « xz1w"}),
+                                             std::string(40, 'x'), "… » et « xzxxzw"}),
                                         0),
               0u)
         << substituted.message;

@@ -214,6 +214,52 @@ TEST(EvaluationMessages, NestedChainsNameOnlyTheirEnds) {
     }
 }
 
+TEST(EvaluationMessages, QuoteTheFormulaAsTyped) {
+    const std::string long_name = repeated("Longueur_", 6);
+    const Definitions definitions = definitions_of(
+        {{"Taux", "20%"}, {"Coût", "5"}, {long_name, "7"}, {"Grand", "1e308*10"}, {"b", "2"}},
+        {{"F", {"x"}, "x*2"}});
+    const std::string long_number = repeated("1", 30) + "," + repeated("2", 30);
+    const struct {
+        std::string formula;
+        std::string message;
+    } cases[] = {
+        {"1 250,40", "Erreur : Opérateur manquant entre « 1 » et « 250,40 »"},
+        {"2^", "Erreur : Opérande manquant après « ^ »"},
+        {"2^^3", "Erreur : Syntaxe incorrecte : « ^ » après « ^ »"},
+        {"7\\*2", "Erreur : Syntaxe incorrecte : « * » après « \\ »"},
+        {"20% 5", "Erreur : Opérateur manquant entre « 20% » et « 5 »"},
+        {"1,5%(2)", "Erreur : Opérateur manquant entre « 1,5% » et « ( »"},
+        {"2 Taux", "Erreur : Opérateur manquant entre « 2 » et « Taux »"},
+        {"F[2] 3", "Erreur : Opérateur manquant entre « F[2] » et « 3 »"},
+        {"1+2\r\n+3", "Erreur : Saut de ligne hors parenthèses après « 2 »"},
+        {"(1,5*\r\n*2,5)", "Erreur : Syntaxe incorrecte : « * » après « * »"},
+        {"(2^\r\n3,5 4)", "Erreur : Opérateur manquant entre « 3,5 » et « 4 »"},
+        // Characters before the quote that take more than one byte.
+        {"Coût+2,5 3", "Erreur : Opérateur manquant entre « 2,5 » et « 3 »"},
+        {"2 Coût", "Erreur : Opérateur manquant entre « 2 » et « Coût »"},
+        {"été 2", "Erreur : Opérateur manquant entre « été » et « 2 »"},
+        // A long token is cut where the user's text is, commas kept.
+        {"2 " + long_number,
+         "Erreur : Opérateur manquant entre « 2 » et « " + cut(long_number) + " »"},
+        {"3 " + long_name, "Erreur : Opérateur manquant entre « 3 » et « " + cut(long_name) + " »"},
+        // A word the user typed is a name to define; one that a substitution made is told
+        // with what was typed.
+        {"prix*2,5", "Erreur : Nom inconnu : prix, à définir dans VARIABLES.TXT"},
+        {"Grand*2", "Erreur : Nom inconnu : inf, venu de « Grand »"},
+        {"1+abc", "Erreur : Nom inconnu : a2c, venu de « abc »"},
+        // One rewrite read as two tokens ("x1%" as "x0" and ".01"): the computed text says
+        // more than two quotes of the same "1%".
+        {"x1%", "Erreur : Opérateur manquant entre « x0 » et « .01 »"},
+        // The texts fixed for the user: the two characters found, the name the calls see.
+        {"20%5,5", "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : %5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(message_of(c.formula, definitions), c.message);
+    }
+}
+
 TEST(EvaluationMessages, CallsWithParenthesesAreToldToUseBrackets) {
     const Definitions definitions =
         definitions_of({{"TxTVA_TN", "20%"}}, {{"Calcul_TTC", {"Base", "Taux"}, "Base*(1+Taux)"},

@@ -6,9 +6,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWheelEvent>
 
 #include "main_window.h"
@@ -33,6 +37,8 @@ private slots:
     void cleanup() { drop_workspace(); }
 
     void editing_creates_the_default_file();
+    void lists_show_their_characters_data();
+    void lists_show_their_characters();
     void editing_leaves_an_existing_file_data();
     void editing_leaves_an_existing_file();
     void editing_waits_for_the_editor_data();
@@ -48,6 +54,61 @@ private slots:
     void editor_that_does_not_run_data();
     void editor_that_does_not_run();
 };
+
+void DefinitionsTest::lists_show_their_characters_data() {
+    QTest::addColumn<int>("point_size");
+    QTest::newRow("toolkit's font") << 0;
+    QTest::newRow("large font") << 20;
+}
+
+// At the start size, each list's text area holds its count of average characters of the
+// list's font, whatever that font: no fewer (the row squeezed) and not one more; and the
+// window, where the screen has room, shows the whole row without scrolling.
+void DefinitionsTest::lists_show_their_characters() {
+    QFETCH(int, point_size);
+    const QFont toolkit_font = QApplication::font();
+    if (point_size != 0) {
+        QFont large = toolkit_font;
+        large.setPointSize(point_size);
+        QApplication::setFont(large);
+    }
+    Window& w = open();
+    w.root().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.root()));
+    const struct {
+        const char* name;
+        int characters;
+    } lists[] = {{"function_combobox", 50}, {"variable_combobox", 30}};
+    for (const auto& list : lists) {
+        const QComboBox* box = w.list(list.name);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.rect = box->rect();
+        const int text_width =
+            box->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+                .width();
+        const int average = QFontMetrics(box->font()).averageCharWidth();
+        QVERIFY2(text_width >= list.characters * average &&
+                     text_width < (list.characters + 1) * average,
+                 qPrintable(QStringLiteral("%1: %2 px for %3 characters of %4 px, list %5 px")
+                                .arg(QLatin1String(list.name))
+                                .arg(text_width)
+                                .arg(list.characters)
+                                .arg(average)
+                                .arg(box->width())));
+    }
+    const QWidget* row = w.root().findChild<QWidget*>(QStringLiteral("combobox_frame"));
+    const QRect room = w.root().screen()->availableGeometry();
+    if (row->sizeHint().width() + 40 <= room.width()) {
+        QVERIFY2(w.root().width() >= row->sizeHint().width(),
+                 qPrintable(QStringLiteral("window %1 px, row %2 px")
+                                .arg(w.root().width())
+                                .arg(row->sizeHint().width())));
+    }
+    window.reset();
+    QApplication::setFont(toolkit_font);
+}
 
 void DefinitionsTest::editing_creates_the_default_file() {
     Window& w = open();

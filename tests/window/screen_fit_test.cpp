@@ -55,8 +55,10 @@ void ScreenFitTest::window_fits_its_screen() {
     const QSize size = w.root().size();
     auto* area = w.root().findChild<QScrollArea*>();
     QVERIFY(area != nullptr);
-    if (room.width() >= 720 && room.height() >= 580) {
-        QCOMPARE(size, QSize(680, 530));
+    // 680 wide, or as wide as the rows where the lists' characters take more.
+    const int wanted_width = std::max(680, area->widget()->sizeHint().width());
+    if (room.width() >= wanted_width + 40 && room.height() >= 580) {
+        QCOMPARE(size, QSize(wanted_width, 530));
         QVERIFY(!area->horizontalScrollBar()->isVisible());
         QVERIFY(!area->verticalScrollBar()->isVisible());
         return;
@@ -68,7 +70,7 @@ void ScreenFitTest::window_fits_its_screen() {
                             .arg(size.height())
                             .arg(room.width())
                             .arg(room.height())));
-    QCOMPARE(size.width(), std::min(680, size.width()));
+    QVERIFY(size.width() <= wanted_width);
 
     // Every control can be reached: given the focus, as Tab gives it, it comes into view
     // (whole, where it is no larger than the view); every other part of the window (labels)

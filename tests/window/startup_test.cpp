@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "main_window.h"
 #include "window_harness.h"
 
@@ -28,7 +30,10 @@ private slots:
 void StartupTest::bare_folder_gives_the_first_window() {
     Window& w = open();
     QCOMPARE(w.root().windowTitle(), QStringLiteral("Norvique v1.0beta du 05/10/2024"));
-    QCOMPARE(w.root().size(), QSize(680, 530));
+    // 680 wide, or as wide as the rows where the lists' characters take more.
+    const int rows_width =
+        w.root().findChild<QWidget*>(QStringLiteral("contents"))->sizeHint().width();
+    QCOMPARE(w.root().size(), QSize(std::max(680, rows_width), 530));
 
     for (const char* name : {"two_decimals_radio", "thousand_separator_radio",
                              "topmost_checkbutton", "log_checkbutton"}) {
