@@ -177,24 +177,40 @@ QString WindowDesktop::keep_above_refusal() {
 
 namespace {
 
-// Calls `then` once, when the user comes back to the window: at its next activation, after
-// it has lost the activation if it holds it now. (Qt drops a deleted filter by itself.)
-class AtNextActivation : public QObject {
+// Calls `then` once, when the user comes back to the window: a click or a key in it, or its
+// activation after it has lost it (if it holds it now: the window manager may leave it
+// active while the user works in the other program). Qt drops a deleted filter by itself.
+class WhenUserReturns : public QObject {
 public:
-    AtNextActivation(QWidget& window, std::function<void()> then)
+    WhenUserReturns(QWidget& window, std::function<void()> then)
         : window_(window), then_(std::move(then)), left_(!window.isActiveWindow()) {
-        window_.installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != &window_ || !then_) {
+        if (!then_) {
             return false;
         }
-        if (event->type() == QEvent::WindowDeactivate) {
-            left_ = true;
-        } else if (event->type() == QEvent::WindowActivate && left_) {
-            std::exchange(then_, nullptr)(); // once
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != &window_) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::WindowDeactivate:
+            left_ = left_ || watched == &window_;
+            break;
+        case QEvent::WindowActivate:
+            if (left_ && watched == &window_) {
+                std::exchange(then_, nullptr)();
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            std::exchange(then_, nullptr)();
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -208,7 +224,7 @@ private:
 } // namespace
 
 void WindowDesktop::set_keep_above_when_activated() {
-    on_activation_ = std::make_unique<AtNextActivation>(window_, [this] { set_keep_above(true); });
+    on_activation_ = std::make_unique<WhenUserReturns>(window_, [this] { set_keep_above(true); });
 }
 
 void WindowDesktop::set_keep_above(bool on) {

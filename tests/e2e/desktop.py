@@ -557,8 +557,16 @@ class Program:
         return wait_until(lookup, "the program's window to be mapped")
 
     def activate_window(self):
-        self.desktop.run_tool(["xdotool", "windowactivate", "--sync", self.window_id()],
-                              check=False)
+        """Brings the window to the front with the keyboard focus, as a click on it would,
+        and waits until the window manager says it is the active one."""
+        window = self.window_id()
+
+        def active():
+            self.desktop.run_tool(["xdotool", "windowactivate", "--sync", window], check=False)
+            shown = self.desktop.run_tool(["xdotool", "getactivewindow"], check=False).strip()
+            return shown == window
+
+        wait_until(active, "the program's window to be the active one")
 
     def wm_state(self):
         return self.desktop.run_tool(["xprop", "-id", self.window_id(), "_NET_WM_STATE"])

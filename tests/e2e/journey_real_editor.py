@@ -52,7 +52,13 @@ def journey(session):
     wait_until(lambda: editor_window(program) is None, "mousepad to close")
     wait_until(lambda: program.list_entries(variables) == ["TxTVA_TN", "TxTVA_TR", "Nouvelle"],
                "the variable list to offer the new name")
-    wait_until(lambda: "_NET_WM_STATE_ABOVE" in program.wm_state(), "the window to be above")
+    # Back in the window, it is above the others again: at once after an editor that ran
+    # as long as the user edited, or when the user comes back to it (a click) after one that
+    # handed the file to a mousepad already open and returned at once.
+    program.activate_window()
+    program.click(program.field())
+    wait_until(lambda: "_NET_WM_STATE_ABOVE" in program.wm_state(),
+               f"the window to be above (the label reads {program.result_text()!r})")
     assert program.quit() == 0
 
 

@@ -142,6 +142,12 @@ void EditorWaitTest::an_editor_that_returns_at_once_leaves_the_window_behind_it(
     QCoreApplication::sendEvent(&w.root(), &activate);
     QVERIFY2(above(), "the window did not go above the others when the user came back");
 
+    // Or a click in the window, where the window manager left it active meanwhile.
+    w.button("edit_button")->click();
+    QVERIFY(!above());
+    QTest::mouseClick(w.field()->viewport(), Qt::LeftButton);
+    QVERIFY2(above(), "the window did not go above the others when the user clicked in it");
+
     // The user unchecks the option meanwhile: coming back does not put it on again.
     w.button("edit_button")->click();
     w.box("topmost_checkbutton")->click();
