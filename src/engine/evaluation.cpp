@@ -528,8 +528,9 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded) {
 
 namespace {
 
-// Formulas longer than this go the general way: the plain one is for the everyday sizes.
-constexpr std::size_t kMaxPlainFormulaBytes = 4096;
+// Any formula that the general way takes may go the plain way: it keeps no more than the
+// values and operators of the nesting, whatever the formula's length.
+constexpr std::size_t kMaxPlainFormulaBytes = kMaxFormulaBytes;
 
 } // namespace
 
