@@ -393,11 +393,14 @@ std::string described(const EvaluationOutcome& outcome) {
     return text;
 }
 
+// The work of a term "+2^3999990": its power, and a pass over it for the sum.
+constexpr std::uint64_t kBigTermWork = 4'000'000 + 4'000'000 / kLinearWorkShare;
+
 // Resolved definitions kept from one evaluation to the next end every formula as resolving
 // anew does, the work the resolving took from the budget included.
 TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
-    // Sums of `terms` integers of four million bits, times zero: each term takes some 8
-    // million bits of what an evaluation may produce, and the value is 0.
+    // Sums of `terms` integers of four million bits, times zero: each term takes the work
+    // of a power of four million bits, and its sum a pass over them; the value is 0.
     const auto big_sum = [](int terms) {
         std::string text = "(2^3999990";
         for (int i = 1; i < terms; ++i) {
@@ -405,7 +408,7 @@ TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
         }
         return text + ")*0";
     };
-    const int budget_terms = static_cast<int>(WorkBudget{}.integer_bits / 8'000'000);
+    const int budget_terms = static_cast<int>(WorkBudget{}.integer_bits / kBigTermWork);
     const int most = budget_terms * 3 / 4; // resolving takes that much
     const int rest = budget_terms / 2 + 1; // fits alone, not after resolving
     const int little = budget_terms / 8;   // fits after resolving
@@ -480,7 +483,7 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
         }
         return text + ")*0";
     };
-    const int budget_terms = static_cast<int>(WorkBudget{}.integer_bits / 8'000'000);
+    const int budget_terms = static_cast<int>(WorkBudget{}.integer_bits / kBigTermWork);
     std::vector<std::string> formulas = {
         "1+2",
         "1,5+2",
