@@ -555,9 +555,10 @@ PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
     bool ran_out = false;
     try {
         // The field is read as the evaluator would read the text that the general way's
-        // rewrites make of it: commas as points (replace_decimal_commas), "^" as "**"
-        // (power_operator_edits), "\" as "%" (backslash_edits). No other rewrite finds
-        // anything to do in a field of plain arithmetic, and any other byte stops it.
+        // rewrites make of it: commas as points (replace_decimal_commas), percentages of
+        // numbers as their values (percentage_edits), "^" as "**" (power_operator_edits),
+        // "\" as "%" (backslash_edits). No other rewrite finds anything to do in a field
+        // of plain arithmetic, and any other byte stops it.
         attempt.value = evaluate_plain_field(field_text, budget, &ran_out);
     } catch (const std::exception&) {
         return attempt; // the general way tells what went wrong

@@ -337,8 +337,11 @@ struct ComputingSink {
     Status status = Status::ok;
 
     [[gnu::always_inline]] bool operand(const Token& token) {
+        if (token.percent) [[unlikely]] {
+            return percentage(token);
+        }
         if (token.kind == TokenKind::integer) {
-            // As put_operand and run() read it.
+            // As RunningSink reads it.
             if (token.digit_count != 0 && token.digit_count <= 18) {
                 values.emplace_back(std::in_place_index<0>,
                                     static_cast<arithmetic::machine::Word>(token.digits));
@@ -354,6 +357,28 @@ struct ComputingSink {
             return false;
         }
         values.emplace_back(std::in_place_index<2>, real);
+        return true;
+    }
+    // The rewrite of percentages puts the canonical text of the number's nearest double
+    // divided by 100 in its place, which the evaluator reads back as that same double. Only
+    // a text of digits and a point is taken here: the one of an exponent ("1e-05") holds a
+    // letter, which a variable's name could match. Between 1e-3 and 1e15 the canonical text
+    // has no exponent.
+    bool percentage(const Token& token) {
+        double number = 0;
+        if (token.kind == TokenKind::integer) {
+            if (token.digit_count == 0 || token.digit_count > 19) { // 10^19 - 1 < 2^64
+                return false;
+            }
+            number = static_cast<double>(token.digits); // to nearest, as from_chars reads
+        } else if (!read_short_real(token, number)) {
+            return false;
+        }
+        const double value = number / 100.0;
+        if (value != 0 && !(value >= 1e-3 && value < 1e15)) {
+            return false;
+        }
+        values.emplace_back(std::in_place_index<2>, value);
         return true;
     }
     [[gnu::always_inline]] bool operation(Code code) {
@@ -484,9 +509,12 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
 
 std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget,
                                            bool* ran_out) {
-    // The evaluator's text of the field would be as long again at most ("^" as "**").
-    if (field_text.size() > std::numeric_limits<std::uint32_t>::max() / 2 ||
-        2 * field_text.size() > budget.evaluated_bytes) {
+    // The evaluator's text of the field would be as long again at most ("^" as "**"), or
+    // twelve times as long with percentages (two bytes such as "7%" may become the 24 of a
+    // double's canonical text).
+    const std::size_t growth = field_text.find('%') == std::string_view::npos ? 2 : 12;
+    if (field_text.size() > std::numeric_limits<std::uint32_t>::max() / growth ||
+        growth * field_text.size() > budget.evaluated_bytes) {
         return std::nullopt;
     }
     thread_local Scratch scratch;

@@ -46,12 +46,16 @@ struct Token {
     std::uint32_t digit_count = 0;
     std::uint32_t decimals = 0;
     bool exponent = false;
+    // A plain field only: the number is a percentage, its "%" the token's last byte.
+    bool percent = false;
 };
 
 // How the text spells the operators. The evaluator's own texts are made by the rewrites:
 // "." for the decimal point, "**" for a power, "%" for a remainder. A field of plain
 // arithmetic, read without those rewrites, spells them as typed: "," as well as ".",
-// "^" as well as "**", "\" for a remainder; there "%", letters, line breaks and every
+// "^" as well as "**", "\" for a remainder, and "%" right after a number that starts with
+// a digit for a percentage of it, as the rewrite of percentages reads it; there any other
+// "%" (one followed by a digit or by another "%" included), letters, line breaks and every
 // blank but " " are no tokens at all (bad_character), and a number takes no exponent,
 // since the rewrites would have given such a field another meaning.
 enum class Spelling : bool { evaluator, plain_field };
@@ -318,6 +322,16 @@ inline Token read_number(std::string_view text, std::size_t& pos) {
             i = j;
             real = true;
             token.exponent = true;
+        }
+    }
+    if constexpr (spelling == Spelling::plain_field) {
+        if (i < n && s[i] == '%') {
+            if (!is_digit(s[begin]) || (i + 1 < n && (is_digit(s[i + 1]) || s[i + 1] == '%'))) {
+                pos = i + 1;
+                return {TokenKind::bad_character, i, i + 1};
+            }
+            token.percent = true;
+            ++i;
         }
     }
     pos = i;

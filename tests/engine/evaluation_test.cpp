@@ -535,6 +535,43 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
         "1E5",
         "20%",
         "7 % 2",
+        // Percentages: as the rewrite of percentages reads them, or left to it.
+        "200*15%",
+        "100*(1+20%)",
+        "1,1%",
+        "0,7%",
+        "0,001%",
+        "0,05%",
+        "0%",
+        "00%",
+        "05%",
+        "12.%",
+        "12,%",
+        ",5%",
+        ".5%",
+        "5%%",
+        "5%%3",
+        "7%2",
+        "1%5",
+        "5%^2",
+        "2^5%",
+        "5%\\3",
+        "-5%",
+        "--5%*2",
+        "5%(2)",
+        "5%,5",
+        "20% 5",
+        "5 %",
+        "(2+3)%",
+        "%5",
+        "%",
+        "99999999999999999%",
+        "9999999999999999999%",
+        "99999999999999999999%",
+        "1234567890123456,5%",
+        "123456789012345678901%",
+        "10^20%",
+        "2^3999990%",
         "x+1",
         "TxTVA_TN",
         "Calcul_TTC[1;2]",
@@ -575,9 +612,9 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
     };
     std::mt19937_64 random(20261221);
     const std::vector<std::string> pieces = {
-        "0", "7", "12", "05",   "1,5",  "0,25", ",5", "3.", "1,2", "999999999999",
-        "+", "-", "-",  "*",    "/",    "^",    "\\", "**", " ",   "(",
-        ")", "(", ")",  "2^64", "10^20"};
+        "0", "7", "12", "05",   "1,5",   "0,25", ",5",  "3.",   "1,2", "999999999999",
+        "+", "-", "-",  "*",    "/",     "^",    "\\",  "**",   " ",   "(",
+        ")", "(", ")",  "2^64", "10^20", "%",    "15%", "0,5%", "7%"};
     std::vector<std::string> random_formulas;
     for (int i = 0; i < 20000; ++i) {
         std::string formula;
@@ -636,7 +673,8 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
                     ASSERT_TRUE(general.value.has_value());
                     ASSERT_EQ(*plain, *general.value) << to_canonical_text(*general.value);
                 } else if (!from_table && group.leave_plain && formula.front() != ' ' &&
-                           formula.back() != ' ' && !holds_long_number(formula)) {
+                           formula.back() != ' ' && !holds_long_number(formula) &&
+                           formula.find('%') == std::string::npos) {
                     ASSERT_NE(general.kind, OutcomeKind::result)
                         << to_canonical_text(*general.value);
                 }
@@ -651,6 +689,12 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
     }
     EXPECT_GT(taken, 2000); // the plain way was tried, and taken, often enough to tell
     EXPECT_GE(handed_on, 8);
+    // The everyday percentages go the plain way.
+    const LoadedDefinitions none{Definitions{}};
+    const ResolvedDefinitions resolved(none);
+    for (const char* formula : {"200*15%", "100*(1+20%)", "1,5%*2", "12.%", "50%-20%", "3^50%"}) {
+        EXPECT_TRUE(evaluate_plain_arithmetic(formula, resolved).has_value()) << formula;
+    }
 }
 
 } // namespace
