@@ -334,11 +334,17 @@ struct ComputingSink {
     std::string_view text;
     std::vector<Value>& values;
     WorkBudget& budget;
+    const PlainNames* names = nullptr;
     Status status = Status::ok;
+    PlainFieldCounts counts{};
 
     [[gnu::always_inline]] bool operand(const Token& token) {
         if (token.percent) [[unlikely]] {
+            ++counts.percentages;
             return percentage(token);
+        }
+        if (token.kind == TokenKind::word) {
+            return word(token);
         }
         if (token.kind == TokenKind::integer) {
             // As RunningSink reads it.
@@ -357,6 +363,25 @@ struct ComputingSink {
             return false;
         }
         values.emplace_back(std::in_place_index<2>, real);
+        return true;
+    }
+    bool word(const Token& token) {
+        if (names == nullptr) {
+            return false;
+        }
+        const std::optional<PlainOperand> value =
+            (*names)(text.substr(token.begin, token.end - token.begin));
+        if (!value) {
+            return false;
+        }
+        ++counts.words;
+        const std::size_t length = token.end - token.begin;
+        counts.word_runs += length * (length + 1) / 2;
+        if (value->is_integer) {
+            values.emplace_back(std::in_place_index<0>, value->integer);
+        } else {
+            values.emplace_back(std::in_place_index<2>, value->real);
+        }
         return true;
     }
     // The rewrite of percentages puts the canonical text of the number's nearest double
@@ -508,7 +533,8 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
 }
 
 std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget,
-                                           bool* ran_out) {
+                                           bool* ran_out, const PlainNames* names,
+                                           PlainFieldCounts* counts) {
     // The evaluator's text of the field would be as long again at most ("^" as "**"), or
     // twelve times as long with percentages (two bytes such as "7%" may become the 24 of a
     // double's canonical text).
@@ -519,7 +545,7 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
     }
     thread_local Scratch scratch;
     scratch.clear();
-    ComputingSink sink{field_text, scratch.values, budget};
+    ComputingSink sink{field_text, scratch.values, budget, names};
     if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
         scratch.clear();
         if (ran_out != nullptr) {
@@ -529,6 +555,9 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
     }
     Number result = arithmetic::to_number(std::move(scratch.values.back()));
     scratch.clear();
+    if (counts != nullptr) {
+        *counts = sink.counts;
+    }
     return result;
 }
 

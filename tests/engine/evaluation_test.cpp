@@ -697,5 +697,95 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
     }
 }
 
+// The plain way reads a field's words as the substitution of variables would replace
+// them, and gives the general way's result or nothing: names inside other names, before
+// or after them in the file, values it cannot put in as they are (negative, big, with an
+// exponent in their text), a name that is no ASCII word, and seeded random texts of
+// those names and plain arithmetic.
+TEST(PlainArithmetic, ReadsVariablesAsTheSubstitutionDoes) {
+    const Definitions words = definitions_of({{"A", "2"},
+                                              {"AB", "3"},
+                                              {"BA", "4"},
+                                              {"B", "5"},
+                                              {"R", "0.2"},
+                                              {"Taux", "20%"},
+                                              {"Neg", "-5"},
+                                              {"NegZero", "-0.0"},
+                                              {"Zero", "0.0"},
+                                              {"Big", "2^100"},
+                                              {"Word", "2^62"},
+                                              {"Small", "0.00001"},
+                                              {"Huge", "10.0^20"},
+                                              {"C_1", "7"},
+                                              {"Deux", "A"},
+                                              {"xA", "9"}},
+                                             {});
+    const Definitions not_words = definitions_of({{"A", "2"}, {"\xc3\xa9t\xc3\xa9", "3"}}, {});
+    const struct {
+        const char* what;
+        const Definitions& definitions;
+        std::vector<std::string> taken; // must go the plain way
+    } groups[] = {
+        {"words",
+         words,
+         {"A*2", "R*100", "100*(1+Taux)", "B+C_1", "C_1^2", "Zero*3", "Deux", "Word"}},
+        {"a name that is no word", not_words, {}},
+    };
+    const std::vector<std::string> table = {"A",       "AB",      "BA",
+                                            "B",       "R",       "Taux",
+                                            "Neg",     "2^Neg",   "Neg^2",
+                                            "-A",      "NegZero", "1/NegZero",
+                                            "Zero",    "Big",     "Small",
+                                            "Huge",    "C_1",     "Deux",
+                                            "xA",      "Q",       "A B",
+                                            "2A",      "A2",      "A%",
+                                            "A(2)",    "(A)",     "A^A^A",
+                                            "A\\B",    "R,5",     "Ax",
+                                            "A_",      "Word*2",  "Word+Word+Word",
+                                            "TxTVA_TN"};
+    const std::vector<std::string> pieces = {"A",   "AB", "BA", "B",  "R",   "Neg", "Big", "Small",
+                                             "C_1", "xA", "Q",  "1",  "0,5", "15%", "+",   "-",
+                                             "*",   "/",  "^",  "\\", "(",   ")",   " "};
+    std::mt19937_64 random(20261222);
+    std::vector<std::string> formulas = table;
+    for (int i = 0; i < 5000; ++i) {
+        std::string formula;
+        const auto count = 1 + random() % 8;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            formula += pieces[random() % pieces.size()];
+        }
+        formulas.push_back(formula);
+    }
+    int taken = 0;
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.what);
+        const LoadedDefinitions loaded{group.definitions};
+        const ResolvedDefinitions resolved(loaded);
+        const DefinitionsSource source(
+            [&resolved]() -> const ResolvedDefinitions& { return resolved; });
+        for (const std::string& formula : formulas) {
+            SCOPED_TRACE(formula);
+            const std::optional<Number> plain = evaluate_plain_arithmetic(formula, resolved);
+            if (plain) {
+                ++taken;
+                const EvaluationOutcome general =
+                    evaluate_formula(formula, loader_of(group.definitions));
+                ASSERT_EQ(general.kind, OutcomeKind::result) << general.message;
+                ASSERT_EQ(*plain, *general.value) << to_canonical_text(*general.value);
+            }
+        }
+        for (const std::string& formula : group.taken) {
+            EXPECT_TRUE(evaluate_plain_arithmetic(formula, resolved).has_value()) << formula;
+        }
+    }
+    EXPECT_GT(taken, 200);
+    // Where a name lies inside a later one, or a value is negative, it goes the general way.
+    const LoadedDefinitions loaded{words};
+    const ResolvedDefinitions resolved(loaded);
+    for (const char* formula : {"AB", "BA", "xA", "Neg", "NegZero", "Big", "Small", "Huge", "A%"}) {
+        EXPECT_FALSE(evaluate_plain_arithmetic(formula, resolved).has_value()) << formula;
+    }
+}
+
 } // namespace
 } // namespace norvique
