@@ -156,10 +156,11 @@ EvaluationOutcome evaluate_formula(const FormulaReading& reading,
 bool is_plain_arithmetic_byte(char c);
 
 // The shorter way of evaluate_formula for the everyday formula, made of bytes of plain
-// arithmetic only, with no blank at either end: such a formula needs no trimming, no
-// percentage, no variable (when leave_plain_arithmetic()) and no call, so it is computed
-// at once, read as the evaluator reads the text that the rewrites would make of it (","
-// to ".", "^" to "**", "\" to "%"; evaluate_plain_field). Gives the value only when
+// arithmetic and percentages of numbers ("15%") only, with no blank at either end: such a
+// formula needs no trimming, no variable (when leave_plain_arithmetic()) and no call, so
+// it is computed at once, read as the evaluator reads the text that the rewrites would
+// make of it ("," to ".", a percentage to its value, "^" to "**", "\" to "%";
+// evaluate_plain_field). Gives the value only when
 // evaluate_formula with these definitions would give that same value as its result;
 // nothing for any other formula or outcome, whose evaluation must then go the general
 // way.

@@ -21,11 +21,7 @@ using tokens::TokenKind;
 
 // One step of the compiled formula, in postfix order.
 enum class Code : std::uint8_t {
-    small_integer, // read while tokenizing: at most 18 digits
-    short_real,    // read while tokenizing: see read_short_real
-    integer,       // read when reached: may overflow or cost budget
-    real,
-    word,
+    operand,
     add,
     subtract,
     multiply,
@@ -36,28 +32,14 @@ enum class Code : std::uint8_t {
     open, // only on the operator stack
 };
 
-struct Item {
-    std::uint32_t begin;
-    std::uint32_t length;
-    Code code;
-    union {
-        arithmetic::machine::Word integer;
-        double real;
-    } value;
-};
-
-Item arithmetic_step(Code code) {
-    return {0, 0, code, {0}};
-}
-
 int precedence(Code code) {
     static constexpr int kPrecedence[] = {
-        0, 0, 0, 0, 0, // operands
-        1, 1,          // add, subtract
-        2, 2, 2,       // multiply, divide, remainder
-        4,             // power
-        3,             // negate
-        0,             // open
+        0,       // operand
+        1, 1,    // add, subtract
+        2, 2, 2, // multiply, divide, remainder
+        4,       // power
+        3,       // negate
+        0,       // open
     };
     static_assert(sizeof kPrecedence / sizeof kPrecedence[0] == static_cast<int>(Code::open) + 1);
     return kPrecedence[static_cast<int>(code)];
@@ -97,47 +79,17 @@ bool read_short_real(const Token& token, double& out) {
     return true;
 }
 
-// An operand as a program step; the everyday numbers already read. The step is filled in
-// its place, field by field: a step built aside and copied in would be read back in wider
-// moves than it was written in, which stalls the processor at every operand.
-[[gnu::always_inline]] inline void put_operand(std::vector<Item>& program, const Token& token) {
-    Item& item = program.emplace_back();
-    item.begin = static_cast<std::uint32_t>(token.begin);
-    item.length = static_cast<std::uint32_t>(token.end - token.begin);
-    item.code = Code::word;
-    switch (token.kind) {
-    case TokenKind::integer:
-        // 18 digits keep below 10^18 < 2^63, as arithmetic::parse_integer's small path.
-        if (token.digit_count != 0 && token.digit_count <= 18) {
-            item.code = Code::small_integer;
-            item.value.integer = static_cast<arithmetic::machine::Word>(token.digits);
-        } else {
-            item.code = Code::integer;
-        }
-        break;
-    case TokenKind::real:
-        item.code = read_short_real(token, item.value.real) ? Code::short_real : Code::real;
-        break;
-    default:
-        break;
-    }
-}
-
-// Buffers kept between evaluations of a thread so that short formulas allocate nothing;
-// what a huge formula made them grow is given back afterwards.
+// Buffers kept between evaluations of a thread so that formulas allocate nothing; what a
+// deeply nested one made them grow beyond a megabyte or two is given back afterwards.
+// Only nesting makes them grow: a long sum needs two values and one operator at a time.
 struct Scratch {
-    std::vector<Item> program;
     std::vector<Code> operators;
     std::vector<Value> values;
 
     void clear() {
-        constexpr std::size_t kKeptCapacity = 4096;
-        program.clear();
+        constexpr std::size_t kKeptCapacity = std::size_t{1} << 16;
         operators.clear();
         values.clear();
-        if (program.capacity() > kKeptCapacity) {
-            std::vector<Item>().swap(program);
-        }
         if (operators.capacity() > kKeptCapacity) {
             std::vector<Code>().swap(operators);
         }
@@ -166,19 +118,10 @@ template <class Sink>
     return true;
 }
 
-// Where the compiling puts the steps, in postfix order: into the program, which run()
-// then computes.
-struct ProgramSink {
-    std::vector<Item>& program;
-
-    [[gnu::always_inline]] bool operand(const Token& token) {
-        put_operand(program, token);
-        return true;
-    }
-    [[gnu::always_inline]] bool operation(Code code) {
-        program.push_back(arithmetic_step(code));
-        return true;
-    }
+// Takes the steps and does nothing with them: the compiling alone then checks the text.
+struct CheckingSink {
+    [[gnu::always_inline]] bool operand(const Token&) { return true; }
+    [[gnu::always_inline]] bool operation(Code) { return true; }
     FormulaError failure() const { return messages::empty_formula(); } // never asked
 };
 
@@ -391,11 +334,20 @@ struct ComputingSink {
     std::string_view text;
     std::vector<Value>& values;
     WorkBudget& budget;
+    const PlainNames* names = nullptr;
     Status status = Status::ok;
+    PlainFieldCounts counts{};
 
     [[gnu::always_inline]] bool operand(const Token& token) {
+        if (token.percent) [[unlikely]] {
+            ++counts.percentages;
+            return percentage(token);
+        }
+        if (token.kind == TokenKind::word) {
+            return word(token);
+        }
         if (token.kind == TokenKind::integer) {
-            // As put_operand and run() read it.
+            // As RunningSink reads it.
             if (token.digit_count != 0 && token.digit_count <= 18) {
                 values.emplace_back(std::in_place_index<0>,
                                     static_cast<arithmetic::machine::Word>(token.digits));
@@ -411,6 +363,47 @@ struct ComputingSink {
             return false;
         }
         values.emplace_back(std::in_place_index<2>, real);
+        return true;
+    }
+    bool word(const Token& token) {
+        if (names == nullptr) {
+            return false;
+        }
+        const std::optional<PlainOperand> value =
+            (*names)(text.substr(token.begin, token.end - token.begin));
+        if (!value) {
+            return false;
+        }
+        ++counts.words;
+        const std::size_t length = token.end - token.begin;
+        counts.word_runs += length * (length + 1) / 2;
+        if (value->is_integer) {
+            values.emplace_back(std::in_place_index<0>, value->integer);
+        } else {
+            values.emplace_back(std::in_place_index<2>, value->real);
+        }
+        return true;
+    }
+    // The rewrite of percentages puts the canonical text of the number's nearest double
+    // divided by 100 in its place, which the evaluator reads back as that same double. Only
+    // a text of digits and a point is taken here: the one of an exponent ("1e-05") holds a
+    // letter, which a variable's name could match. Between 1e-3 and 1e15 the canonical text
+    // has no exponent.
+    bool percentage(const Token& token) {
+        double number = 0;
+        if (token.kind == TokenKind::integer) {
+            if (token.digit_count == 0 || token.digit_count > 19) { // 10^19 - 1 < 2^64
+                return false;
+            }
+            number = static_cast<double>(token.digits); // to nearest, as from_chars reads
+        } else if (!read_short_real(token, number)) {
+            return false;
+        }
+        const double value = number / 100.0;
+        if (value != 0 && !(value >= 1e-3 && value < 1e15)) {
+            return false;
+        }
+        values.emplace_back(std::in_place_index<2>, value);
         return true;
     }
     [[gnu::always_inline]] bool operation(Code code) {
@@ -434,60 +427,73 @@ struct ComputingSink {
     }
 };
 
-// Runs the postfix program on a value stack: operands before their operator, the left
-// one first, so the first failure met is the one a left-to-right reading meets.
-[[gnu::always_inline]] inline Expected<Number, FormulaError>
-run(std::string_view text, Scratch& scratch, WorkBudget& budget) {
-    std::vector<Value>& values = scratch.values;
-    for (const Item& item : scratch.program) {
-        switch (item.code) {
-        case Code::small_integer:
-            values.emplace_back(std::in_place_index<0>, item.value.integer);
-            break;
-        case Code::short_real:
-            values.emplace_back(std::in_place_index<2>, item.value.real);
-            break;
-        case Code::integer: {
+// Computes each step as the compiling puts it, in postfix order: operands before their
+// operator, the left one first, so the first failure met is the one a left-to-right
+// reading meets. Run on a text the compiling has already checked whole, so that a fault
+// of the text is always told before a failure of a computation; no program is kept, and
+// a long sum needs no more memory than a short one.
+struct RunningSink {
+    std::string_view text;
+    std::vector<Value>& values;
+    WorkBudget& budget;
+    std::optional<FormulaError> error = std::nullopt;
+
+    [[gnu::always_inline]] bool operand(const Token& token) {
+        switch (token.kind) {
+        case TokenKind::integer: {
+            // 18 digits keep below 10^18 < 2^63, as arithmetic::parse_integer's small path.
+            if (token.digit_count != 0 && token.digit_count <= 18) {
+                values.emplace_back(std::in_place_index<0>,
+                                    static_cast<arithmetic::machine::Word>(token.digits));
+                return true;
+            }
             values.emplace_back();
-            const Status s = arithmetic::parse_integer(text.substr(item.begin, item.length),
-                                                       values.back(), budget);
+            const Status s = arithmetic::parse_integer(
+                text.substr(token.begin, token.end - token.begin), values.back(), budget);
             if (s != Status::ok) {
-                return messages::computation_failure(s);
+                error = messages::computation_failure(s);
+                return false;
             }
-            break;
+            return true;
         }
-        case Code::real: {
-            const std::string_view number = text.substr(item.begin, item.length);
+        case TokenKind::real: {
             double real = 0;
-            if (!arithmetic::parse_real(number, real)) {
-                return messages::malformed_number(number);
+            if (!read_short_real(token, real)) {
+                const std::string_view number = text.substr(token.begin, token.end - token.begin);
+                if (!arithmetic::parse_real(number, real)) {
+                    error = messages::malformed_number(number);
+                    return false;
+                }
             }
-            values.emplace_back(real);
-            break;
+            values.emplace_back(std::in_place_index<2>, real);
+            return true;
         }
-        case Code::word:
-            return messages::unknown_name(text, item.begin, item.length);
-        case Code::negate:
-            arithmetic::negate(values.back());
-            break;
-        default: {
-            Value& b = values.back();
-            Value& a = values[values.size() - 2];
-            if (apply_small(item.code, a, b)) {
-                values.pop_back();
-                break;
-            }
-            const Status s = apply_binary(item.code, a, b, budget);
-            values.pop_back();
-            if (s != Status::ok) {
-                return messages::computation_failure(s);
-            }
-            break;
-        }
+        default:
+            error = messages::unknown_name(text, token.begin, token.end - token.begin);
+            return false;
         }
     }
-    return arithmetic::to_number(std::move(values.back()));
-}
+    [[gnu::always_inline]] bool operation(Code code) {
+        if (code == Code::negate) {
+            arithmetic::negate(values.back());
+            return true;
+        }
+        Value& b = values.back();
+        Value& a = values[values.size() - 2];
+        if (apply_small(code, a, b)) {
+            values.pop_back();
+            return true;
+        }
+        const Status s = apply_binary(code, a, b, budget);
+        values.pop_back();
+        if (s != Status::ok) {
+            error = messages::computation_failure(s);
+            return false;
+        }
+        return true;
+    }
+    FormulaError failure() const { return *error; }
+};
 
 } // namespace
 
@@ -496,8 +502,8 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text) {
     return evaluate_arithmetic(text, budget);
 }
 
-// compile and run are inlined here whatever their size: the compiler's own choice changes
-// with small edits of either and costs a few percent when it keeps one apart.
+// compile is inlined here whatever its size: the compiler's own choice changes with small
+// edits and costs a few percent when it keeps it apart.
 Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBudget& budget) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         return messages::text_too_long();
@@ -508,27 +514,38 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
     budget.evaluated_bytes -= text.size();
     thread_local Scratch scratch;
     scratch.clear();
-    ProgramSink sink{scratch.program};
-    std::optional<FormulaError> error = compile<tokens::Spelling::evaluator>(text, scratch, sink);
-    if (error) {
+    CheckingSink check;
+    if (std::optional<FormulaError> error =
+            compile<tokens::Spelling::evaluator>(text, scratch, check)) {
         scratch.clear();
         return std::move(*error);
     }
-    Expected<Number, FormulaError> result = run(text, scratch, budget);
+    scratch.clear();
+    RunningSink sink{text, scratch.values, budget};
+    if (std::optional<FormulaError> error =
+            compile<tokens::Spelling::evaluator>(text, scratch, sink)) {
+        scratch.clear();
+        return std::move(*error);
+    }
+    Expected<Number, FormulaError> result = arithmetic::to_number(std::move(scratch.values.back()));
     scratch.clear();
     return result;
 }
 
 std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget,
-                                           bool* ran_out) {
-    // The evaluator's text of the field would be as long again at most ("^" as "**").
-    if (field_text.size() > std::numeric_limits<std::uint32_t>::max() / 2 ||
-        2 * field_text.size() > budget.evaluated_bytes) {
+                                           bool* ran_out, const PlainNames* names,
+                                           PlainFieldCounts* counts) {
+    // The evaluator's text of the field would be as long again at most ("^" as "**"), or
+    // twelve times as long with percentages (two bytes such as "7%" may become the 24 of a
+    // double's canonical text).
+    const std::size_t growth = field_text.find('%') == std::string_view::npos ? 2 : 12;
+    if (field_text.size() > std::numeric_limits<std::uint32_t>::max() / growth ||
+        growth * field_text.size() > budget.evaluated_bytes) {
         return std::nullopt;
     }
     thread_local Scratch scratch;
     scratch.clear();
-    ComputingSink sink{field_text, scratch.values, budget};
+    ComputingSink sink{field_text, scratch.values, budget, names};
     if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
         scratch.clear();
         if (ran_out != nullptr) {
@@ -538,6 +555,9 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
     }
     Number result = arithmetic::to_number(std::move(scratch.values.back()));
     scratch.clear();
+    if (counts != nullptr) {
+        *counts = sink.counts;
+    }
     return result;
 }
 

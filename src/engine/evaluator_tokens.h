@@ -46,14 +46,19 @@ struct Token {
     std::uint32_t digit_count = 0;
     std::uint32_t decimals = 0;
     bool exponent = false;
+    // A plain field only: the number is a percentage, its "%" the token's last byte.
+    bool percent = false;
 };
 
 // How the text spells the operators. The evaluator's own texts are made by the rewrites:
 // "." for the decimal point, "**" for a power, "%" for a remainder. A field of plain
 // arithmetic, read without those rewrites, spells them as typed: "," as well as ".",
-// "^" as well as "**", "\" for a remainder; there "%", letters, line breaks and every
-// blank but " " are no tokens at all (bad_character), and a number takes no exponent,
-// since the rewrites would have given such a field another meaning.
+// "^" as well as "**", "\" for a remainder, and "%" right after a number that starts with
+// a digit for a percentage of it, as the rewrite of percentages reads it; there any other
+// "%" (one followed by a digit or by another "%" included), letters beyond ASCII, line
+// breaks and every blank but " " are no tokens at all (bad_character), and a number takes
+// no exponent, since the rewrites would have given such a field another meaning. Its words
+// are of ASCII letters, digits and "_" only, each a name that the caller may know.
 enum class Spelling : bool { evaluator, plain_field };
 
 // Reads the token at `pos` (after blanks) and moves `pos` past it. Decides every case.
@@ -193,7 +198,9 @@ constexpr CharClass classify_in_plain_field(char c) {
     case ')':
         return classify(c);
     default:
-        return is_digit(c) ? CharClass::digit : CharClass::other;
+        return is_digit(c)              ? CharClass::digit
+               : is_ascii_word_start(c) ? CharClass::word_start
+                                        : CharClass::other;
     }
 }
 
@@ -320,6 +327,16 @@ inline Token read_number(std::string_view text, std::size_t& pos) {
             token.exponent = true;
         }
     }
+    if constexpr (spelling == Spelling::plain_field) {
+        if (i < n && s[i] == '%') {
+            if (!is_digit(s[begin]) || (i + 1 < n && (is_digit(s[i + 1]) || s[i + 1] == '%'))) {
+                pos = i + 1;
+                return {TokenKind::bad_character, i, i + 1};
+            }
+            token.percent = true;
+            ++i;
+        }
+    }
     pos = i;
     token.end = i;
     if (real) {
@@ -373,6 +390,10 @@ inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_
             ++i;
         }
         if (i < n && detail::is_non_ascii(s[i])) {
+            if constexpr (spelling == Spelling::plain_field) {
+                pos = i + 1;
+                return {TokenKind::bad_character, i, i + 1};
+            }
             i = word_end(text, i);
         }
         pos = i;

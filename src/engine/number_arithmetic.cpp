@@ -67,6 +67,35 @@ void spend(WorkBudget& budget, std::uint64_t bits) {
     }
 }
 
+// An operation whose work is not its result's size is paid by its work, in the same
+// units, once its result exceeds a word.
+Status afford(const WorkBudget& budget, std::uint64_t predicted_bits, std::uint64_t work) {
+    return predicted_bits > 64 && work > budget.integer_bits ? Status::budget_exhausted
+                                                             : Status::ok;
+}
+
+void spend(WorkBudget& budget, std::uint64_t result_bits, std::uint64_t work) {
+    if (result_bits > 64) {
+        budget.integer_bits -= std::min(work, budget.integer_bits);
+    }
+}
+
+// The work of + - * on big integers, in the budget's units (a bit of a power's result,
+// which costs GMP a share of a product of two operands of half its size): a sum or a
+// difference reads its operands once, kLinearWorkShare bits to a unit; a product costs
+// that for each word of its smaller operand, until it is as costly as a power of its size
+// (the smaller operand of kLinearWorkShare words or more). A product's result never has
+// more bits than its operands, nor a sum's more than one more: only powers and the reading
+// of numbers make the integers held grow, and they are paid for by their size.
+std::uint64_t ring_work(RingOp op, std::uint64_t bits_a, std::uint64_t bits_b,
+                        std::uint64_t result_bits) {
+    const std::uint64_t smaller_words =
+        op == RingOp::multiply
+            ? std::clamp<std::uint64_t>((std::min(bits_a, bits_b) + 63) / 64, 1, kLinearWorkShare)
+            : 1;
+    return (result_bits * smaller_words + kLinearWorkShare - 1) / kLinearWorkShare;
+}
+
 // An operation whose result is small but whose work is not (a quotient, a remainder) is
 // paid before it starts, by the bits its work is worth.
 Status pay(WorkBudget& budget, std::uint64_t bits) {
@@ -290,7 +319,8 @@ Status big_integer_op(RingOp op, Value& a, Value& b, WorkBudget& budget) {
         }
         most_bits = bits_a + bits_b;
     }
-    if (const Status s = afford(budget, most_bits); s != Status::ok) {
+    if (const Status s = afford(budget, most_bits, ring_work(op, bits_a, bits_b, most_bits));
+        s != Status::ok) {
         return s;
     }
     const mpz_class x = to_mpz(std::move(a));
@@ -307,7 +337,8 @@ Status big_integer_op(RingOp op, Value& a, Value& b, WorkBudget& budget) {
         mpz_mul(result.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
         break;
     }
-    spend(budget, bit_length(result));
+    const std::uint64_t result_bits = bit_length(result);
+    spend(budget, result_bits, ring_work(op, bits_a, bits_b, result_bits));
     if (const Status s = check_integer_size(result); s != Status::ok) {
         return s;
     }

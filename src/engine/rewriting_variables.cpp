@@ -1,7 +1,10 @@
 #include "rewriting_variables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+
+#include "word_integer.h"
 
 namespace norvique {
 
@@ -55,11 +58,57 @@ const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& b
         budget.integer_bits -= entry.text_cost;
         entry.paid_in = evaluation_;
     }
-    if (entry.value) {
+    if (entry.value && entry.value_text.empty()) { // a canonical text is never empty
         entry.value_text = to_canonical_text(*entry.value);
-        entry.value.reset();
+        if (entry.text_cost > 0) {
+            entry.value.reset(); // a big integer is not kept twice; a small value stays
+        }
     }
     return &entry.value_text;
+}
+
+std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) const {
+    for (; names_checked_ < names_.size(); ++names_checked_) {
+        for (const char c : names_[names_checked_]) {
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_')) {
+                names_are_words_ = false;
+            }
+        }
+    }
+    if (!names_are_words_) {
+        return std::nullopt;
+    }
+    // Every name found inside the word: the word itself must be the first in table order.
+    std::optional<std::uint32_t> first;
+    std::optional<std::uint32_t> itself;
+    automaton().find_names(word, [&](std::uint32_t i) {
+        first = first ? std::min(*first, i) : i;
+        if (names_[i].size() == word.size()) {
+            itself = i;
+        }
+    });
+    if (!itself || *first != *itself || *itself >= entries_.size() || !entries_[*itself].value) {
+        return std::nullopt;
+    }
+    const Number& value = *entries_[*itself].value;
+    PlainOperand operand;
+    if (value.is_integer()) {
+        const mpz_srcptr z = value.as_integer().get_mpz_t();
+        if (mpz_sgn(z) < 0 || !arithmetic::machine::fits_word(z)) {
+            return std::nullopt;
+        }
+        operand.integer = arithmetic::machine::get_word(z);
+        return operand;
+    }
+    // Between 1e-3 and 1e15, and at +0.0, the canonical text has no exponent and no sign.
+    const double real = value.as_real();
+    if (!(real == 0 && !std::signbit(real)) && !(real >= 1e-3 && real < 1e15)) {
+        return std::nullopt;
+    }
+    operand.is_integer = false;
+    operand.real = real;
+    return operand;
 }
 
 VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::size_t index,

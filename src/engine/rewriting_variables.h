@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "evaluator.h"
 #include "name_automaton.h"
 #include "number.h"
 #include "text_edits.h"
@@ -54,6 +55,16 @@ public:
     // it, so that what an evaluation can do never depends on the ones before it.
     void begin_evaluation() const { ++evaluation_; }
 
+    // The value that replace() would put in place of `word` and of nothing else in a text
+    // whose words (runs of ASCII letters, digits and "_") are each a name held here, the
+    // rest of it bytes of plain arithmetic: nothing unless every name is such a word,
+    // `word` is one of them, no name before it in table order occurs inside it, and its
+    // value is a non-negative machine integer or real whose canonical text has digits and
+    // a point only. Names must not begin with a byte of plain arithmetic.
+    std::optional<PlainOperand> plain_operand(std::string_view word) const;
+    // The longest name's length.
+    std::size_t longest_name() const { return automaton().longest(); }
+
     // Each name in table order, among the first `limit` ones, replaced everywhere by its
     // value text in the text the names before it left. An empty name is never replaced.
     // Every byte looked at is paid from the budget's scanned bytes.
@@ -86,6 +97,9 @@ private:
     mutable std::optional<NameAutomaton> automaton_;
     mutable std::size_t automaton_names_ = 0;
     mutable std::vector<std::uint32_t> pending_; // the names replace_indexed() has to try
+    // Whether the first names_checked_ names are all words, for plain_operand().
+    mutable std::size_t names_checked_ = 0;
+    mutable bool names_are_words_ = true;
     std::bitset<256> first_bytes_;
 };
 

@@ -34,6 +34,10 @@ inline constexpr std::uint64_t kTextConversionWeight = 10;
 // the integer, as the budget counts them for a power of that size.
 inline constexpr std::uint64_t kTextReadingWeight = 3;
 
+// A pass over a big integer (a sum, or a product by one word) costs GMP about this many
+// times less, per bit, than the budget counts for a power with a result of that size.
+inline constexpr std::uint64_t kLinearWorkShare = 64;
+
 // A remainder of big integers costs about this many times the dividend's bits, as the
 // budget counts them for a power with a result of that size.
 inline constexpr std::uint64_t kDivisionWeight = 2;

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include <gmpxx.h>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -173,8 +175,9 @@ TEST(EvaluationLimits, ACallsBigValueIsPaidForAsText) {
     const std::string call = "F[2^3999990]*0";
     EXPECT_EQ(value_text(evaluate_formula(call, loader_of(definitions))), "0");
     std::string half = "(2^3999990";
+    // Each term: the work of its power, and a pass over it for the sum.
     for (std::uint64_t spent = 4'000'000; spent < WorkBudget{}.integer_bits / 2;
-         spent += 8'000'000) {
+         spent += 4'000'000 + 4'000'000 / kLinearWorkShare) {
         half += "+2^3999990";
     }
     definitions.variables.set("Nul", half + ")*0");
@@ -298,6 +301,67 @@ TEST(EvaluationLimits, TooManyVariablesAreRefusedAsAWhole) {
     const EvaluationOutcome refused = evaluate_formula("1+1", loader_of(above));
     EXPECT_EQ(refused.message, "Erreur : Trop de variables : plus de 100 000 à calculer");
     EXPECT_EQ(refused.error_kind, ErrorKind::definition_error);
+}
+
+// A long formula takes a few bytes of memory for each of its bytes, the plain way and the
+// general way (a blank at its end keeps it from the plain way): no step of it is kept.
+TEST(EvaluationLimits, ALongFormulaTakesFewBytesOfMemoryPerByte) {
+    if (!kMemoryIsMeasurable) {
+        GTEST_SKIP() << "memory is not measurable under the address sanitizer";
+    }
+    const std::string plain = long_sum(kMaxFormulaBytes - 2);
+    const std::string general = cat({plain, " "});
+    for (const std::string* formula : {&plain, &general}) {
+        SCOPED_TRACE(formula->size());
+        const std::int64_t added = peak_memory_of([formula] {
+            if (value_text(evaluate_formula(*formula, loader_of(Definitions{}))) != "2097152") {
+                _exit(1);
+            }
+        });
+        ASSERT_GE(added, 0) << "the evaluation did not give its result";
+        EXPECT_LT(added, 8 * static_cast<std::int64_t>(formula->size()))
+            << added / kMegabyte << " MB";
+    }
+}
+
+// Big integers cost what GMP takes to compute them: a product by small factors, or a sum,
+// is a pass over its big operand, so a factorial of ten thousand and thousands of big
+// terms give their result; repeated passes over the biggest integer are still bounded.
+TEST(EvaluationLimits, BigIntegersCostTheirWorkNotTheirSize) {
+    const auto product_up_to = [](int n) {
+        std::string text = "1";
+        for (int k = 2; k <= n; ++k) {
+            text += cat({"*", std::to_string(k)});
+        }
+        return text;
+    };
+    mpz_class factorial;
+    mpz_fac_ui(factorial.get_mpz_t(), 10'000);
+    const std::string term = cat({"+", product_up_to(200)});
+    std::string sum = "0";
+    for (int i = 0; i < 2'000; ++i) {
+        sum += term;
+    }
+    mpz_class terms;
+    mpz_fac_ui(terms.get_mpz_t(), 200);
+    terms *= 2'000;
+    std::string passes = "2^3999990";
+    for (int i = 0; i < 30'000; ++i) {
+        passes += "*1";
+    }
+    const struct {
+        const char* what;
+        std::string formula;
+        std::string expected; // a value's text, or a message in brackets
+    } cases[] = {
+        {"a factorial of ten thousand", product_up_to(10'000), factorial.get_str()},
+        {"two thousand factorials", sum, terms.get_str()},
+        {"a big power times 1, thirty thousand times", passes, cat({"(", kTooMuchWork, ")"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(value_text(evaluate_formula(c.formula, loader_of(Definitions{}))), c.expected);
+    }
 }
 
 // No input makes one evaluation take more than about half a gigabyte.

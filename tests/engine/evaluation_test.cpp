@@ -393,11 +393,14 @@ std::string described(const EvaluationOutcome& outcome) {
     return text;
 }
 
+// The work of a term "+2^3999990": its power, and a pass over it for the sum.
+constexpr std::uint64_t kBigTermWork = 4'000'000 + 4'000'000 / kLinearWorkShare;
+
 // Resolved definitions kept from one evaluation to the next end every formula as resolving
 // anew does, the work the resolving took from the budget included.
 TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
-    // Sums of `terms` integers of four million bits, times zero: each term takes some 8
-    // million bits of what an evaluation may produce, and the value is 0.
+    // Sums of `terms` integers of four million bits, times zero: each term takes the work
+    // of a power of four million bits, and its sum a pass over them; the value is 0.
     const auto big_sum = [](int terms) {
         std::string text = "(2^3999990";
         for (int i = 1; i < terms; ++i) {
@@ -405,7 +408,7 @@ TEST(ResolvedDefinitionsKept, EndEveryFormulaAsResolvingAnew) {
         }
         return text + ")*0";
     };
-    const int budget_terms = static_cast<int>(WorkBudget{}.integer_bits / 8'000'000);
+    const int budget_terms = static_cast<int>(WorkBudget{}.integer_bits / kBigTermWork);
     const int most = budget_terms * 3 / 4; // resolving takes that much
     const int rest = budget_terms / 2 + 1; // fits alone, not after resolving
     const int little = budget_terms / 8;   // fits after resolving
@@ -480,7 +483,7 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
         }
         return text + ")*0";
     };
-    const int budget_terms = static_cast<int>(WorkBudget{}.integer_bits / 8'000'000);
+    const int budget_terms = static_cast<int>(WorkBudget{}.integer_bits / kBigTermWork);
     std::vector<std::string> formulas = {
         "1+2",
         "1,5+2",
@@ -532,6 +535,43 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
         "1E5",
         "20%",
         "7 % 2",
+        // Percentages: as the rewrite of percentages reads them, or left to it.
+        "200*15%",
+        "100*(1+20%)",
+        "1,1%",
+        "0,7%",
+        "0,001%",
+        "0,05%",
+        "0%",
+        "00%",
+        "05%",
+        "12.%",
+        "12,%",
+        ",5%",
+        ".5%",
+        "5%%",
+        "5%%3",
+        "7%2",
+        "1%5",
+        "5%^2",
+        "2^5%",
+        "5%\\3",
+        "-5%",
+        "--5%*2",
+        "5%(2)",
+        "5%,5",
+        "20% 5",
+        "5 %",
+        "(2+3)%",
+        "%5",
+        "%",
+        "99999999999999999%",
+        "9999999999999999999%",
+        "99999999999999999999%",
+        "1234567890123456,5%",
+        "123456789012345678901%",
+        "10^20%",
+        "2^3999990%",
         "x+1",
         "TxTVA_TN",
         "Calcul_TTC[1;2]",
@@ -572,9 +612,9 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
     };
     std::mt19937_64 random(20261221);
     const std::vector<std::string> pieces = {
-        "0", "7", "12", "05",   "1,5",  "0,25", ",5", "3.", "1,2", "999999999999",
-        "+", "-", "-",  "*",    "/",    "^",    "\\", "**", " ",   "(",
-        ")", "(", ")",  "2^64", "10^20"};
+        "0", "7", "12", "05",   "1,5",   "0,25", ",5",  "3.",   "1,2", "999999999999",
+        "+", "-", "-",  "*",    "/",     "^",    "\\",  "**",   " ",   "(",
+        ")", "(", ")",  "2^64", "10^20", "%",    "15%", "0,5%", "7%"};
     std::vector<std::string> random_formulas;
     for (int i = 0; i < 20000; ++i) {
         std::string formula;
@@ -633,7 +673,8 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
                     ASSERT_TRUE(general.value.has_value());
                     ASSERT_EQ(*plain, *general.value) << to_canonical_text(*general.value);
                 } else if (!from_table && group.leave_plain && formula.front() != ' ' &&
-                           formula.back() != ' ' && !holds_long_number(formula)) {
+                           formula.back() != ' ' && !holds_long_number(formula) &&
+                           formula.find('%') == std::string::npos) {
                     ASSERT_NE(general.kind, OutcomeKind::result)
                         << to_canonical_text(*general.value);
                 }
@@ -648,6 +689,102 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
     }
     EXPECT_GT(taken, 2000); // the plain way was tried, and taken, often enough to tell
     EXPECT_GE(handed_on, 8);
+    // The everyday percentages go the plain way.
+    const LoadedDefinitions none{Definitions{}};
+    const ResolvedDefinitions resolved(none);
+    for (const char* formula : {"200*15%", "100*(1+20%)", "1,5%*2", "12.%", "50%-20%", "3^50%"}) {
+        EXPECT_TRUE(evaluate_plain_arithmetic(formula, resolved).has_value()) << formula;
+    }
+}
+
+// The plain way reads a field's words as the substitution of variables would replace
+// them, and gives the general way's result or nothing: names inside other names, before
+// or after them in the file, values it cannot put in as they are (negative, big, with an
+// exponent in their text), a name that is no ASCII word, and seeded random texts of
+// those names and plain arithmetic.
+TEST(PlainArithmetic, ReadsVariablesAsTheSubstitutionDoes) {
+    const Definitions words = definitions_of({{"A", "2"},
+                                              {"AB", "3"},
+                                              {"BA", "4"},
+                                              {"B", "5"},
+                                              {"R", "0.2"},
+                                              {"Taux", "20%"},
+                                              {"Neg", "-5"},
+                                              {"NegZero", "-0.0"},
+                                              {"Zero", "0.0"},
+                                              {"Big", "2^100"},
+                                              {"Word", "2^62"},
+                                              {"Small", "0.00001"},
+                                              {"Huge", "10.0^20"},
+                                              {"C_1", "7"},
+                                              {"Deux", "A"},
+                                              {"xA", "9"}},
+                                             {});
+    const Definitions not_words = definitions_of({{"A", "2"}, {"\xc3\xa9t\xc3\xa9", "3"}}, {});
+    const struct {
+        const char* what;
+        const Definitions& definitions;
+        std::vector<std::string> taken; // must go the plain way
+    } groups[] = {
+        {"words",
+         words,
+         {"A*2", "R*100", "100*(1+Taux)", "B+C_1", "C_1^2", "Zero*3", "Deux", "Word"}},
+        {"a name that is no word", not_words, {}},
+    };
+    const std::vector<std::string> table = {"A",       "AB",      "BA",
+                                            "B",       "R",       "Taux",
+                                            "Neg",     "2^Neg",   "Neg^2",
+                                            "-A",      "NegZero", "1/NegZero",
+                                            "Zero",    "Big",     "Small",
+                                            "Huge",    "C_1",     "Deux",
+                                            "xA",      "Q",       "A B",
+                                            "2A",      "A2",      "A%",
+                                            "A(2)",    "(A)",     "A^A^A",
+                                            "A\\B",    "R,5",     "Ax",
+                                            "A_",      "Word*2",  "Word+Word+Word",
+                                            "TxTVA_TN"};
+    const std::vector<std::string> pieces = {"A",   "AB", "BA", "B",  "R",   "Neg", "Big", "Small",
+                                             "C_1", "xA", "Q",  "1",  "0,5", "15%", "+",   "-",
+                                             "*",   "/",  "^",  "\\", "(",   ")",   " "};
+    std::mt19937_64 random(20261222);
+    std::vector<std::string> formulas = table;
+    for (int i = 0; i < 5000; ++i) {
+        std::string formula;
+        const auto count = 1 + random() % 8;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            formula += pieces[random() % pieces.size()];
+        }
+        formulas.push_back(formula);
+    }
+    int taken = 0;
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.what);
+        const LoadedDefinitions loaded{group.definitions};
+        const ResolvedDefinitions resolved(loaded);
+        const DefinitionsSource source(
+            [&resolved]() -> const ResolvedDefinitions& { return resolved; });
+        for (const std::string& formula : formulas) {
+            SCOPED_TRACE(formula);
+            const std::optional<Number> plain = evaluate_plain_arithmetic(formula, resolved);
+            if (plain) {
+                ++taken;
+                const EvaluationOutcome general =
+                    evaluate_formula(formula, loader_of(group.definitions));
+                ASSERT_EQ(general.kind, OutcomeKind::result) << general.message;
+                ASSERT_EQ(*plain, *general.value) << to_canonical_text(*general.value);
+            }
+        }
+        for (const std::string& formula : group.taken) {
+            EXPECT_TRUE(evaluate_plain_arithmetic(formula, resolved).has_value()) << formula;
+        }
+    }
+    EXPECT_GT(taken, 200);
+    // Where a name lies inside a later one, or a value is negative, it goes the general way.
+    const LoadedDefinitions loaded{words};
+    const ResolvedDefinitions resolved(loaded);
+    for (const char* formula : {"AB", "BA", "xA", "Neg", "NegZero", "Big", "Small", "Huge", "A%"}) {
+        EXPECT_FALSE(evaluate_plain_arithmetic(formula, resolved).has_value()) << formula;
+    }
 }
 
 } // namespace
