@@ -52,8 +52,10 @@ std::string with_last_line_changed(const std::string& content, int round) {
     return out;
 }
 
+// The heap in use, the blocks of their own mapping (the big arrays) included.
 std::size_t heap_in_use() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 struct Measured {
