@@ -5,7 +5,7 @@
 
 namespace norvique {
 
-NameAutomaton::NameAutomaton(const std::vector<std::string>& names) {
+NameAutomaton::NameAutomaton(const NameList& names) {
     // The trie is made from the names in sorted order: a name shares with the one before
     // it the states of their common prefix and adds the rest, so each state's transitions
     // come in the order of their bytes, and no state needs a container of its own.
@@ -18,7 +18,7 @@ NameAutomaton::NameAutomaton(const std::vector<std::string>& names) {
     std::vector<Sorted> sorted;
     sorted.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
+        const std::string_view name = names[i];
         if (name.empty()) {
             continue;
         }

@@ -20,8 +20,8 @@ std::uint64_t text_cost(const Number& value) {
     return bits <= 64 ? 0 : bits * kTextConversionWeight;
 }
 
-void VariableIndex::announce(std::string name) {
-    names_.push_back(std::move(name));
+void VariableIndex::announce(std::string_view name) {
+    names_.push_back(name);
 }
 
 void VariableIndex::reserve(std::size_t count) {
@@ -29,35 +29,43 @@ void VariableIndex::reserve(std::size_t count) {
     entries_.reserve(count);
 }
 
-void VariableIndex::add(std::string name, Number value) {
-    add(std::move(name), std::string());
-    Entry& entry = entries_.back();
-    entry.text_cost = text_cost(value);
-    entry.value = std::move(value);
+void VariableIndex::add(std::string_view name, Number value) {
+    const std::uint64_t cost = text_cost(value);
+    if (cost == 0) {
+        add(name, to_canonical_text(value));
+        return;
+    }
+    add(name, std::string());
+    entries_.back().costly = static_cast<std::uint32_t>(costly_.size());
+    costly_.push_back({std::move(value), cost});
 }
 
-void VariableIndex::add(std::string name, std::string value_text) {
+void VariableIndex::add(std::string_view name, std::string value_text) {
     if (!name.empty()) {
         first_bytes_.set(static_cast<unsigned char>(name[0]));
     }
     if (entries_.size() == names_.size()) {
-        names_.push_back(std::move(name)); // not announced
+        names_.push_back(name); // not announced
     }
-    entries_.push_back({std::nullopt, std::move(value_text)});
+    entries_.push_back({std::move(value_text)});
 }
 
 const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& budget) const {
     Entry& entry = entries_[index];
-    if (entry.text_cost > 0 && entry.paid_in != evaluation_) {
-        if (entry.text_cost > budget.integer_bits) {
+    if (entry.costly == kNoValue) {
+        return &entry.value_text;
+    }
+    CostlyValue& costly = costly_[entry.costly];
+    if (costly.paid_in != evaluation_) {
+        if (costly.text_cost > budget.integer_bits) {
             return nullptr;
         }
-        budget.integer_bits -= entry.text_cost;
-        entry.paid_in = evaluation_;
+        budget.integer_bits -= costly.text_cost;
+        costly.paid_in = evaluation_;
     }
-    if (entry.value) {
-        entry.value_text = to_canonical_text(*entry.value);
-        entry.value.reset();
+    if (costly.value) {
+        entry.value_text = to_canonical_text(*costly.value);
+        costly.value.reset();
     }
     return &entry.value_text;
 }

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,12 +39,12 @@ public:
     // A name that a later add() gives, in order: the variables resolved one by one know
     // their names before their values, and one automaton built at the first replace()
     // then serves every text until the last add().
-    void announce(std::string name);
+    void announce(std::string_view name);
     // Room for this many variables, announced and added.
     void reserve(std::size_t count);
     // Appends a variable after those already held.
-    void add(std::string name, std::string value_text);
-    void add(std::string name, Number value);
+    void add(std::string_view name, std::string value_text);
+    void add(std::string_view name, Number value);
     std::size_t size() const { return entries_.size(); }
     // Whether some name of the index (an empty one aside) begins with this byte: a text
     // holding none of the first bytes of the names is never changed by replace().
@@ -61,11 +62,19 @@ public:
                     Strategy strategy = Strategy::automatic) const;
 
 private:
-    struct Entry {
+    static constexpr std::uint32_t kNoValue = std::numeric_limits<std::uint32_t>::max();
+
+    // A value whose text costs work to make (an integer beyond 64 bits): kept as a number
+    // until its name is first found, and paid for by each evaluation that needs it. Every
+    // other value's text is made at once, which costs no budget and needs no number kept.
+    struct CostlyValue {
         std::optional<Number> value; // until its text is made
-        std::string value_text;
-        std::uint64_t text_cost = 0; // what making value_text costs an evaluation
+        std::uint64_t text_cost = 0; // what making the text costs an evaluation
         std::uint64_t paid_in = 0;   // the evaluation that last paid it
+    };
+    struct Entry {
+        std::string value_text;
+        std::uint32_t costly = kNoValue; // its CostlyValue, if it is one
     };
 
     // The entry's value text, made and paid for now if it was not yet; null when the
@@ -80,8 +89,9 @@ private:
     const NameAutomaton& automaton() const;
 
     mutable std::vector<Entry> entries_;
+    mutable std::vector<CostlyValue> costly_;
     mutable std::uint64_t evaluation_ = 1;
-    std::vector<std::string> names_; // announced or added, in table order
+    NameList names_; // announced or added, in table order
     // Built over names_ when first needed, again if names were added since.
     mutable std::optional<NameAutomaton> automaton_;
     mutable std::size_t automaton_names_ = 0;
