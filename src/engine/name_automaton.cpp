@@ -5,16 +5,54 @@
 
 namespace norvique {
 
+namespace {
+
+struct Sorted {
+    std::uint64_t start; // the first eight bytes as one number, zeros after the end
+    std::uint32_t index;
+};
+
+// Sorts by name, then by index: by the first eight bytes in one stable pass per byte that
+// differs among the names (a hundred thousand names sort in a few passes over them, where
+// comparing them costs several times as much), then each run that shares them by the rest
+// of the names. The names come in index order, so each pass keeps equal ones in it.
+void sort_names(std::vector<Sorted>& sorted, const NameList& names) {
+    std::vector<Sorted> other(sorted.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::size_t counts[257] = {};
+        for (const Sorted& s : sorted) {
+            ++counts[(s.start >> shift & 0xFF) + 1];
+        }
+        if (std::find(std::begin(counts), std::end(counts), sorted.size()) != std::end(counts)) {
+            continue; // every name has the same byte there
+        }
+        for (std::size_t b = 0; b < 256; ++b) {
+            counts[b + 1] += counts[b];
+        }
+        for (const Sorted& s : sorted) {
+            other[counts[s.start >> shift & 0xFF]++] = s;
+        }
+        sorted.swap(other);
+    }
+    for (auto run = sorted.begin(); run != sorted.end();) {
+        const auto run_end =
+            std::find_if(run, sorted.end(), [&](const Sorted& s) { return s.start != run->start; });
+        if (run_end - run > 1) {
+            std::sort(run, run_end, [&names](const Sorted& a, const Sorted& b) {
+                const int by_name = names[a.index].compare(names[b.index]);
+                return by_name != 0 ? by_name < 0 : a.index < b.index;
+            });
+        }
+        run = run_end;
+    }
+}
+
+} // namespace
+
 NameAutomaton::NameAutomaton(const NameList& names) {
     // The trie is made from the names in sorted order: a name shares with the one before
     // it the states of their common prefix and adds the rest, so each state's transitions
     // come in the order of their bytes, and no state needs a container of its own.
-    // Sorted by their first eight bytes as one number first, which orders them as their
-    // bytes do and settles most comparisons without looking at the texts.
-    struct Sorted {
-        std::uint64_t start;
-        std::uint32_t index;
-    };
     std::vector<Sorted> sorted;
     sorted.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -29,13 +67,7 @@ NameAutomaton::NameAutomaton(const NameList& names) {
         }
         sorted.push_back({start, static_cast<std::uint32_t>(i)});
     }
-    std::sort(sorted.begin(), sorted.end(), [&names](const Sorted& a, const Sorted& b) {
-        if (a.start != b.start) {
-            return a.start < b.start;
-        }
-        const int by_name = names[a.index].compare(names[b.index]);
-        return by_name != 0 ? by_name < 0 : a.index < b.index;
-    });
+    sort_names(sorted, names);
     struct Edge {
         std::uint32_t from;
         std::uint32_t to;
