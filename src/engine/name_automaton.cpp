@@ -74,9 +74,10 @@ NameAutomaton::NameAutomaton(const NameList& names) {
         unsigned char byte;
     };
     std::vector<Edge> edges;
+    std::vector<std::uint32_t> first_name;
     std::vector<std::uint32_t> path{0}; // the states of the name before, from the root
     std::vector<std::uint32_t> last_name{kNone};
-    first_name_.push_back(kNone);
+    first_name.push_back(kNone);
     same_name_.assign(names.size(), kNone);
     std::string_view before;
     for (const auto [start, index] : sorted) {
@@ -87,33 +88,33 @@ NameAutomaton::NameAutomaton(const NameList& names) {
         }
         path.resize(shared + 1);
         for (std::size_t k = shared; k < name.size(); ++k) {
-            const auto added = static_cast<std::uint32_t>(first_name_.size());
+            const auto added = static_cast<std::uint32_t>(first_name.size());
             edges.push_back({path.back(), added, static_cast<unsigned char>(name[k])});
             path.push_back(added);
-            first_name_.push_back(kNone);
+            first_name.push_back(kNone);
             last_name.push_back(kNone);
         }
         const std::uint32_t state = path.back();
-        if (first_name_[state] == kNone) {
-            first_name_[state] = index;
+        if (first_name[state] == kNone) {
+            first_name[state] = index;
         } else {
             same_name_[last_name[state]] = index;
         }
         last_name[state] = index;
         before = name;
     }
-    const std::size_t states = first_name_.size();
+    const std::size_t states = first_name.size();
     // Each state's transitions side by side, in the order they were made.
-    edges_.assign(states + 1, 0);
+    std::vector<std::uint32_t> edge_begin(states + 1, 0);
     for (const Edge& edge : edges) {
-        ++edges_[edge.from + 1];
+        ++edge_begin[edge.from + 1];
     }
     for (std::size_t s = 0; s < states; ++s) {
-        edges_[s + 1] += edges_[s];
+        edge_begin[s + 1] += edge_begin[s];
     }
     edge_bytes_.resize(edges.size());
     edge_targets_.resize(edges.size());
-    std::vector<std::uint32_t> next(edges_.begin(), edges_.end() - 1);
+    std::vector<std::uint32_t> next(edge_begin.begin(), edge_begin.end() - 1);
     for (const Edge& edge : edges) {
         const std::uint32_t at = next[edge.from]++;
         edge_bytes_[at] = edge.byte;
@@ -125,26 +126,31 @@ NameAutomaton::NameAutomaton(const NameList& names) {
 
     // Failure links breadth first: a state's link is shorter than the state, so it is
     // known when the state is reached.
-    fail_.assign(states, 0);
-    report_.assign(states, kNone);
+    // Each state's data side by side: a step reads one place for the state it is in.
+    states_.resize(states + 1);
+    for (std::size_t state = 0; state <= states; ++state) {
+        states_[state].edges = edge_begin[state];
+        states_[state].first_name = state < states ? first_name[state] : kNone;
+    }
     seen_.assign(states, 0);
     std::vector<std::uint32_t> queue;
     queue.reserve(states);
     queue.push_back(0);
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const std::uint32_t state = queue[head];
-        for (std::uint32_t e = edges_[state]; e < edges_[state + 1]; ++e) {
+        for (std::uint32_t e = states_[state].edges; e < states_[state + 1].edges; ++e) {
             const std::uint32_t target = edge_targets_[e];
-            fail_[target] = state == 0 ? 0 : step(fail_[state], edge_bytes_[e]);
-            report_[target] = first_name_[target] != kNone ? target : report_[fail_[target]];
+            State& reached = states_[target];
+            reached.fail = state == 0 ? 0 : step(states_[state].fail, edge_bytes_[e]);
+            reached.report = reached.first_name != kNone ? target : states_[reached.fail].report;
             queue.push_back(target);
         }
     }
 }
 
 std::uint32_t NameAutomaton::child(std::uint32_t state, unsigned char c) const {
-    const unsigned char* begin = edge_bytes_.data() + edges_[state];
-    const unsigned char* end = edge_bytes_.data() + edges_[state + 1];
+    const unsigned char* begin = edge_bytes_.data() + states_[state].edges;
+    const unsigned char* end = edge_bytes_.data() + states_[state + 1].edges;
     const unsigned char* at =
         end - begin <= 8 ? std::find(begin, end, c) : std::lower_bound(begin, end, c);
     if (at == end || *at != c) {
