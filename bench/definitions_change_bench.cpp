@@ -9,11 +9,13 @@
 //   bytes_line    the heap the cache holds after the load, less the file's own bytes, over
 //                 the lines (the comments-only file holds next to nothing)
 // Targets at 100k lines: at most 30 ms, at most 60 bytes a line.
+// BM_LetGoOfDefinitions: what freeing the definitions of such a file costs.
 
 #include <malloc.h>
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -161,6 +163,31 @@ BENCHMARK(BM_FirstEvaluationAfterChange)
     ->Apply(series)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Letting go of the definitions of a file and what was resolved from them, as a load after
+// a change does with the ones before, and as a program does at its end.
+void BM_LetGoOfDefinitions(benchmark::State& state) {
+    const auto shape = static_cast<FileShape>(state.range(0));
+    const long lines = state.range(1);
+    const std::string content = definitions_of(shape, lines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<LoadedDefinitions>(definitions_from_text(content, "V"));
+        auto resolved = std::make_unique<ResolvedDefinitions>(*loaded);
+        if (resolved->failure()) {
+            state.SkipWithError(resolved->failure()->description.c_str());
+            break;
+        }
+        state.ResumeTiming();
+        resolved.reset();
+        loaded.reset();
+    }
+    state.SetLabel(std::string(shape_name(shape)));
+}
+BENCHMARK(BM_LetGoOfDefinitions)
+    ->Args({static_cast<int>(FileShape::chained_variables), 100'000})
+    ->Args({static_cast<int>(FileShape::functions_only), 100'000})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace norvique::bench
