@@ -50,6 +50,35 @@ void VariableIndex::add(std::string_view name, std::string value_text) {
     entries_.push_back({std::move(value_text)});
 }
 
+void VariableIndex::keep_first(std::size_t count) {
+    count = std::min(count, entries_.size());
+    std::size_t costly_kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        costly_kept = entries_[i].costly != kNoValue ? entries_[i].costly + 1 : costly_kept;
+    }
+    entries_.resize(count);
+    costly_.resize(costly_kept);
+    evaluation_ = kFirstEvaluation;
+    for (CostlyValue& costly : costly_) {
+        if (costly.paid_while_adding >= count) {
+            costly.paid_while_adding = kNoValue;
+        }
+        costly.paid_in = costly.paid_while_adding != kNoValue ? kFirstEvaluation : 0;
+    }
+    NameList kept_names;
+    kept_names.reserve(count);
+    first_bytes_.reset();
+    for (std::size_t i = 0; i < count; ++i) {
+        kept_names.push_back(names_[i]);
+        if (!names_[i].empty()) {
+            first_bytes_.set(static_cast<unsigned char>(names_[i][0]));
+        }
+    }
+    names_ = std::move(kept_names);
+    automaton_.reset();
+    automaton_names_ = 0;
+}
+
 const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& budget) const {
     Entry& entry = entries_[index];
     if (entry.costly == kNoValue) {
@@ -62,6 +91,9 @@ const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& b
         }
         budget.integer_bits -= costly.text_cost;
         costly.paid_in = evaluation_;
+        if (evaluation_ == kFirstEvaluation && costly.paid_while_adding == kNoValue) {
+            costly.paid_while_adding = static_cast<std::uint32_t>(entries_.size());
+        }
     }
     if (costly.value) {
         entry.value_text = to_canonical_text(*costly.value);

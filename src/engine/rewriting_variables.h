@@ -50,6 +50,13 @@ public:
     // holding none of the first bytes of the names is never changed by replace().
     bool is_name_start(unsigned char byte) const { return first_bytes_.test(byte); }
 
+    // Keeps the first `count` variables as they were when they had just been added, the
+    // names announced and the values after them dropped, so that resolving goes on from
+    // there as if the rest had never been added: a value's text that a later variable paid
+    // for is again to be paid. Only for an index that no evaluation has begun on since
+    // those were added, or one whose resolving is redone (see ResolvedDefinitions).
+    void keep_first(std::size_t count);
+
     // A new evaluation starts with this index. A value's text, once made, is kept for the
     // evaluations that follow, but each of them pays for it again the first time it needs
     // it, so that what an evaluation can do never depends on the ones before it.
@@ -71,6 +78,9 @@ private:
         std::optional<Number> value; // until its text is made
         std::uint64_t text_cost = 0; // what making the text costs an evaluation
         std::uint64_t paid_in = 0;   // the evaluation that last paid it
+        // The variable whose adding paid for it first, while the index was being made (the
+        // first evaluation); kNoValue if none did.
+        std::uint32_t paid_while_adding = kNoValue;
     };
     struct Entry {
         std::string value_text;
@@ -90,7 +100,8 @@ private:
 
     mutable std::vector<Entry> entries_;
     mutable std::vector<CostlyValue> costly_;
-    mutable std::uint64_t evaluation_ = 1;
+    static constexpr std::uint64_t kFirstEvaluation = 1;
+    mutable std::uint64_t evaluation_ = kFirstEvaluation;
     NameList names_; // announced or added, in table order
     // Built over names_ when first needed, again if names were added since.
     mutable std::optional<NameAutomaton> automaton_;
