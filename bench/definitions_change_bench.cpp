@@ -8,7 +8,10 @@
 //   x_comments    that time over the same beside the comments-only file of that size
 //   bytes_line    the heap the cache holds after the load, less the file's own bytes, over
 //                 the lines (the comments-only file holds next to nothing)
-// Targets at 100k lines: at most 30 ms, at most 60 bytes a line.
+// The change is to the last line's value or to the first line's (".../0" and ".../1" at the
+// end of the name).
+// Targets at 100k lines: at most 30 ms after any change, 16 ms after one near the end, at
+// most 60 bytes a line.
 // BM_LetGoOfDefinitions: what freeing the definitions of such a file costs.
 
 #include <malloc.h>
@@ -17,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "bench_support.h"
@@ -43,14 +47,19 @@ std::string as_comments(const std::string& content) {
     return out;
 }
 
-// The same file with its last line's value changed or not ("+0" after it), so that each
-// round reads anew and gives the same results.
-std::string with_last_line_changed(const std::string& content, int round) {
+// Where the change is: resolving runs in file order, so what stands before a change near
+// the end may be kept, where a change of the first line leaves nothing to keep.
+enum class ChangeAt { last_line, first_line };
+
+// The same file with its first or last line's value changed or not ("+0" after it), so
+// that each round reads anew and gives the same results.
+std::string with_line_changed(const std::string& content, int round, ChangeAt at) {
     std::string out = content;
-    if (round % 2 != 0 && !out.empty() && out.back() == '\n') {
-        out.pop_back();
-        out.append("+0\n");
+    if (round % 2 == 0 || out.empty()) {
+        return out;
     }
+    const std::size_t end = at == ChangeAt::last_line ? out.size() - 1 : out.find('\n');
+    out.insert(end == std::string::npos ? out.size() : end, "+0");
     return out;
 }
 
@@ -68,9 +77,9 @@ struct Measured {
 // Evaluates `formula` once after each change of the file; the time of each such first
 // evaluation, and the heap held afterwards.
 Measured first_evaluations(benchmark::State& state, const std::string& content,
-                           const std::string& formula) {
+                           const std::string& formula, ChangeAt at) {
     const ScratchFolder folder;
-    const std::filesystem::path path = folder.write_definitions(with_last_line_changed(content, 0));
+    const std::filesystem::path path = folder.write_definitions(with_line_changed(content, 0, at));
     DefinitionsCache cache(path);
     int round = 0;
     double total = 0;
@@ -79,7 +88,7 @@ Measured first_evaluations(benchmark::State& state, const std::string& content,
     for (auto _ : state) {
         state.PauseTiming();
         ++round;
-        const std::string changed = with_last_line_changed(content, round);
+        const std::string changed = with_line_changed(content, round, at);
         folder.write_definitions(changed);
         const std::size_t heap_before = heap_in_use();
         state.ResumeTiming();
@@ -107,8 +116,8 @@ Measured first_evaluations(benchmark::State& state, const std::string& content,
 }
 
 // What the comments-only file of each size costs, measured once per size and shape.
-std::map<std::pair<int, long>, double>& comments_seconds() {
-    static std::map<std::pair<int, long>, double> seconds;
+std::map<std::tuple<int, long, int>, double>& comments_seconds() {
+    static std::map<std::tuple<int, long, int>, double> seconds;
     return seconds;
 }
 
@@ -116,6 +125,7 @@ void BM_FirstEvaluationAfterChange(benchmark::State& state) {
     const auto shape = static_cast<FileShape>(state.range(0));
     const long lines = state.range(1);
     const bool comments = state.range(2) != 0;
+    const auto at = static_cast<ChangeAt>(state.range(3));
     const std::string definitions = definitions_of(shape, lines);
     const std::string content = comments ? as_comments(definitions) : definitions;
     // Appended piece by piece: g++ 12 warns wrongly on "V" + std::to_string(lines).
@@ -125,8 +135,9 @@ void BM_FirstEvaluationAfterChange(benchmark::State& state) {
         formula.append(std::to_string(lines));
         formula.append(shape == FileShape::chained_variables ? "+1" : "[2]");
     }
-    const Measured measured = first_evaluations(state, content, formula);
-    state.SetLabel(std::string(shape_name(shape)) + (comments ? ", as comments" : ""));
+    const Measured measured = first_evaluations(state, content, formula, at);
+    state.SetLabel(std::string(shape_name(shape)) + (comments ? ", as comments" : "") +
+                   (at == ChangeAt::first_line ? ", first line changed" : ", last line changed"));
     state.counters["us_per_line"] = measured.seconds * 1e6 / static_cast<double>(lines);
     state.counters["ms"] = measured.seconds * 1e3;
     // The previous definitions are let go during the load, so the heap grows by the new
@@ -143,8 +154,10 @@ void BM_FirstEvaluationAfterChange(benchmark::State& state) {
         state.counters["bytes_line"] = held / static_cast<double>(lines);
     }
     if (comments) {
-        comments_seconds()[{static_cast<int>(shape), lines}] = measured.seconds;
-    } else if (const auto it = comments_seconds().find({static_cast<int>(shape), lines});
+        comments_seconds()[{static_cast<int>(shape), lines, static_cast<int>(at)}] =
+            measured.seconds;
+    } else if (const auto it =
+                   comments_seconds().find({static_cast<int>(shape), lines, static_cast<int>(at)});
                it != comments_seconds().end() && it->second > 0) {
         state.counters["x_comments"] = measured.seconds / it->second;
     }
@@ -154,8 +167,10 @@ void series(benchmark::internal::Benchmark* b) {
     for (const int shape : {static_cast<int>(FileShape::chained_variables),
                             static_cast<int>(FileShape::functions_only)}) {
         for (const long lines : kSeriesLines) {
-            b->Args({shape, lines, 1}); // the comments first: the ratio needs them
-            b->Args({shape, lines, 0});
+            for (const int at : {0, 1}) {
+                b->Args({shape, lines, 1, at}); // the comments first: the ratio needs them
+                b->Args({shape, lines, 0, at});
+            }
         }
     }
 }
