@@ -316,7 +316,7 @@ std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variab
                                          WorkBudget& budget, VariableIndex& index,
                                          ResolvedVariables* resolved = nullptr,
                                          ResolvingProgress* progress = nullptr,
-                                         std::size_t start = 0) {
+                                         std::size_t start = 0, bool names_announced = false) {
     if (variables.size() > kMaxVariables) {
         return messages::too_many_variables();
     }
@@ -324,7 +324,7 @@ std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variab
         resolved->reserve(variables.size());
     }
     index.reserve(variables.size());
-    for (std::size_t i = start; i < variables.size(); ++i) {
+    for (std::size_t i = names_announced ? variables.size() : start; i < variables.size(); ++i) {
         index.announce(variables[i].first);
     }
     for (std::size_t i = start; i < variables.size(); ++i) {
@@ -543,6 +543,7 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
     const OrderedTable<std::string>& variables = loaded.value().variables;
     variables_from_ = &variables;
     std::size_t start = 0;
+    bool same_names = false;
     if (before != nullptr && before->variables_from_ != nullptr &&
         variables.size() <= kMaxVariables) {
         // The variables in front that are the same, name and value, in the same order,
@@ -558,15 +559,21 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
         const std::size_t checkpoint = same / kCheckpointStride;
         if (checkpoint > 0 && checkpoint < before->progress_.checkpoints.size()) {
             start = checkpoint * kCheckpointStride;
+            // A change of values alone (the everyday edit) keeps the names, and the
+            // automaton over them.
+            same_names = earlier.size() == variables.size();
+            for (std::size_t i = same; same_names && i < variables.size(); ++i) {
+                same_names = earlier[i].first == variables[i].first;
+            }
             variables_ = std::move(before->variables_);
-            variables_.keep_first(start);
+            variables_.keep_first(start, same_names);
             budget_left_ = before->progress_.checkpoints[checkpoint];
             progress_ = std::move(before->progress_);
             progress_.checkpoints.resize(checkpoint);
         }
     }
-    if (auto error =
-            resolve_into(variables, budget_left_, variables_, nullptr, &progress_, start)) {
+    if (auto error = resolve_into(variables, budget_left_, variables_, nullptr, &progress_, start,
+                                  same_names)) {
         failure_ = std::move(*error);
         return;
     }

@@ -50,7 +50,7 @@ void VariableIndex::add(std::string_view name, std::string value_text) {
     entries_.push_back({std::move(value_text)});
 }
 
-void VariableIndex::keep_first(std::size_t count) {
+void VariableIndex::keep_first(std::size_t count, bool keep_names) {
     count = std::min(count, entries_.size());
     std::size_t costly_kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -65,14 +65,19 @@ void VariableIndex::keep_first(std::size_t count) {
         }
         costly.paid_in = costly.paid_while_adding != kNoValue ? kFirstEvaluation : 0;
     }
-    NameList kept_names;
-    kept_names.reserve(count);
     first_bytes_.reset();
     for (std::size_t i = 0; i < count; ++i) {
-        kept_names.push_back(names_[i]);
         if (!names_[i].empty()) {
             first_bytes_.set(static_cast<unsigned char>(names_[i][0]));
         }
+    }
+    if (keep_names) {
+        return;
+    }
+    NameList kept_names;
+    kept_names.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        kept_names.push_back(names_[i]);
     }
     names_ = std::move(kept_names);
     automaton_.reset();

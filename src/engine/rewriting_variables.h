@@ -55,7 +55,9 @@ public:
     // there as if the rest had never been added: a value's text that a later variable paid
     // for is again to be paid. Only for an index that no evaluation has begun on since
     // those were added, or one whose resolving is redone (see ResolvedDefinitions).
-    void keep_first(std::size_t count);
+    // With keep_names, the names announced stay, as do the automaton built over them: the
+    // variables after are to be the same names again.
+    void keep_first(std::size_t count, bool keep_names = false);
 
     // A new evaluation starts with this index. A value's text, once made, is kept for the
     // evaluations that follow, but each of them pays for it again the first time it needs
