@@ -35,6 +35,7 @@ public:
         }
         entries_.emplace_back(std::move(name), std::move(value));
         lines_.push_back(static_cast<std::uint32_t>(line));
+        hashes_.push_back(static_cast<std::uint32_t>(hash));
         place(entries_.size() - 1, hash);
     }
 
@@ -70,8 +71,10 @@ private:
     static std::uint64_t hash_of(std::string_view name) {
         return std::hash<std::string_view>{}(name);
     }
+    // The tag is taken from the low 32 bits, which hashes_ keeps: the slot from the low
+    // bits up, the tag from the top byte of those.
     static std::uint32_t tag_of(std::uint64_t hash) {
-        return static_cast<std::uint32_t>(hash >> 56) << kIndexBits;
+        return static_cast<std::uint32_t>(hash >> 24 & 0xFF) << kIndexBits;
     }
     std::size_t index_at(std::size_t slot) const { return (slots_[slot] & kIndexMask) - 1; }
 
@@ -103,12 +106,13 @@ private:
     void grow() {
         slots_.assign(slots_.empty() ? 16 : 2 * slots_.size(), 0);
         for (std::size_t i = 0; i < entries_.size(); ++i) {
-            place(i, hash_of(entries_[i].first));
+            place(i, hashes_[i]);
         }
     }
 
     std::vector<Entry> entries_;
-    std::vector<std::uint32_t> lines_; // beside the entries, so that they stay name-value pairs
+    std::vector<std::uint32_t> lines_;  // beside the entries, so that they stay name-value pairs
+    std::vector<std::uint32_t> hashes_; // the low half of each name's hash, for growing
     std::vector<std::uint32_t> slots_;
 };
 
