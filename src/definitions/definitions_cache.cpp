@@ -23,10 +23,19 @@ const Expected<Definitions, std::string>& DefinitionsCache::current() {
         return *kept_;
     }
     watch_->before_read();
+    // What was resolved is kept, with the definitions it was resolved from, until the new
+    // ones are resolved: the variables in front that did not change need not all be
+    // resolved again. Only the last resolved definitions are kept so.
+    if (resolved_) {
+        earlier_resolved_.reset();
+        earlier_.reset();
+        earlier_ = std::move(kept_);
+        earlier_resolved_ = std::move(resolved_);
+    }
     resolved_.reset();
     kept_.reset();
     DefinitionsReading reading = read_definitions(path_);
-    kept_.emplace(std::move(reading.loaded));
+    kept_ = std::make_unique<const Expected<Definitions, std::string>>(std::move(reading.loaded));
     read_failed_ = reading.read_failed;
     ++reads_;
     return *kept_;
@@ -35,7 +44,13 @@ const Expected<Definitions, std::string>& DefinitionsCache::current() {
 const ResolvedDefinitions& DefinitionsCache::resolved() {
     const Expected<Definitions, std::string>& loaded = current();
     if (!resolved_) {
-        resolved_.emplace(loaded);
+        if (earlier_resolved_ && loaded.ok()) {
+            resolved_ = std::make_unique<ResolvedDefinitions>(loaded, *earlier_resolved_);
+        } else {
+            resolved_ = std::make_unique<ResolvedDefinitions>(loaded);
+        }
+        earlier_resolved_.reset();
+        earlier_.reset();
     }
     return *resolved_;
 }

@@ -59,8 +59,14 @@ public:
 private:
     std::filesystem::path path_;
     std::unique_ptr<ChangeWatch> watch_;
-    std::optional<Expected<Definitions, std::string>> kept_;
-    std::optional<ResolvedDefinitions> resolved_; // from kept_, made at the first need
+    // Each held where it was made: a resolved value points into the definitions it came
+    // from, which move with their holder.
+    std::unique_ptr<const Expected<Definitions, std::string>> kept_;
+    std::unique_ptr<ResolvedDefinitions> resolved_; // from kept_, made at the first need
+    // The definitions last resolved and what was resolved from them, until the next
+    // resolving has taken what it can from them.
+    std::unique_ptr<const Expected<Definitions, std::string>> earlier_;
+    std::unique_ptr<ResolvedDefinitions> earlier_resolved_;
     std::size_t reads_ = 0;
     CacheChecks checks_;
     bool check_due_ = true;

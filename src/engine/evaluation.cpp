@@ -305,11 +305,18 @@ Expected<Number, CallFailure> call_function(std::string_view func_name,
     return std::move(value).value();
 }
 
-// Resolves the variables into the index, each value kept as a number until its name is
-// found in a text; `resolved`, when given, receives a copy of each.
+// One budget kept for so many variables: resolving again from the one before a change
+// redoes fewer than that many, and the budgets cost little memory.
+constexpr std::size_t kCheckpointStride = 256;
+
+// Resolves the variables from `start` on into the index, which holds the ones before (each
+// value kept as a number until its name is found in a text); `resolved`, when given,
+// receives a copy of each; `progress`, when given, what resolving needs to start again.
 std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variables,
                                          WorkBudget& budget, VariableIndex& index,
-                                         ResolvedVariables* resolved = nullptr) {
+                                         ResolvedVariables* resolved = nullptr,
+                                         ResolvingProgress* progress = nullptr,
+                                         std::size_t start = 0, bool names_announced = false) {
     if (variables.size() > kMaxVariables) {
         return messages::too_many_variables();
     }
@@ -317,10 +324,17 @@ std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variab
         resolved->reserve(variables.size());
     }
     index.reserve(variables.size());
-    for (const auto& entry : variables) {
-        index.announce(entry.first);
+    for (std::size_t i = names_announced ? variables.size() : start; i < variables.size(); ++i) {
+        index.announce(variables[i].first);
     }
-    for (const auto& [name, value_text] : variables) {
+    for (std::size_t i = start; i < variables.size(); ++i) {
+        const auto& [name, value_text] = variables[i];
+        if (progress != nullptr) {
+            progress->resolved = i;
+            if (i % kCheckpointStride == 0) {
+                progress->checkpoints.push_back(budget);
+            }
+        }
         PlainText text(PlainText::Borrowed{}, value_text);
         std::optional<FormulaError> error;
         if (auto failure = rewrite_definition_text(text, index, index.size(), budget)) {
@@ -337,6 +351,9 @@ std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variab
         return definition_error(messages::inside_variable(
             name,
             messages::at_definition_line(std::move(error->description), variables.line_of(name))));
+    }
+    if (progress != nullptr) {
+        progress->resolved = variables.size();
     }
     return std::nullopt;
 }
@@ -598,13 +615,56 @@ EvaluationOutcome evaluate_unguarded(const FormulaReading& reading,
 
 } // namespace
 
-ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded) {
+ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded)
+    : ResolvedDefinitions(loaded, nullptr) {}
+
+ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
+                                         ResolvedDefinitions& before)
+    : ResolvedDefinitions(loaded, &before) {}
+
+ResolvedDefinitions::~ResolvedDefinitions() = default;
+
+ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
+                                         ResolvedDefinitions* before) {
     if (!loaded.ok()) {
         failure_ = definition_error(loaded.error());
         return;
     }
     functions_ = &loaded.value().functions;
-    if (auto error = resolve_into(loaded.value().variables, budget_left_, variables_)) {
+    const OrderedTable<std::string>& variables = loaded.value().variables;
+    variables_from_ = &variables;
+    std::size_t start = 0;
+    bool same_names = false;
+    if (before != nullptr && before->variables_from_ != nullptr &&
+        variables.size() <= kMaxVariables) {
+        // The variables in front that are the same, name and value, in the same order,
+        // resolve as they did: each depends only on those before it and on the budget they
+        // left. Resolving starts again from the last budget kept at or before the first
+        // that differs (or did not resolve).
+        const OrderedTable<std::string>& earlier = *before->variables_from_;
+        const std::size_t most = std::min(before->progress_.resolved, variables.size());
+        std::size_t same = 0;
+        while (same < most && earlier[same] == variables[same]) {
+            ++same;
+        }
+        const std::size_t checkpoint = same / kCheckpointStride;
+        if (checkpoint > 0 && checkpoint < before->progress_.checkpoints.size()) {
+            start = checkpoint * kCheckpointStride;
+            // A change of values alone (the everyday edit) keeps the names, and the
+            // automaton over them.
+            same_names = earlier.size() == variables.size();
+            for (std::size_t i = same; same_names && i < variables.size(); ++i) {
+                same_names = earlier[i].first == variables[i].first;
+            }
+            variables_ = std::move(before->variables_);
+            variables_.keep_first(start, same_names);
+            budget_left_ = before->progress_.checkpoints[checkpoint];
+            progress_ = std::move(before->progress_);
+            progress_.checkpoints.resize(checkpoint);
+        }
+    }
+    if (auto error = resolve_into(variables, budget_left_, variables_, nullptr, &progress_, start,
+                                  same_names)) {
         failure_ = std::move(*error);
         return;
     }

@@ -49,9 +49,21 @@ concept GivesDefinitionsInPlace = requires(const Give& give) {
 // may keep it from one evaluation to the next: an evaluation given it ends exactly as one
 // that resolves anew. `loaded` must outlive it; neither copied nor moved, since it points
 // into `loaded`.
+// How far resolving the variables went: the budget before every so many variables, and
+// how many resolved, so that resolving the same variables in front can start again there.
+struct ResolvingProgress {
+    std::vector<WorkBudget> checkpoints;
+    std::size_t resolved = 0;
+};
+
 class ResolvedDefinitions {
 public:
     explicit ResolvedDefinitions(const LoadedDefinitions& loaded);
+    // The same as ResolvedDefinitions(loaded), made faster by what `before` resolved from
+    // other definitions (which must still be alive): the variables in front that both
+    // hold alike are not all resolved again. `before` is left for destruction only.
+    ResolvedDefinitions(const LoadedDefinitions& loaded, ResolvedDefinitions& before);
+    ~ResolvedDefinitions();
     ResolvedDefinitions(const ResolvedDefinitions&) = delete;
     ResolvedDefinitions& operator=(const ResolvedDefinitions&) = delete;
 
@@ -65,7 +77,11 @@ public:
     bool leave_plain_arithmetic() const { return leave_plain_arithmetic_; }
 
 private:
+    ResolvedDefinitions(const LoadedDefinitions& loaded, ResolvedDefinitions* before);
+
     const OrderedTable<FunctionDefinition>* functions_ = nullptr;
+    const OrderedTable<std::string>* variables_from_ = nullptr;
+    ResolvingProgress progress_;
     std::optional<FormulaError> failure_;
     VariableIndex variables_;
     WorkBudget budget_left_;

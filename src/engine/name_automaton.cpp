@@ -5,20 +5,58 @@
 
 namespace norvique {
 
-NameAutomaton::NameAutomaton(const std::vector<std::string>& names) {
+namespace {
+
+struct Sorted {
+    std::uint64_t start; // the first eight bytes as one number, zeros after the end
+    std::uint32_t index;
+};
+
+// Sorts by name, then by index: by the first eight bytes in one stable pass per byte that
+// differs among the names (a hundred thousand names sort in a few passes over them, where
+// comparing them costs several times as much), then each run that shares them by the rest
+// of the names. The names come in index order, so each pass keeps equal ones in it.
+void sort_names(std::vector<Sorted>& sorted, const NameList& names) {
+    std::vector<Sorted> other(sorted.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::size_t counts[257] = {};
+        for (const Sorted& s : sorted) {
+            ++counts[(s.start >> shift & 0xFF) + 1];
+        }
+        if (std::find(std::begin(counts), std::end(counts), sorted.size()) != std::end(counts)) {
+            continue; // every name has the same byte there
+        }
+        for (std::size_t b = 0; b < 256; ++b) {
+            counts[b + 1] += counts[b];
+        }
+        for (const Sorted& s : sorted) {
+            other[counts[s.start >> shift & 0xFF]++] = s;
+        }
+        sorted.swap(other);
+    }
+    for (auto run = sorted.begin(); run != sorted.end();) {
+        const auto run_end =
+            std::find_if(run, sorted.end(), [&](const Sorted& s) { return s.start != run->start; });
+        if (run_end - run > 1) {
+            std::sort(run, run_end, [&names](const Sorted& a, const Sorted& b) {
+                const int by_name = names[a.index].compare(names[b.index]);
+                return by_name != 0 ? by_name < 0 : a.index < b.index;
+            });
+        }
+        run = run_end;
+    }
+}
+
+} // namespace
+
+NameAutomaton::NameAutomaton(const NameList& names) {
     // The trie is made from the names in sorted order: a name shares with the one before
     // it the states of their common prefix and adds the rest, so each state's transitions
     // come in the order of their bytes, and no state needs a container of its own.
-    // Sorted by their first eight bytes as one number first, which orders them as their
-    // bytes do and settles most comparisons without looking at the texts.
-    struct Sorted {
-        std::uint64_t start;
-        std::uint32_t index;
-    };
     std::vector<Sorted> sorted;
     sorted.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
+        const std::string_view name = names[i];
         if (name.empty()) {
             continue;
         }
@@ -29,22 +67,17 @@ NameAutomaton::NameAutomaton(const std::vector<std::string>& names) {
         }
         sorted.push_back({start, static_cast<std::uint32_t>(i)});
     }
-    std::sort(sorted.begin(), sorted.end(), [&names](const Sorted& a, const Sorted& b) {
-        if (a.start != b.start) {
-            return a.start < b.start;
-        }
-        const int by_name = names[a.index].compare(names[b.index]);
-        return by_name != 0 ? by_name < 0 : a.index < b.index;
-    });
+    sort_names(sorted, names);
     struct Edge {
         std::uint32_t from;
         std::uint32_t to;
         unsigned char byte;
     };
     std::vector<Edge> edges;
+    std::vector<std::uint32_t> first_name;
     std::vector<std::uint32_t> path{0}; // the states of the name before, from the root
     std::vector<std::uint32_t> last_name{kNone};
-    first_name_.push_back(kNone);
+    first_name.push_back(kNone);
     same_name_.assign(names.size(), kNone);
     std::string_view before;
     for (const auto [start, index] : sorted) {
@@ -55,33 +88,33 @@ NameAutomaton::NameAutomaton(const std::vector<std::string>& names) {
         }
         path.resize(shared + 1);
         for (std::size_t k = shared; k < name.size(); ++k) {
-            const auto added = static_cast<std::uint32_t>(first_name_.size());
+            const auto added = static_cast<std::uint32_t>(first_name.size());
             edges.push_back({path.back(), added, static_cast<unsigned char>(name[k])});
             path.push_back(added);
-            first_name_.push_back(kNone);
+            first_name.push_back(kNone);
             last_name.push_back(kNone);
         }
         const std::uint32_t state = path.back();
-        if (first_name_[state] == kNone) {
-            first_name_[state] = index;
+        if (first_name[state] == kNone) {
+            first_name[state] = index;
         } else {
             same_name_[last_name[state]] = index;
         }
         last_name[state] = index;
         before = name;
     }
-    const std::size_t states = first_name_.size();
+    const std::size_t states = first_name.size();
     // Each state's transitions side by side, in the order they were made.
-    edges_.assign(states + 1, 0);
+    std::vector<std::uint32_t> edge_begin(states + 1, 0);
     for (const Edge& edge : edges) {
-        ++edges_[edge.from + 1];
+        ++edge_begin[edge.from + 1];
     }
     for (std::size_t s = 0; s < states; ++s) {
-        edges_[s + 1] += edges_[s];
+        edge_begin[s + 1] += edge_begin[s];
     }
     edge_bytes_.resize(edges.size());
     edge_targets_.resize(edges.size());
-    std::vector<std::uint32_t> next(edges_.begin(), edges_.end() - 1);
+    std::vector<std::uint32_t> next(edge_begin.begin(), edge_begin.end() - 1);
     for (const Edge& edge : edges) {
         const std::uint32_t at = next[edge.from]++;
         edge_bytes_[at] = edge.byte;
@@ -93,26 +126,31 @@ NameAutomaton::NameAutomaton(const std::vector<std::string>& names) {
 
     // Failure links breadth first: a state's link is shorter than the state, so it is
     // known when the state is reached.
-    fail_.assign(states, 0);
-    report_.assign(states, kNone);
+    // Each state's data side by side: a step reads one place for the state it is in.
+    states_.resize(states + 1);
+    for (std::size_t state = 0; state <= states; ++state) {
+        states_[state].edges = edge_begin[state];
+        states_[state].first_name = state < states ? first_name[state] : kNone;
+    }
     seen_.assign(states, 0);
     std::vector<std::uint32_t> queue;
     queue.reserve(states);
     queue.push_back(0);
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const std::uint32_t state = queue[head];
-        for (std::uint32_t e = edges_[state]; e < edges_[state + 1]; ++e) {
+        for (std::uint32_t e = states_[state].edges; e < states_[state + 1].edges; ++e) {
             const std::uint32_t target = edge_targets_[e];
-            fail_[target] = state == 0 ? 0 : step(fail_[state], edge_bytes_[e]);
-            report_[target] = first_name_[target] != kNone ? target : report_[fail_[target]];
+            State& reached = states_[target];
+            reached.fail = state == 0 ? 0 : step(states_[state].fail, edge_bytes_[e]);
+            reached.report = reached.first_name != kNone ? target : states_[reached.fail].report;
             queue.push_back(target);
         }
     }
 }
 
 std::uint32_t NameAutomaton::child(std::uint32_t state, unsigned char c) const {
-    const unsigned char* begin = edge_bytes_.data() + edges_[state];
-    const unsigned char* end = edge_bytes_.data() + edges_[state + 1];
+    const unsigned char* begin = edge_bytes_.data() + states_[state].edges;
+    const unsigned char* end = edge_bytes_.data() + states_[state + 1].edges;
     const unsigned char* at =
         end - begin <= 8 ? std::find(begin, end, c) : std::lower_bound(begin, end, c);
     if (at == end || *at != c) {

@@ -5,11 +5,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace norvique {
+
+// Names side by side in one text, each known by where it ends: a table of a hundred
+// thousand short names costs their bytes and four more each, not a string each.
+class NameList {
+public:
+    void reserve(std::size_t count) { ends_.reserve(count); }
+    void push_back(std::string_view name) {
+        if (name.size() > kLongest - text_.size()) {
+            throw std::length_error("NameList: too much text");
+        }
+        text_.append(name);
+        ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    }
+    std::size_t size() const { return ends_.size(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+
+private:
+    static constexpr std::size_t kLongest = std::numeric_limits<std::uint32_t>::max();
+    std::string text_;
+    std::vector<std::uint32_t> ends_;
+};
 
 class NameAutomaton {
 public:
@@ -17,7 +42,7 @@ public:
 
     NameAutomaton() = default;
     // The names in table order; an empty name is never found.
-    explicit NameAutomaton(const std::vector<std::string>& names);
+    explicit NameAutomaton(const NameList& names);
 
     // The longest name's length: an occurrence that touches a range of a text lies within
     // that many bytes less one on either side of it.
@@ -32,10 +57,10 @@ public:
             state = step(state, static_cast<unsigned char>(c));
             // The names ending here are those of the terminal states on the failure chain;
             // a state met before in this pass had all of its chain told then.
-            for (std::uint32_t t = report_[state]; t != kNone && seen_[t] != pass;
-                 t = report_[fail_[t]]) {
+            for (std::uint32_t t = states_[state].report; t != kNone && seen_[t] != pass;
+                 t = states_[states_[t].fail].report) {
                 seen_[t] = pass;
-                for (std::uint32_t i = first_name_[t]; i != kNone; i = same_name_[i]) {
+                for (std::uint32_t i = states_[t].first_name; i != kNone; i = same_name_[i]) {
                     found(i);
                 }
             }
@@ -48,26 +73,30 @@ private:
             if (const std::uint32_t next = child(state, c); next != kNone) {
                 return next;
             }
-            state = fail_[state];
+            state = states_[state].fail;
         }
         return root_[c];
     }
     std::uint32_t child(std::uint32_t state, unsigned char c) const;
     std::uint32_t next_pass() const;
 
-    // The transitions of state s are edge_bytes_/edge_targets_[edges_[s], edges_[s + 1]),
-    // sorted by byte; the root's are also in root_, one per byte (0 for none).
-    std::vector<std::uint32_t> edges_;
+    struct State {
+        // The state's transitions are edge_bytes_/edge_targets_[edges, next state's edges),
+        // sorted by byte; the root's are also in root_, one per byte (0 for none).
+        std::uint32_t edges = 0;
+        std::uint32_t fail = 0;
+        // The nearest state on the failure chain, the state itself included, at which a
+        // name ends; kNone when there is none.
+        std::uint32_t report = kNone;
+        // The first table index of the name ending at the state (see same_name_).
+        std::uint32_t first_name = kNone;
+    };
+    // One more than the states, for the end of the last one's transitions.
+    std::vector<State> states_;
     std::vector<unsigned char> edge_bytes_;
     std::vector<std::uint32_t> edge_targets_;
     std::uint32_t root_[256] = {};
-    std::vector<std::uint32_t> fail_;
-    // The nearest state on the failure chain, the state itself included, at which a name
-    // ends; kNone when there is none.
-    std::vector<std::uint32_t> report_;
-    // The first table index of the name ending at a state, and the next index of the same
-    // name after each index.
-    std::vector<std::uint32_t> first_name_;
+    // The next table index of the same name after each index.
     std::vector<std::uint32_t> same_name_;
     std::size_t longest_ = 0;
     // The pass that last told each state's names; kept between passes so that a pass

@@ -23,8 +23,8 @@ std::uint64_t text_cost(const Number& value) {
     return bits <= 64 ? 0 : bits * kTextConversionWeight;
 }
 
-void VariableIndex::announce(std::string name) {
-    names_.push_back(std::move(name));
+void VariableIndex::announce(std::string_view name) {
+    names_.push_back(name);
 }
 
 void VariableIndex::reserve(std::size_t count) {
@@ -32,37 +32,84 @@ void VariableIndex::reserve(std::size_t count) {
     entries_.reserve(count);
 }
 
-void VariableIndex::add(std::string name, Number value) {
-    add(std::move(name), std::string());
-    Entry& entry = entries_.back();
-    entry.text_cost = text_cost(value);
-    entry.value = std::move(value);
+void VariableIndex::add(std::string_view name, Number value) {
+    const std::uint64_t cost = text_cost(value);
+    if (cost == 0) {
+        add(name, to_canonical_text(value));
+        entries_.back().plain = plain_operand_of(value);
+        return;
+    }
+    add(name, std::string());
+    entries_.back().costly = static_cast<std::uint32_t>(costly_.size());
+    costly_.push_back({std::move(value), cost});
 }
 
-void VariableIndex::add(std::string name, std::string value_text) {
+void VariableIndex::add(std::string_view name, std::string value_text) {
     if (!name.empty()) {
         first_bytes_.set(static_cast<unsigned char>(name[0]));
     }
     if (entries_.size() == names_.size()) {
-        names_.push_back(std::move(name)); // not announced
+        names_.push_back(name); // not announced
     }
-    entries_.push_back({std::nullopt, std::move(value_text)});
+    entries_.push_back({std::move(value_text)});
+}
+
+void VariableIndex::keep_first(std::size_t count, bool keep_names) {
+    count = std::min(count, entries_.size());
+    std::size_t costly_kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        costly_kept = entries_[i].costly != kNoValue ? entries_[i].costly + 1 : costly_kept;
+    }
+    entries_.resize(count);
+    costly_.resize(costly_kept);
+    evaluation_ = kFirstEvaluation;
+    for (CostlyValue& costly : costly_) {
+        if (costly.paid_while_adding >= count) {
+            costly.paid_while_adding = kNoValue;
+        }
+        costly.paid_in = costly.paid_while_adding != kNoValue ? kFirstEvaluation : 0;
+    }
+    first_bytes_.reset();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!names_[i].empty()) {
+            first_bytes_.set(static_cast<unsigned char>(names_[i][0]));
+        }
+    }
+    if (keep_names) {
+        return;
+    }
+    NameList kept_names;
+    kept_names.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        kept_names.push_back(names_[i]);
+    }
+    names_ = std::move(kept_names);
+    automaton_.reset();
+    automaton_names_ = 0;
+    // The names are told anew from here on: whether they are all words is asked again.
+    names_checked_ = 0;
+    names_are_words_ = true;
 }
 
 const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& budget) const {
     Entry& entry = entries_[index];
-    if (entry.text_cost > 0 && entry.paid_in != evaluation_) {
-        if (entry.text_cost > budget.integer_bits) {
+    if (entry.costly == kNoValue) {
+        return &entry.value_text;
+    }
+    CostlyValue& costly = costly_[entry.costly];
+    if (costly.paid_in != evaluation_) {
+        if (costly.text_cost > budget.integer_bits) {
             return nullptr;
         }
-        budget.integer_bits -= entry.text_cost;
-        entry.paid_in = evaluation_;
-    }
-    if (entry.value && entry.value_text.empty()) { // a canonical text is never empty
-        entry.value_text = to_canonical_text(*entry.value);
-        if (entry.text_cost > 0) {
-            entry.value.reset(); // a big integer is not kept twice; a small value stays
+        budget.integer_bits -= costly.text_cost;
+        costly.paid_in = evaluation_;
+        if (evaluation_ == kFirstEvaluation && costly.paid_while_adding == kNoValue) {
+            costly.paid_while_adding = static_cast<std::uint32_t>(entries_.size());
         }
+    }
+    if (costly.value) {
+        entry.value_text = to_canonical_text(*costly.value);
+        costly.value.reset();
     }
     return &entry.value_text;
 }
@@ -88,10 +135,13 @@ std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) 
             itself = i;
         }
     });
-    if (!itself || *first != *itself || *itself >= entries_.size() || !entries_[*itself].value) {
+    if (!itself || *first != *itself || *itself >= entries_.size()) {
         return std::nullopt;
     }
-    const Number& value = *entries_[*itself].value;
+    return entries_[*itself].plain;
+}
+
+std::optional<PlainOperand> VariableIndex::plain_operand_of(const Number& value) {
     PlainOperand operand;
     if (value.is_integer()) {
         const mpz_srcptr z = value.as_integer().get_mpz_t();

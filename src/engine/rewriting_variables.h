@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,16 +40,25 @@ public:
     // A name that a later add() gives, in order: the variables resolved one by one know
     // their names before their values, and one automaton built at the first replace()
     // then serves every text until the last add().
-    void announce(std::string name);
+    void announce(std::string_view name);
     // Room for this many variables, announced and added.
     void reserve(std::size_t count);
     // Appends a variable after those already held.
-    void add(std::string name, std::string value_text);
-    void add(std::string name, Number value);
+    void add(std::string_view name, std::string value_text);
+    void add(std::string_view name, Number value);
     std::size_t size() const { return entries_.size(); }
     // Whether some name of the index (an empty one aside) begins with this byte: a text
     // holding none of the first bytes of the names is never changed by replace().
     bool is_name_start(unsigned char byte) const { return first_bytes_.test(byte); }
+
+    // Keeps the first `count` variables as they were when they had just been added, the
+    // names announced and the values after them dropped, so that resolving goes on from
+    // there as if the rest had never been added: a value's text that a later variable paid
+    // for is again to be paid. Only for an index that no evaluation has begun on since
+    // those were added, or one whose resolving is redone (see ResolvedDefinitions).
+    // With keep_names, the names announced stay, as do the automaton built over them: the
+    // variables after are to be the same names again.
+    void keep_first(std::size_t count, bool keep_names = false);
 
     // A new evaluation starts with this index. A value's text, once made, is kept for the
     // evaluations that follow, but each of them pays for it again the first time it needs
@@ -72,12 +82,28 @@ public:
                     Strategy strategy = Strategy::automatic) const;
 
 private:
-    struct Entry {
+    static constexpr std::uint32_t kNoValue = std::numeric_limits<std::uint32_t>::max();
+
+    // A value whose text costs work to make (an integer beyond 64 bits): kept as a number
+    // until its name is first found, and paid for by each evaluation that needs it. Every
+    // other value's text is made at once, which costs no budget and needs no number kept.
+    struct CostlyValue {
         std::optional<Number> value; // until its text is made
-        std::string value_text;
-        std::uint64_t text_cost = 0; // what making value_text costs an evaluation
+        std::uint64_t text_cost = 0; // what making the text costs an evaluation
         std::uint64_t paid_in = 0;   // the evaluation that last paid it
+        // The variable whose adding paid for it first, while the index was being made (the
+        // first evaluation); kNoValue if none did.
+        std::uint32_t paid_while_adding = kNoValue;
     };
+    struct Entry {
+        std::string value_text;
+        std::uint32_t costly = kNoValue; // its CostlyValue, if it is one
+        // What the plain way reads for its name, for a value given as a number.
+        std::optional<PlainOperand> plain = std::nullopt;
+    };
+    // A value as the plain way may read it: a non-negative machine integer, or a real whose
+    // canonical text has digits and a point only; nothing otherwise.
+    static std::optional<PlainOperand> plain_operand_of(const Number& value);
 
     // The entry's value text, made and paid for now if it was not yet; null when the
     // budget cannot pay for it.
@@ -91,8 +117,10 @@ private:
     const NameAutomaton& automaton() const;
 
     mutable std::vector<Entry> entries_;
-    mutable std::uint64_t evaluation_ = 1;
-    std::vector<std::string> names_; // announced or added, in table order
+    mutable std::vector<CostlyValue> costly_;
+    static constexpr std::uint64_t kFirstEvaluation = 1;
+    mutable std::uint64_t evaluation_ = kFirstEvaluation;
+    NameList names_; // announced or added, in table order
     // Built over names_ when first needed, again if names were added since.
     mutable std::optional<NameAutomaton> automaton_;
     mutable std::size_t automaton_names_ = 0;

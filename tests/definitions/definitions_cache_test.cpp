@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
@@ -597,6 +598,129 @@ TEST_F(DefinitionsCacheTest, ASeriesOfChangesGivesNoStaleAnswer) {
         }
     }
     EXPECT_EQ(stale, 0);
+}
+
+} // namespace
+} // namespace norvique
+
+namespace norvique {
+namespace {
+
+// The parts one after the other (g++ 12 warns wrongly on "V" + std::to_string(n)).
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        text.append(part);
+    }
+    return text;
+}
+
+// What every evaluation gets from resolved definitions, as one text to compare: the failure
+// or the budget left, and the outcomes of formulas using the variables.
+std::string described(const ResolvedDefinitions& resolved,
+                      const std::vector<std::string>& formulas) {
+    if (resolved.failure()) {
+        return "failure: " + resolved.failure()->description;
+    }
+    const WorkBudget& left = resolved.budget_left();
+    std::string text = std::to_string(left.integer_bits) + " " +
+                       std::to_string(left.substituted_bytes) + " " + std::to_string(left.calls) +
+                       " " + std::to_string(left.evaluated_bytes) + " " +
+                       std::to_string(left.scanned_bytes) + "\n";
+    const DefinitionsSource source([&]() -> const ResolvedDefinitions& { return resolved; });
+    for (const std::string& formula : formulas) {
+        const EvaluationOutcome outcome = evaluate_formula(formula, source);
+        text += formula + ": " + outcome.message +
+                (outcome.value ? to_canonical_text(*outcome.value) : "") + "\n";
+    }
+    return text;
+}
+
+// Resolving again after a change starts from what was resolved before it: files of many
+// variables (chains, values beyond 64 bits whose texts are paid for, names set again, now
+// and then one that fails), changed at random places, give what resolving them afresh
+// gives, evaluated in between as a program would.
+TEST_F(DefinitionsCacheTest, ResolvingAfterAChangeGivesWhatResolvingAfreshGives) {
+    std::mt19937 random(20261221);
+    const auto pick = [&](std::size_t below) {
+        return static_cast<std::size_t>(random() % static_cast<unsigned>(below));
+    };
+    // Twenty values beyond 64 bits and twenty small ones in front, never changed, which
+    // the lines after them use: a value's text is paid for by the first line that needs it.
+    constexpr std::size_t kFront = 40;
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < kFront / 2; ++k) {
+        lines.push_back(joined({"B", std::to_string(k), "=2**", std::to_string(64 + 7 * k)}));
+        lines.push_back(joined({"V", std::to_string(k), "=", std::to_string(k)}));
+    }
+    const auto some_line = [&](std::size_t at) {
+        const std::string n = std::to_string(at);
+        const std::string front = std::to_string(pick(kFront / 2));
+        switch (pick(40)) {
+        case 0:
+            return joined({"V", front, "=", std::to_string(pick(50))}); // set again
+        case 1:
+        case 2:
+        case 3:
+            return joined({"' note ", n});
+        default:
+            // Seldom, so that some values are first needed far into the file.
+            if (pick(30) == 0) {
+                return joined({"C", n, "=B", front, "*3+V", front});
+            }
+            return joined({"V", n, "=V", front, "+", std::to_string(pick(9)), "*1.5"});
+        }
+    };
+    for (std::size_t at = kFront; at < 900; ++at) {
+        lines.push_back(some_line(at));
+    }
+    const fs::path path = definitions();
+    DefinitionsCache cache(path);
+    int resolved_steps = 0;
+    for (int step = 0; step < 80; ++step) {
+        // Most changes near the end, where resolving again saves most; some anywhere.
+        const std::size_t at =
+            pick(3) == 0
+                ? kFront + pick(lines.size() - kFront)
+                : lines.size() - 1 - pick(std::min<std::size_t>(lines.size() - kFront, 300));
+        switch (pick(4)) {
+        case 0:
+            lines[at] = some_line(at);
+            break;
+        case 1:
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case 2:
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), some_line(at));
+            break;
+        default:
+            lines.push_back(some_line(lines.size()));
+        }
+        // Now and then a variable that fails, for this step only: resolving stops there,
+        // and the next step resolves past it again.
+        std::vector<std::string> written = lines;
+        if (pick(6) == 0) {
+            written.insert(written.begin() + static_cast<std::ptrdiff_t>(at), "E=1/0");
+        }
+        std::string text;
+        for (const std::string& line : written) {
+            text += line + "\n";
+        }
+        write(path, text);
+        std::vector<std::string> formulas;
+        for (int k = 0; k < 12; ++k) {
+            const std::string& line = lines[pick(lines.size())];
+            formulas.push_back(joined({line.substr(0, line.find('=')), "*2"}));
+        }
+        const LoadedDefinitions loaded = load_variables_and_functions(path);
+        const ResolvedDefinitions fresh(loaded);
+        const std::string expected = described(fresh, formulas);
+        const std::string cached = described(cache.resolved(), formulas);
+        ASSERT_EQ(cached, expected) << "step " << step << ", line " << at;
+        resolved_steps += fresh.failure() ? 0 : 1;
+    }
+    EXPECT_EQ(cache.reads(), 80u);
+    EXPECT_GT(resolved_steps, 50); // the failures stay the exception
 }
 
 } // namespace

@@ -365,10 +365,19 @@ TEST(VariableIndex, AgreesWithTheRuleOnRandomTables) {
         for (auto& [name, value] : table) {
             name = word(below(8) == 0 ? 9 : 3);
             value = word(4);
+            // Names that share more than their first eight bytes, some told apart only
+            // by a NUL after their end or a byte beyond the eighth.
+            if (below(6) == 0) {
+                name.insert(0, below(2) == 0 ? std::string("ab1e-.ab1e")
+                                             : std::string("ab1e-.a\0", 8));
+            }
         }
         const VariableIndex index = index_of(table);
         for (int t = 0; t < 4; ++t) {
-            const std::string text = word(below(4) == 0 ? 200 : 30);
+            std::string text = word(below(4) == 0 ? 200 : 30);
+            if (below(3) == 0) {
+                text.insert(below(text.size() + 1), table[below(table.size())].first);
+            }
             const std::size_t limit = below(table.size() + 1);
             SCOPED_TRACE(testing::Message()
                          << "round " << round << ", text " << text << ", limit " << limit);
