@@ -677,10 +677,17 @@ TEST_F(DefinitionsFile, CreationInAMissingFolderFails) {
 // stay empty.
 TEST_F(DefinitionsFile, AHugeFileIsRefusedWithItsSize) {
     write("A=1\n");
-    fs::resize_file(path_, 40ull << 30);
+#ifdef _WIN32
+    // Wine writes every byte of a grown file: a size just above the limit, not a disk's worth.
+    fs::resize_file(path_, 65ull << 20);
+    const std::string refused = "VARIABLES.TXT est trop grand (65 Mo) : la limite est de 64 Mo";
+#else
+    fs::resize_file(path_, 40ull << 30); // sparse: no block is written
+    const std::string refused = "VARIABLES.TXT est trop grand (40 Go) : la limite est de 64 Mo";
+#endif
     const auto loaded = load_variables_and_functions(path_);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(), "VARIABLES.TXT est trop grand (40 Go) : la limite est de 64 Mo");
+    EXPECT_EQ(loaded.error(), refused);
     EXPECT_TRUE(load_variables_from_file(path_).empty());
     EXPECT_TRUE(load_functions_from_file(path_).empty());
 }

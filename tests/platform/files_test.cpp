@@ -467,8 +467,14 @@ TEST_F(Files, AReadAboveTheBoundIsRefusedWithTheFileSize) {
     EXPECT_EQ(failure_of(read_whole_file(path, 10)),
               "V.TXT est trop grand (11 octets) : la limite est de 10 octets");
 
+#ifdef _WIN32
+    // Wine writes every byte of a grown file: a size just above the limit, not a disk's worth.
+    fs::resize_file(path, 65ull << 20);
+    const std::string refused = "V.TXT est trop grand (65 Mo) : la limite est de 64 Mo";
+#else
     fs::resize_file(path, 40ull << 30); // sparse: no block is written
     const std::string refused = "V.TXT est trop grand (40 Go) : la limite est de 64 Mo";
+#endif
     EXPECT_EQ(failure_of(read_whole_file(path, 64 * kMebibyte)), refused);
     EXPECT_EQ(failure_of(read_file_if_present(path, 64 * kMebibyte)), refused);
 }
