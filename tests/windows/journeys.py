@@ -431,8 +431,9 @@ def files_under_a_utf8_system(display, exe, folder):
 
 
 # The host locale whose category LC_CTYPE gives Wine a UTF-8 system code page (Wine maps a
-# locale without an ANSI code page to 65001), from scripts/windows.
-files_under_a_utf8_system.lc_ctype = os.environ.get("NORVIQUE_UTF8_SYSTEM_LOCALE")
+# locale without an ANSI code page to 65001), as scripts/windows makes it.
+files_under_a_utf8_system.lc_ctype = os.environ.get("NORVIQUE_UTF8_SYSTEM_LOCALE",
+                                                    "hi_IN.UTF-8")
 
 JOURNEYS = [evaluate_and_journal, memory_in_ansi, definitions_in_notepad, stay_on_top_and_link,
             user_folder, files_under_a_utf8_system]
