@@ -410,8 +410,33 @@ def user_folder(display, exe, folder):
                       before, "/f"])
 
 
+def files_under_a_utf8_system(display, exe, folder):
+    """Under a system whose code page is UTF-8 (65001), the system encoding of the files:
+    the journal gets its line in UTF-8, "€" as three bytes; a memory file left in cp1252 by
+    the system's former code page (its "€" is no UTF-8) is never written over by M1."""
+    write(folder, "VARIABLES.TXT", "prix_€=2\n".encode("utf-8"))
+    memory = b"\r\n\r\n\r\n5 " + CP1252_EURO + b"\r\n\r\n"
+    write(folder, "MEMOIRE.TXT", memory)
+    program = Program(display, exe, folder)
+    program.click("field")
+    display.type_text("1,5 + prix_€*3")
+    program.click("Evaluer")
+    program.wait_for_file("JOURNALISATION.TXT", "1.5 + prix_€*3 = 7,5\r\n".encode("utf-8"),
+                          "the journal line in UTF-8")
+    program.click("M1")
+    time.sleep(1.0)
+    display.screenshot("utf8-system-memory")
+    assert program.file("MEMOIRE.TXT") == memory, program.file("MEMOIRE.TXT")
+    assert program.quit() == 0
+
+
+# The host locale whose category LC_CTYPE gives Wine a UTF-8 system code page (Wine maps a
+# locale without an ANSI code page to 65001), as scripts/windows makes it.
+files_under_a_utf8_system.lc_ctype = os.environ.get("NORVIQUE_UTF8_SYSTEM_LOCALE",
+                                                    "hi_IN.UTF-8")
+
 JOURNEYS = [evaluate_and_journal, memory_in_ansi, definitions_in_notepad, stay_on_top_and_link,
-            user_folder]
+            user_folder, files_under_a_utf8_system]
 
 
 def start_wine(display):
@@ -452,6 +477,9 @@ def main():
             folder = os.path.join(work, journey.__name__, "Comptabilité 2026")
             os.makedirs(folder)
             start = time.monotonic()
+            lc_ctype = display.env.get("LC_CTYPE")
+            if getattr(journey, "lc_ctype", None):
+                display.env["LC_CTYPE"] = journey.lc_ctype
             try:
                 start_wine(display)
                 journey(display, exe, folder)
@@ -464,6 +492,10 @@ def main():
                 print("windows shown:", display.window_names())
             finally:
                 end_wine(display)
+                if lc_ctype is None:
+                    display.env.pop("LC_CTYPE", None)
+                else:
+                    display.env["LC_CTYPE"] = lc_ctype
     finally:
         display.close()
         shutil.rmtree(work, ignore_errors=True)

@@ -9,11 +9,12 @@ Each step runs silently (/S), as a deployment tool would, for Wine's user withou
 administrator rights, and is checked in the prefix's files and registry: the programs in
 %LOCALAPPDATA%\\Programs\\Norvique, the Start-menu shortcut (its target, arguments and
 working folder, read from the .lnk file), the Apps & features entry (name, version,
-publisher, uninstaller), the user's files in %APPDATA%\\Norvique kept by the upgrade and by
-the uninstall. The installed norvique-eval.exe is started in the shortcut's working folder
-and reads the user's VARIABLES.TXT there, and the window is started from the shortcut
-itself (as Explorer does, through the shell) on a throw-away X display, where a result it
-journals and keeps in M1 goes to the user's files. WINEPREFIX comes from the caller,
+publisher, uninstaller), the licence of every installed part, the user's files in
+%APPDATA%\\Norvique kept by the upgrade and by the uninstall. The installed
+norvique-eval.exe is started in the shortcut's working folder and reads the user's
+VARIABLES.TXT there, and the window is started from the shortcut itself (as Explorer does,
+through the shell) on a throw-away X display, where a result it journals and keeps in M1
+goes to the user's files. WINEPREFIX comes from the caller,
 scripts/windows: a prefix of its own, where no program runs yet.
 """
 
@@ -30,6 +31,7 @@ STEP_LIMIT = 120
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import journeys  # noqa: E402
+import package  # noqa: E402
 
 USER_FILES = {
     "VARIABLES.TXT": "' Mes définitions\r\nTaux_réduit=5%\r\n".encode(),
@@ -144,6 +146,7 @@ def check_installed(prefix, version):
             raise Failure(f"{name} is not in {prefix.programs}: {os.listdir(prefix.programs)}")
     if os.path.exists(os.path.join(prefix.programs, "LISEZMOI.txt")):
         raise Failure("the portable form's LISEZMOI.txt was installed")
+    package.check_licences(prefix.programs)
     programs = windows_path(prefix.programs)
     entry = {name: registry(name) for name in ("DisplayName", "DisplayVersion", "Publisher",
                                                "InstallLocation", "UninstallString")}
