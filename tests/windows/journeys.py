@@ -32,18 +32,18 @@ WINDOW_TITLE = "Norvique v1.0beta"
 # with Wine's default fonts and the window at its start size on a 1280x1024 screen. A click
 # that misses shows as a file, a clipboard or a screenshot unlike the expected one.
 PLACES = {
-    "field": (340, 60),
-    "Evaluer": (155, 153),
-    "RAZ formule": (523, 153),
-    "Copier le résultat": (229, 226),
-    "Afficher le journal": (447, 226),
-    "Éditer les variables": (340, 260),
-    "Afficher l'appli en premier plan": (298, 121),
-    "Variables": (573, 295),
-    "second entry of Variables": (520, 332),
+    "field": (384, 60),
+    "Evaluer": (200, 153),
+    "RAZ formule": (569, 153),
+    "Copier le résultat": (275, 226),
+    "Afficher le journal": (492, 226),
+    "Éditer les variables": (385, 260),
+    "Afficher l'appli en premier plan": (344, 121),
+    "Variables": (636, 295),
+    "second entry of Variables": (583, 332),
     "M1": (119, 356),
     "RM1": (214, 356),
-    "link": (595, 520),
+    "link": (686, 520),
 }
 
 
