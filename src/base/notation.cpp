@@ -25,4 +25,16 @@ std::vector<std::string> split_list_items(std::string_view text) {
     }
 }
 
+std::string grouped_count(std::uint64_t count) {
+    const std::string digits = std::to_string(count);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            out += ' ';
+        }
+        out += digits[i];
+    }
+    return out;
+}
+
 } // namespace norvique

@@ -132,19 +132,6 @@ std::optional<std::string_view> store_definition(const DefinitionLine& definitio
     return std::nullopt;
 }
 
-// "100 000", as the messages give a count.
-std::string grouped_count(std::size_t count) {
-    const std::string digits = std::to_string(count);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) {
-            out += ' ';
-        }
-        out += digits[i];
-    }
-    return out;
-}
-
 // Why the tables are more than a file may define, if they are.
 std::optional<std::string> excess_of(const Definitions& definitions,
                                      const std::filesystem::path& shown_name) {

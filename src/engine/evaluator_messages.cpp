@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "notation.h"
 #include "text.h"
 #include "work_budget.h"
 
@@ -112,21 +113,8 @@ std::string character_shown(std::string_view character) {
     return "« " + std::string(character) + " »";
 }
 
-// A count with its thousands apart, as the user reads it: "100 000".
-std::string grouped(std::uint64_t n) {
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) {
-            out += ' ';
-        }
-        out += digits[i];
-    }
-    return out;
-}
-
 std::string megabytes(std::uint64_t bytes) {
-    return grouped(bytes >> 20) + " Mo";
+    return grouped_count(bytes >> 20) + " Mo";
 }
 
 FormulaError syntax(std::string description) {
@@ -300,7 +288,7 @@ FormulaError too_much_to_evaluate() {
 
 FormulaError too_many_variables() {
     return {ErrorKind::definition_error,
-            "Trop de variables : plus de " + grouped(kMaxVariables) + " à calculer"};
+            "Trop de variables : plus de " + grouped_count(kMaxVariables) + " à calculer"};
 }
 
 FormulaError computation_failure(arithmetic::Status status) {
