@@ -353,8 +353,11 @@ void CalculatorSession::save_to_memory(int slot) {
         return;
     }
     const std::string text = to_canonical_text(*state_->result_stored);
-    if (!store_in_memory(slot, text, files_.memory)) {
-        return; // the file, the button and the label stay as they were
+    if (const Status stored = store_in_memory(slot, text, files_.memory); !stored) {
+        // The file and the slot stay as they were; the user is told the result is not kept
+        // (the result itself is still there to copy or to store once the file is mended).
+        show_error(std::string(kErrorPrefix) + stored.error());
+        return;
     }
     show_slot(slot, text);
 }
@@ -372,7 +375,8 @@ CommandEffects CalculatorSession::recall_from_memory(int slot, const FieldState&
 }
 
 void CalculatorSession::clear_memory() {
-    if (!clear_memory_file(files_.memory)) {
+    if (const Status cleared = clear_memory_file(files_.memory); !cleared) {
+        show_error(std::string(kErrorPrefix) + cleared.error()); // the slots stay as they were
         return;
     }
     for (int slot = 1; slot <= kSlotCount; ++slot) {

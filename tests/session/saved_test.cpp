@@ -325,7 +325,9 @@ TEST_F(SessionMemory, RecallReadsTheFileNotTheLabel) {
     EXPECT_EQ(shown(driver.session), (Shown{"", kBlack, true, true, true, "5", "5"}));
 }
 
-TEST_F(SessionMemory, AFailedStoreOrEmptyingChangesNothing) {
+// A store or an emptying that fails leaves the file and the slots as they were, and says
+// why in red: the user would otherwise take the result for kept.
+TEST_F(SessionMemory, AFailedStoreOrEmptyingChangesNothingAndSaysWhy) {
     struct Case {
         std::string name;
         std::function<void()> break_file;
@@ -365,8 +367,12 @@ TEST_F(SessionMemory, AFailedStoreOrEmptyingChangesNothing) {
             EXPECT_EQ(content(files_.memory), before);
         }
         EXPECT_EQ(slots_of(driver.session.view()), slots({"1", "", "3", "", ""}));
-        EXPECT_EQ(shown(driver.session),
-                  (Shown{"Résultat : 8.0", kBlack, true, true, true, "8", "8"}));
+        const Shown after = shown(driver.session);
+        EXPECT_TRUE(after.label.starts_with("Erreur : MEMOIRE.TXT")) << after.label;
+        EXPECT_EQ(after.role, LabelRole::error);
+        // The result is still there: it can be copied, or stored once the file is mended.
+        EXPECT_EQ(after.result_stored, std::optional<std::string>("8"));
+        EXPECT_TRUE(after.store);
     }
 }
 

@@ -275,7 +275,10 @@ void SavedTest::memory_file_that_cannot_be_used() {
     }
     QCOMPARE(files->exists(kMemory), folder_at_start || folder_later);
     QCOMPARE(files->is_folder(kMemory), folder_at_start || folder_later);
-    QCOMPARE(w.label_text(), QStringLiteral("Résultat : 5.0"));
+    // The stores refused say why, in red: the result is not kept.
+    QVERIFY2(w.label_text().startsWith(QStringLiteral("Erreur : MEMOIRE.TXT")),
+             qPrintable(w.label_text()));
+    QCOMPARE(w.label_colour(), kRed);
     QCOMPARE(w.field_text(), QStringLiteral("2+3"));
     if (files->is_folder(kMemory)) {
         w.click("raz_memory_button");
