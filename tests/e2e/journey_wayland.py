@@ -49,6 +49,10 @@ class WestonDesktop(desktop.Desktop):
 
         base["DISPLAY"] = wait_until(x_display, "weston's XWayland")
         base["WAYLAND_DISPLAY"] = "wl-e2e"
+        # weston starts XWayland when the first X client connects: wait until it answers.
+        wait_until(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                          env=base, capture_output=True).returncode == 0,
+                   "XWayland to answer")
         # X servers of other mount namespaces (a chroot beside the host) share the abstract
         # sockets of display numbers but not the lock files that keep them apart: the number
         # weston chose may be served by another machine's X server.
