@@ -162,8 +162,8 @@ std::optional<PlainOperand> VariableIndex::plain_operand_of(const Number& value)
 }
 
 VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::size_t index,
-                                                    WorkBudget& budget) const {
-    TextEdits edits = occurrence_edits(text.str(), names_[index], {});
+                                                    WorkBudget& budget, TextEdits& edits) const {
+    edits = occurrence_edits(text.str(), names_[index], {});
     if (edits.empty()) {
         return Outcome::replaced; // nothing to replace: the value's text is not needed
     }
@@ -197,7 +197,9 @@ VariableIndex::Outcome VariableIndex::replace_name_by_name(EditableText& text, s
         if (!charge_scan(budget, text.str().size())) {
             return Outcome::too_much_scanning;
         }
-        if (const Outcome outcome = replace_entry(text, i, budget); outcome != Outcome::replaced) {
+        TextEdits edits;
+        if (const Outcome outcome = replace_entry(text, i, budget, edits);
+            outcome != Outcome::replaced) {
             return outcome;
         }
     }
@@ -235,25 +237,19 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
         if (!charge_scan(budget, size_before)) {
             return Outcome::too_much_scanning;
         }
-        TextEdits edits = occurrence_edits(text.str(), names_[index], {});
+        TextEdits edits;
+        if (const Outcome outcome = replace_entry(text, index, budget, edits);
+            outcome != Outcome::replaced) {
+            return outcome;
+        }
         if (edits.empty()) {
             continue; // a name before it took its place
-        }
-        const std::string* value_text = value_text_of(index, budget);
-        if (value_text == nullptr) {
-            return Outcome::too_much_work;
-        }
-        for (TextEdit& edit : edits) {
-            edit.replacement = *value_text;
-        }
-        if (!apply_charged(text, edits, budget)) {
-            return Outcome::too_much_text;
         }
         // Looks again at each value put in with `reach` bytes on either side, for the names
         // after this one; overlapping stretches are looked at once.
         const std::string_view after = text.str();
         const std::size_t name_size = names_[index].size();
-        const std::size_t value_size = value_text->size();
+        const std::size_t value_size = edits.front().replacement.size();
         std::size_t stretch_begin = 0;
         std::size_t stretch_end = 0;
         const auto look_at = [&](std::size_t begin, std::size_t end) {

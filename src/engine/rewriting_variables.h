@@ -108,7 +108,10 @@ private:
     // The entry's value text, made and paid for now if it was not yet; null when the
     // budget cannot pay for it.
     const std::string* value_text_of(std::size_t index, WorkBudget& budget) const;
-    Outcome replace_entry(EditableText& text, std::size_t index, WorkBudget& budget) const;
+    // Every occurrence of the entry's name replaced by its value text; `edits` tells what was
+    // replaced (nothing when the name does not occur).
+    Outcome replace_entry(EditableText& text, std::size_t index, WorkBudget& budget,
+                          TextEdits& edits) const;
 
     // The names' automaton finds which names occur; each is then replaced in turn, and
     // only the text around the values it put in is looked at again for names it made.
