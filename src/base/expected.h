@@ -8,7 +8,7 @@
 
 namespace norvique {
 
-template <class T, class E> class Expected {
+template <class T, class E> class [[nodiscard]] Expected {
 public:
     Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     // Not offered when the value and the error have the same type (a text or the
