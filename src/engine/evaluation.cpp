@@ -370,7 +370,7 @@ EvaluationOutcome failure_outcome(std::string formula, const FormulaError& error
     EvaluationOutcome outcome;
     outcome.kind = OutcomeKind::failure;
     outcome.formula = std::move(formula);
-    outcome.message = "Erreur : " + error.description;
+    outcome.message = error_label(error.description);
     outcome.error_kind = error.kind;
     return outcome;
 }
@@ -565,7 +565,7 @@ EvaluationOutcome evaluate_checked_formula(FormulaText& formula_text,
         outcome.value = std::move(value).value();
     } else if (value.error().kind == ErrorKind::division_by_zero) {
         outcome.kind = OutcomeKind::division_by_zero;
-        outcome.message = "Erreur : Division par zéro détectée";
+        outcome.message = error_label("Division par zéro détectée");
         outcome.evaluated_text = text.take();
         outcome.evaluated_origin = evaluated_origin(tracked_evaluation(
             formula, outcome.evaluated_text, variables, call_values, definitions.functions()));
@@ -586,8 +586,7 @@ EvaluationOutcome evaluate_unguarded(const FormulaReading& reading,
         return failure_outcome("", messages::formula_too_large());
     }
     if (!reading.valid_utf8) {
-        return failure_outcome("", {ErrorKind::syntax_error,
-                                    "La formule contient des octets qui ne sont pas du texte"});
+        return not_utf8_outcome();
     }
     if (reading.trimmed.empty()) {
         outcome.message = kEmptyFormulaMessage;
@@ -597,7 +596,7 @@ EvaluationOutcome evaluate_unguarded(const FormulaReading& reading,
     const std::string_view formula = formula_text.view();
     if (!reading.parentheses_balance) {
         outcome.kind = OutcomeKind::parenthesis_error;
-        outcome.message = "Erreur : Problème de parenthèses ou syntaxe";
+        outcome.message = error_label("Problème de parenthèses ou syntaxe");
         outcome.error_offsets = parenthesis_check(formula);
         outcome.formula = formula_text.take();
         return outcome;
@@ -606,7 +605,7 @@ EvaluationOutcome evaluate_unguarded(const FormulaReading& reading,
             reading.triggers.percent ? check_invalid_percent_usage(formula) : std::nullopt) {
         outcome.kind = OutcomeKind::percent_misuse;
         outcome.message =
-            "Erreur : Un chiffre ne peut pas suivre immédiatement le signe % : " + *found;
+            error_label("Un chiffre ne peut pas suivre immédiatement le signe % : " + *found);
         outcome.formula = formula_text.take();
         return outcome;
     }
@@ -614,6 +613,13 @@ EvaluationOutcome evaluate_unguarded(const FormulaReading& reading,
 }
 
 } // namespace
+
+EvaluationOutcome not_utf8_outcome() {
+    EvaluationOutcome refused;
+    refused.kind = OutcomeKind::failure; // of no kind: the text was never read as a formula
+    refused.message = error_label(kNotUtf8Description);
+    return refused;
+}
 
 ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded)
     : ResolvedDefinitions(loaded, nullptr) {}

@@ -124,6 +124,9 @@ private:
 
 // The message of an empty formula, which the field commands also show.
 inline constexpr std::string_view kEmptyFormulaMessage = "Formule non renseignée";
+// Why a text that is not UTF-8 is refused: the evaluation and the field commands show it
+// in an error label.
+inline constexpr std::string_view kNotUtf8Description = "Formule non UTF-8";
 
 enum class OutcomeKind {
     empty_formula,
@@ -166,6 +169,9 @@ EvaluationOutcome evaluate_formula(std::string_view field_text,
 // `reading.trimmed` views must outlive the call.
 EvaluationOutcome evaluate_formula(const FormulaReading& reading,
                                    const DefinitionsSource& definitions);
+// The outcome of a text that its reading found not UTF-8, whatever its size: a failure of
+// no error kind, whose message is the error label of kNotUtf8Description.
+EvaluationOutcome not_utf8_outcome();
 
 // The bytes of plain arithmetic: digits, "," and ".", the operators + - * / ^ and "\",
 // parentheses and the blank " ".

@@ -20,4 +20,10 @@ std::string_view error_kind_name(ErrorKind kind) {
     return "unknown";
 }
 
+std::string error_label(std::string_view description) {
+    std::string label = "Erreur : ";
+    label.append(description);
+    return label;
+}
+
 } // namespace norvique

@@ -30,11 +30,15 @@ struct QuotedText {
 };
 
 // A failure inside the formula engine. The description is French, one line, and is
-// what the user reads after "Erreur : ".
+// what the user reads in its error label.
 struct FormulaError {
     ErrorKind kind;
     std::string description;
     std::vector<QuotedText> quotes = {}; // in the order of the description
 };
+
+// The label that shows a failure, of the engine or of a file, from its description:
+// "Erreur : Division par zéro détectée".
+std::string error_label(std::string_view description);
 
 } // namespace norvique

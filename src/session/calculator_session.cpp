@@ -7,6 +7,7 @@
 #include "definitions_file.h"
 #include "error_marks.h"
 #include "evaluation_pipeline.h"
+#include "formula_error.h"
 #include "journal.h"
 #include "memory_file.h"
 #include "result_text.h"
@@ -18,8 +19,6 @@ namespace norvique {
 namespace {
 
 constexpr std::string_view kEmptySlot = "(Vide)";
-constexpr std::string_view kErrorPrefix = "Erreur : ";
-// What "Evaluer" shows for such a text too.
 
 static_assert(kSlotCount == kMemorySlotCount);
 
@@ -88,7 +87,7 @@ CommandEffects CalculatorSession::start() {
     }
     if (!held) {
         // Otherwise the first store would be the first sign that nothing can be kept.
-        show_error(std::string(kErrorPrefix) + held.error());
+        show_error(error_label(held.error()));
     }
     CommandEffects effects;
     effects.lists_changed = true;
@@ -151,7 +150,7 @@ CommandEffects CalculatorSession::evaluate_expression(std::string_view field_tex
         if (options_.enable_logging) {
             if (const Status logged = log_calculation(outcome.formula, value, files_.journal);
                 !logged) {
-                show_result_failure(std::string(kErrorPrefix) + logged.error());
+                show_result_failure(error_label(logged.error()));
                 break;
             }
         }
@@ -177,9 +176,7 @@ void CalculatorSession::show_result_failure(std::string text) {
 }
 
 void CalculatorSession::report_failure(std::string_view description) {
-    std::string text(kErrorPrefix);
-    text.append(description);
-    show_error(std::move(text));
+    show_error(error_label(description));
     view_.copy_enabled = false;
     view_.store_enabled = false;
 }
@@ -202,7 +199,7 @@ CommandEffects CalculatorSession::reuse_result(const FieldState& field) {
     CommandEffects effects;
     // Trimming needs whole characters; a broken text is left in the field as it is.
     if (!is_valid_utf8(field.text)) {
-        show_error(std::string(kNotUtf8Label));
+        show_error(error_label(kNotUtf8Description)); // as "Evaluer" shows it
         return effects;
     }
     const std::string_view trimmed = trim(field.text);
@@ -356,7 +353,7 @@ void CalculatorSession::save_to_memory(int slot) {
     if (const Status stored = store_in_memory(slot, text, files_.memory); !stored) {
         // The file and the slot stay as they were; the user is told the result is not kept
         // (the result itself is still there to copy or to store once the file is mended).
-        show_error(std::string(kErrorPrefix) + stored.error());
+        show_error(error_label(stored.error()));
         return;
     }
     show_slot(slot, text);
@@ -376,7 +373,7 @@ CommandEffects CalculatorSession::recall_from_memory(int slot, const FieldState&
 
 void CalculatorSession::clear_memory() {
     if (const Status cleared = clear_memory_file(files_.memory); !cleared) {
-        show_error(std::string(kErrorPrefix) + cleared.error()); // the slots stay as they were
+        show_error(error_label(cleared.error())); // the slots stay as they were
         return;
     }
     for (int slot = 1; slot <= kSlotCount; ++slot) {
@@ -465,7 +462,7 @@ CommandEffects CalculatorSession::edit_variables() {
     // An existing file, even empty, is left as it is. A file that cannot be created could
     // not be saved from the editor either: the command says why and starts none.
     if (const auto created = create_default_definitions_file(files_.definitions); !created) {
-        show_error(std::string(kErrorPrefix) + created.error());
+        show_error(error_label(created.error()));
         view_.copy_enabled = false;
         return {};
     }

@@ -52,13 +52,6 @@ void evaluate_plain_or_general(std::string_view field_text, const DefinitionsSou
     general(same);
 }
 
-EvaluationOutcome not_utf8_outcome() {
-    EvaluationOutcome refused;
-    refused.kind = OutcomeKind::failure;
-    refused.message = kNotUtf8Label;
-    return refused;
-}
-
 // The evaluation of the field's text, the general way.
 EvaluationOutcome evaluate_in_general(std::string_view field_text,
                                       const DefinitionsSource& definitions) {
@@ -113,7 +106,7 @@ ShownOutcome append_label(std::string& out, const EvaluationOutcome& outcome,
     }
     if (!outcome.value) {
         shown.shown_kind = OutcomeKind::failure;
-        out.append("Erreur : résultat absent");
+        out.append(error_label("résultat absent"));
         return shown;
     }
     if (append_result_label(out, *outcome.value, options)) {
@@ -131,8 +124,7 @@ ShownOutcome append_label(std::string& out, const EvaluationOutcome& outcome,
     }
     shown.shown_kind = OutcomeKind::failure;
     shown.error_kind = text.error().kind;
-    out.append("Erreur : ");
-    out.append(text.error().description);
+    out.append(error_label(text.error().description));
     return shown;
 }
 

@@ -11,9 +11,6 @@
 
 namespace norvique {
 
-// The label of a text that is not UTF-8, which never reaches the engine.
-inline constexpr std::string_view kNotUtf8Label = "Erreur : Formule non UTF-8";
-
 struct DisplayOptions {
     bool use_two_decimals = true;
     bool use_thousand_separator = true;
@@ -37,8 +34,8 @@ struct PresentedOutcome {
     std::optional<std::string> clipboard() const;
 };
 
-// Never fails and never throws. A text that is not UTF-8 never reaches the engine: it is
-// a failure, "Erreur : Formule non UTF-8". A formula of plain arithmetic is evaluated the
+// Never fails and never throws. A text that is not UTF-8 is a failure, "Erreur : Formule
+// non UTF-8", whatever its size. A formula of plain arithmetic is evaluated the
 // shorter way (evaluate_plain_arithmetic) when that gives its result.
 PresentedOutcome present_evaluation(std::string_view field_text,
                                     const DefinitionsSource& definitions,
