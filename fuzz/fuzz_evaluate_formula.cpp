@@ -38,10 +38,11 @@ void check_canonical_text(const Number& value) {
 void check_display_texts(const Number& value) {
     for (const bool two_decimals : {false, true}) {
         for (const bool separator : {false, true}) {
-            const Expected<std::string, FormulaError> shown =
-                format_result(value, two_decimals, separator);
+            const DisplayOptions options{.use_two_decimals = two_decimals,
+                                         .use_thousand_separator = separator};
+            const Expected<std::string, FormulaError> shown = format_result(value, options);
             std::string appended;
-            require(append_result_text(appended, value, two_decimals, separator) == shown.ok(),
+            require(append_result_text(appended, value, options) == shown.ok(),
                     "display text appended where it fails, or the other way round");
             if (shown.ok()) {
                 require(appended == shown.value(), "another display text appended", appended);

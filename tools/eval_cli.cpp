@@ -57,8 +57,7 @@ constexpr std::size_t kOutputBlock = 1 << 20;
 constexpr std::size_t kInputBlock = 1 << 20;
 
 struct EvalOptions {
-    bool use_two_decimals = true;
-    bool use_thousand_separator = true;
+    DisplayOptions display;
     bool tsv = false;
     bool clipboard = false;
     bool null_records = false;
@@ -103,9 +102,9 @@ ParsedArguments parse_eval_arguments(const std::vector<std::string>& args) {
         } else if (arg == "--version") {
             options.version = true;
         } else if (arg == "--no-two-decimals") {
-            options.use_two_decimals = false;
+            options.display.use_two_decimals = false;
         } else if (arg == "--no-separator") {
-            options.use_thousand_separator = false;
+            options.display.use_thousand_separator = false;
         } else if (arg == "-h" || arg == "--help") {
             options.help = true;
         } else {
@@ -157,8 +156,8 @@ class LineWriter {
 public:
     LineWriter(std::ostream& out, std::ostream& err, const EvalOptions& options,
                const DefinitionsSource& definitions, const OutsideIoObserver& outside_io)
-        : out_(out), err_(err), display_{options.use_two_decimals, options.use_thousand_separator},
-          definitions_(definitions), outside_io_(outside_io),
+        : out_(out), err_(err), display_(options.display), definitions_(definitions),
+          outside_io_(outside_io),
           form_(options.clipboard ? static_cast<PresentedOutcomeSink&>(clipboard_lines_)
                 : options.tsv     ? static_cast<PresentedOutcomeSink&>(tsv_lines_)
                                   : static_cast<PresentedOutcomeSink&>(label_lines_)),

@@ -208,20 +208,19 @@ std::string fixed_two_decimals(double d) {
     return std::string(buffer, end);
 }
 
-Expected<std::string, FormulaError> general_rule(const Number& value, bool use_two_decimals,
-                                                 bool use_thousand_separator) {
-    if (use_two_decimals) {
+Expected<std::string, FormulaError> general_rule(const Number& value, DisplayOptions options) {
+    if (options.use_two_decimals) {
         const Expected<double, FormulaError> real = to_real(value);
         if (!real) {
             return real.error();
         }
         const std::string fixed = fixed_two_decimals(real.value());
-        if (!use_thousand_separator) {
+        if (!options.use_thousand_separator) {
             return fixed;
         }
         return grouped_real(read_back(fixed));
     }
-    if (use_thousand_separator) {
+    if (options.use_thousand_separator) {
         if (value.is_real()) {
             return grouped_real(value.as_real());
         }
@@ -425,7 +424,7 @@ std::string two_decimals_grouped(double d) {
         if (const auto near = nearest_double_of_hundredths(rounded_hundredths(magnitude))) {
             return grouped_canonical(std::signbit(d) ? -*near : *near);
         }
-        return general_rule(Number::real(d), true, true).value();
+        return general_rule(Number::real(d), DisplayOptions{true, true}).value();
     }
     // A whole number: its two-decimal text is its exact value and reads back to it.
     return grouped_canonical(d);
@@ -433,55 +432,53 @@ std::string two_decimals_grouped(double d) {
 
 } // namespace
 
-Expected<std::string, FormulaError> format_result(const Number& value, bool use_two_decimals,
-                                                  bool use_thousand_separator) {
+Expected<std::string, FormulaError> format_result(const Number& value, DisplayOptions options) {
     double d = 0;
     if (value.is_integer()) {
         const std::optional<std::int64_t> word = machine_word_of(value.as_integer());
         if (!word) {
-            if (!use_two_decimals && !use_thousand_separator) {
+            if (!options.use_two_decimals && !options.use_thousand_separator) {
                 char buffer[96];
                 if (const auto digits = short_integer_view(value.as_integer(), buffer)) {
                     return std::string(*digits);
                 }
-                return general_rule(value, false, false);
+                return general_rule(value, DisplayOptions{false, false});
             }
             const std::optional<double> real = real_of_big_integer(value);
             if (!real) {
-                return general_rule(value, use_two_decimals, use_thousand_separator);
+                return general_rule(value, options);
             }
-            return format_result(Number::real(*real), use_two_decimals, use_thousand_separator);
+            return format_result(Number::real(*real), options);
         }
-        if (!use_two_decimals && !use_thousand_separator) {
+        if (!options.use_two_decimals && !options.use_thousand_separator) {
             return exact_integer_text(*word, false, "");
         }
         if (*word >= -kExactWordLimit && *word <= kExactWordLimit) {
-            return exact_integer_text(*word, use_thousand_separator,
-                                      use_thousand_separator ? ".0" : ".00");
+            return exact_integer_text(*word, options.use_thousand_separator,
+                                      options.use_thousand_separator ? ".0" : ".00");
         }
         d = static_cast<double>(*word); // as to_real gives it
     } else {
         d = value.as_real();
-        if (!use_two_decimals && !use_thousand_separator) {
+        if (!options.use_two_decimals && !options.use_thousand_separator) {
             return std::isnan(d) ? std::string("nan") : real_canonical_text(d);
         }
     }
-    if (use_two_decimals && use_thousand_separator) {
+    if (options.use_two_decimals && options.use_thousand_separator) {
         return two_decimals_grouped(d);
     }
-    if (use_two_decimals) {
+    if (options.use_two_decimals) {
         return two_decimals_of(d);
     }
     return grouped_canonical(d);
 }
 
-bool append_result_text(std::string& out, const Number& value, bool use_two_decimals,
-                        bool use_thousand_separator) {
+bool append_result_text(std::string& out, const Number& value, DisplayOptions options) {
     char buffer[48];
     static_assert(sizeof buffer >= kRealCanonicalTextRoom);
     if (value.is_integer()) {
         const std::optional<std::int64_t> word = machine_word_of(value.as_integer());
-        if (!word && !use_two_decimals && !use_thousand_separator) {
+        if (!word && !options.use_two_decimals && !options.use_thousand_separator) {
             char digit_buffer[96];
             if (const auto digits = short_integer_view(value.as_integer(), digit_buffer)) {
                 out.append(*digits);
@@ -496,17 +493,18 @@ bool append_result_text(std::string& out, const Number& value, bool use_two_deci
             return true;
         }
         if (word) {
-            if (!use_two_decimals && !use_thousand_separator) {
+            if (!options.use_two_decimals && !options.use_thousand_separator) {
                 out.append(exact_integer_view(*word, false, "", buffer));
                 return true;
             }
             if (*word >= -kExactWordLimit && *word <= kExactWordLimit) {
-                out.append(exact_integer_view(*word, use_thousand_separator,
-                                              use_thousand_separator ? ".0" : ".00", buffer));
+                out.append(exact_integer_view(*word, options.use_thousand_separator,
+                                              options.use_thousand_separator ? ".0" : ".00",
+                                              buffer));
                 return true;
             }
         }
-        if (use_thousand_separator) {
+        if (options.use_thousand_separator) {
             // Beyond 2^53 the nearest double is whole: its two-decimal text, if asked for,
             // reads back as itself, so the display is its canonical text grouped.
             const std::optional<double> real =
@@ -519,19 +517,18 @@ bool append_result_text(std::string& out, const Number& value, bool use_two_deci
         }
     } else {
         const double d = value.as_real();
-        if (!use_two_decimals && !use_thousand_separator) {
+        if (!options.use_two_decimals && !options.use_thousand_separator) {
             out.append(buffer, write_real_canonical_text(buffer, d)); // "nan" for every NaN
             return true;
         }
-        if (use_two_decimals && std::isfinite(d)) {
+        if (options.use_two_decimals && std::isfinite(d)) {
             if (const auto h = short_hundredths(d)) {
-                out.append(hundredths_view(*h, use_thousand_separator, buffer));
+                out.append(hundredths_view(*h, options.use_thousand_separator, buffer));
                 return true;
             }
         }
     }
-    Expected<std::string, FormulaError> text =
-        format_result(value, use_two_decimals, use_thousand_separator);
+    Expected<std::string, FormulaError> text = format_result(value, options);
     if (!text) {
         return false;
     }
@@ -540,9 +537,8 @@ bool append_result_text(std::string& out, const Number& value, bool use_two_deci
 }
 
 Expected<std::string, FormulaError> format_result_by_conversions(const Number& value,
-                                                                 bool use_two_decimals,
-                                                                 bool use_thousand_separator) {
-    return general_rule(value, use_two_decimals, use_thousand_separator);
+                                                                 DisplayOptions options) {
+    return general_rule(value, options);
 }
 
 std::string result_label_text(std::string_view display_text) {

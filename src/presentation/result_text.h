@@ -1,34 +1,41 @@
 #pragma once
-// The display text of a result under the two display options, the label text, and the
-// clipboard text taken from the label. No Qt.
+// The two display options, the display text of a result under them, the label text, and
+// the clipboard text taken from the label. No Qt.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "expected.h"
-#include "formula_error.h"
-#include "number.h"
 
 namespace norvique {
 
+// Declared only: the options reach the window through the session's, and no header of
+// the number model does.
+struct FormulaError;
+struct Number;
+
+// The two display options: "Deux décimales" and "Séparateur de milliers", both on at
+// start. Every display text is made under them, and only under them.
+struct DisplayOptions {
+    bool use_two_decimals = true;
+    bool use_thousand_separator = true;
+};
+
 // "1 234.5", "0.67", "1e+16", ... Fails with overflow for an integer beyond the range of
 // doubles when two decimals are asked for.
-Expected<std::string, FormulaError> format_result(const Number& value, bool use_two_decimals,
-                                                  bool use_thousand_separator);
+Expected<std::string, FormulaError> format_result(const Number& value, DisplayOptions options);
 
 // The text of format_result appended to `out`, written in place for the everyday values;
 // false, with `out` unchanged, where format_result fails.
-bool append_result_text(std::string& out, const Number& value, bool use_two_decimals,
-                        bool use_thousand_separator);
+bool append_result_text(std::string& out, const Number& value, DisplayOptions options);
 
 // The same texts by the general rule: each option as the standard conversions give it
 // (the two-decimal text written and read back as the nearest double, the canonical text
 // of that double grouped). format_result takes shorter ways, a machine-word integer never
 // reaching GMP or MPFR, and must always agree with this.
 Expected<std::string, FormulaError> format_result_by_conversions(const Number& value,
-                                                                 bool use_two_decimals,
-                                                                 bool use_thousand_separator);
+                                                                 DisplayOptions options);
 
 // The start of every result label.
 inline constexpr std::string_view kResultLabelStart = "Résultat : ";

@@ -103,8 +103,8 @@ void CalculatorSession::toggle_topmost() {
 CommandEffects CalculatorSession::evaluate_expression(std::string_view field_text) {
     const DefinitionsSource definitions(
         [this]() -> const ResolvedDefinitions& { return state_->definitions.resolved(); });
-    const PresentedOutcome presented = present_evaluation(
-        field_text, definitions, {options_.use_two_decimals, options_.use_thousand_separator});
+    const PresentedOutcome presented =
+        present_evaluation(field_text, definitions, options_.display);
     const EvaluationOutcome& outcome = presented.outcome;
 
     CommandEffects effects;
@@ -240,12 +240,12 @@ CommandEffects CalculatorSession::clear_formula(const FieldState& field) {
 // --- the options, the redisplay and copy ----------------------------------------------
 
 void CalculatorSession::set_two_decimals(bool on) {
-    options_.use_two_decimals = on;
+    options_.display.use_two_decimals = on;
     update_display();
 }
 
 void CalculatorSession::set_thousand_separator(bool on) {
-    options_.use_thousand_separator = on;
+    options_.display.use_thousand_separator = on;
     update_display();
 }
 
@@ -262,8 +262,7 @@ void CalculatorSession::update_display() {
     if (!state_->result_stored) {
         return;
     }
-    const auto display = format_result(*state_->result_stored, options_.use_two_decimals,
-                                       options_.use_thousand_separator);
+    const auto display = format_result(*state_->result_stored, options_.display);
     if (!display) {
         return; // the label keeps its text
     }

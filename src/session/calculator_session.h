@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop.h"
+#include "result_text.h"
 #include "session_view.h"
 
 namespace norvique {
@@ -28,8 +29,7 @@ SessionFiles working_folder_files();
 
 // All on at start, never saved.
 struct SessionOptions {
-    bool use_two_decimals = true;
-    bool use_thousand_separator = true;
+    DisplayOptions display;
     bool stay_on_top = true;
     bool enable_logging = true;
 };

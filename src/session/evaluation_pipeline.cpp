@@ -88,7 +88,7 @@ EvaluationOutcome evaluate_field(std::string_view field_text,
                                                        const DisplayOptions& options) {
     const std::size_t start = out.size();
     out.append(kResultLabelStart);
-    if (append_result_text(out, value, options.use_two_decimals, options.use_thousand_separator)) {
+    if (append_result_text(out, value, options)) {
         return true;
     }
     out.resize(start);
@@ -114,8 +114,7 @@ ShownOutcome append_label(std::string& out, const EvaluationOutcome& outcome,
         return shown;
     }
     // Only the whole text says why it cannot be made.
-    Expected<std::string, FormulaError> text =
-        format_result(*outcome.value, options.use_two_decimals, options.use_thousand_separator);
+    Expected<std::string, FormulaError> text = format_result(*outcome.value, options);
     if (text) { // where the text made in place and the whole one disagree, the whole one
         out.append(kResultLabelStart);
         out.append(text.value());

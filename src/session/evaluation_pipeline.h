@@ -8,13 +8,9 @@
 #include <string_view>
 
 #include "evaluation.h"
+#include "result_text.h"
 
 namespace norvique {
-
-struct DisplayOptions {
-    bool use_two_decimals = true;
-    bool use_thousand_separator = true;
-};
 
 struct PresentedOutcome {
     EvaluationOutcome outcome; // as the evaluation gave it

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "formula_error.h"
+#include "number.h"
+
 namespace norvique {
 namespace {
 
@@ -45,7 +48,8 @@ void expect_display(const DisplayCase& c) {
     for (const auto& combination : combinations) {
         SCOPED_TRACE(::testing::Message() << "two decimals " << combination.two_decimals
                                           << ", separator " << combination.separator);
-        const auto text = format_result(c.value, combination.two_decimals, combination.separator);
+        const auto text = format_result(c.value, {.use_two_decimals = combination.two_decimals,
+                                                  .use_thousand_separator = combination.separator});
         ASSERT_TRUE(text.ok()) << text.error().description;
         EXPECT_EQ(text.value(), combination.expected);
     }
@@ -124,7 +128,8 @@ TEST(FormatResult, TwoDecimalsRoundTheExactValueOfTheDouble) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        const auto text = format_result(Number::real(c.value), true, false);
+        const auto text = format_result(
+            Number::real(c.value), {.use_two_decimals = true, .use_thousand_separator = false});
         ASSERT_TRUE(text.ok());
         EXPECT_EQ(text.value(), c.expected);
     }
@@ -209,8 +214,10 @@ TEST(FormatResult, TwoDecimalsAgreeWithTheStandardConversions) {
     for (const double magnitude : values) {
         for (const double d : {magnitude, -magnitude}) {
             SCOPED_TRACE(::testing::Message() << std::setprecision(17) << d);
-            const auto two = format_result(Number::real(d), true, false);
-            const auto both = format_result(Number::real(d), true, true);
+            const auto two = format_result(
+                Number::real(d), {.use_two_decimals = true, .use_thousand_separator = false});
+            const auto both = format_result(
+                Number::real(d), {.use_two_decimals = true, .use_thousand_separator = true});
             ASSERT_TRUE(two.ok() && both.ok());
             ASSERT_EQ(two.value(), two_decimals_by_conversions(d));
             ASSERT_EQ(both.value(), both_options_by_conversions(d));
@@ -223,14 +230,18 @@ TEST(FormatResult, IntegerBeyondTheDoubles) {
     for (const mpz_class& value : {mpz_class(huge), mpz_class(-huge)}) {
         SCOPED_TRACE(value < 0 ? "negative" : "positive");
         for (const bool separator : {true, false}) {
-            const auto failed = format_result(Number::integer(value), true, separator);
+            const auto failed =
+                format_result(Number::integer(value),
+                              {.use_two_decimals = true, .use_thousand_separator = separator});
             ASSERT_FALSE(failed.ok());
             EXPECT_EQ(failed.error().kind, ErrorKind::overflow);
         }
-        const auto separated = format_result(Number::integer(value), false, true);
+        const auto separated = format_result(
+            Number::integer(value), {.use_two_decimals = false, .use_thousand_separator = true});
         ASSERT_TRUE(separated.ok());
         EXPECT_EQ(separated.value(), value < 0 ? "-inf" : "inf");
-        const auto plain = format_result(Number::integer(value), false, false);
+        const auto plain = format_result(
+            Number::integer(value), {.use_two_decimals = false, .use_thousand_separator = false});
         ASSERT_TRUE(plain.ok());
         EXPECT_EQ(plain.value(), value.get_str());
     }
@@ -317,8 +328,10 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
     for (const Number& value : values) {
         for (const bool two : {true, false}) {
             for (const bool separator : {true, false}) {
-                const auto direct = format_result(value, two, separator);
-                const auto general = format_result_by_conversions(value, two, separator);
+                const DisplayOptions options{.use_two_decimals = two,
+                                             .use_thousand_separator = separator};
+                const auto direct = format_result(value, options);
+                const auto general = format_result_by_conversions(value, options);
                 const std::string shown =
                     value.is_integer()
                         ? value.as_integer().get_str()
@@ -326,8 +339,7 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                 ASSERT_EQ(direct.ok(), general.ok()) << shown << " " << two << separator;
                 // Appended in place: the same text after what `out` held, or nothing.
                 std::string appended = "Résultat : ";
-                ASSERT_EQ(append_result_text(appended, value, two, separator), direct.ok())
-                    << shown;
+                ASSERT_EQ(append_result_text(appended, value, options), direct.ok()) << shown;
                 if (direct.ok()) {
                     ASSERT_EQ(direct.value(), general.value()) << shown << " " << two << separator;
                     ASSERT_EQ(appended, "Résultat : " + direct.value()) << shown;

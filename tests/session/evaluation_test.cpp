@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formula_error.h"
 #include "number.h"
 #include "result_text.h"
 #include "session_driver.h"
@@ -28,7 +29,8 @@ std::string huge_integer() {
 
 // Its display with two decimals fails; the wording is the formatter's own.
 std::string huge_display_failure() {
-    const auto display = format_result(Number::integer(mpz_class(huge_integer())), true, true);
+    const auto display =
+        format_result(Number::integer(mpz_class(huge_integer())), DisplayOptions{});
     EXPECT_FALSE(display.ok());
     return display.ok() ? std::string() : "Erreur : " + display.error().description;
 }
