@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::string_view kEmptySlot = "(Vide)";
 
-static_assert(kSlotCount == kMemorySlotCount);
-
 } // namespace
 
 SessionFiles working_folder_files() {
@@ -46,7 +44,7 @@ struct CalculatorSession::State {
 
 CalculatorSession::CalculatorSession(Desktop& desktop, SessionFiles files)
     : desktop_(desktop), files_(std::move(files)), state_(std::make_unique<State>(files_)) {
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
+    for (int slot = 1; slot <= kMemorySlotCount; ++slot) {
         show_slot(slot, std::nullopt);
     }
 }
@@ -81,7 +79,7 @@ CommandEffects CalculatorSession::start() {
     refresh_lists();
     state_->slots_watch.before_read();
     const auto held = open_memory_slots(files_.memory);
-    for (int i = 0; i < kSlotCount; ++i) {
+    for (int i = 0; i < kMemorySlotCount; ++i) {
         // A file that can be neither read nor created: every slot shows as empty.
         show_slot(i + 1, held.ok() ? held.value()[i] : std::nullopt);
     }
@@ -345,7 +343,7 @@ void CalculatorSession::show_slot(int slot, const std::optional<std::string>& te
 }
 
 void CalculatorSession::save_to_memory(int slot) {
-    if (!state_->result_stored || slot < 1 || slot > kSlotCount) {
+    if (!state_->result_stored || slot < 1 || slot > kMemorySlotCount) {
         return;
     }
     const std::string text = to_canonical_text(*state_->result_stored);
@@ -361,7 +359,7 @@ void CalculatorSession::save_to_memory(int slot) {
 CommandEffects CalculatorSession::recall_from_memory(int slot, const FieldState& field) {
     CommandEffects effects;
     view_.label_text.clear();
-    if (slot < 1 || slot > kSlotCount) {
+    if (slot < 1 || slot > kMemorySlotCount) {
         return effects;
     }
     if (const auto text = recall_memory_slot(slot, files_.memory)) {
@@ -375,7 +373,7 @@ void CalculatorSession::clear_memory() {
         show_error(error_label(cleared.error())); // the slots stay as they were
         return;
     }
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
+    for (int slot = 1; slot <= kMemorySlotCount; ++slot) {
         show_slot(slot, std::nullopt);
     }
 }
@@ -419,7 +417,7 @@ void CalculatorSession::follow_memory() {
         return;
     }
     const MemorySlots held = lines ? memory_slots_from_lines(lines.value()) : MemorySlots{};
-    for (int i = 0; i < kSlotCount; ++i) {
+    for (int i = 0; i < kMemorySlotCount; ++i) {
         show_slot(i + 1, held[static_cast<std::size_t>(i)]);
     }
 }

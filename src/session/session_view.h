@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "entry_list.h"
+#include "memory_file.h" // kMemorySlotCount
 
 namespace norvique {
-
-inline constexpr int kSlotCount = 5;
 
 // The result label's colour, by what it shows.
 enum class LabelRole { result, error };
@@ -29,7 +28,7 @@ struct SessionView {
     bool copy_enabled = false;
     bool store_enabled = false;  // M1 to M5
     bool insert_enabled = false; // "Insérer le dernier résultat"
-    std::array<SlotView, kSlotCount> memory_slots;
+    std::array<SlotView, kMemorySlotCount> memory_slots;
     // The lists of the definitions file, each entry with its definition line for its
     // tooltip (EntryList::shown_line).
     EntryList function_entries;

@@ -308,10 +308,10 @@ void MainWindow::set_focus_order() {
                           edit_button_,
                           definitions_->function_combobox,
                           definitions_->variable_combobox};
-    for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (int slot = 0; slot < kMemorySlotCount; ++slot) {
         order << memory_->memo_buttons[slot];
     }
-    for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (int slot = 0; slot < kMemorySlotCount; ++slot) {
         order << memory_->recall_buttons[slot];
     }
     order << memory_->raz_memory_button << link_label_;

@@ -29,7 +29,7 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
     auto* memo_layout = new QVBoxLayout(memo_frame);
     memo_layout->setContentsMargins(0, 5, 0, 5);
     memo_layout->setSpacing(10);
-    for (int i = 0; i < kSlotCount; ++i) {
+    for (int i = 0; i < kMemorySlotCount; ++i) {
         const int slot = i + 1;
         const QByteArray name = "memo_button_" + QByteArray::number(slot);
         memo_buttons[i] = make_button(
@@ -49,7 +49,7 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
     recall_layout->setSpacing(10);
     const int label_width =
         kSlotLabelCharacters * QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
-    for (int i = 0; i < kSlotCount; ++i) {
+    for (int i = 0; i < kMemorySlotCount; ++i) {
         const int slot = i + 1;
         auto* row_frame = new QWidget(recall_frame);
         row_frame->setObjectName(QStringLiteral("row_frame_%1").arg(slot));
@@ -100,8 +100,8 @@ void MemoryColumn::set_store_enabled(bool enabled) {
     }
 }
 
-void MemoryColumn::show_slots(const std::array<SlotView, kSlotCount>& held) {
-    for (int i = 0; i < kSlotCount; ++i) {
+void MemoryColumn::show_slots(const std::array<SlotView, kMemorySlotCount>& held) {
+    for (int i = 0; i < kMemorySlotCount; ++i) {
         show_slot(i + 1, held[static_cast<std::size_t>(i)]);
     }
 }

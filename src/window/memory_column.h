@@ -22,13 +22,13 @@ public:
     explicit MemoryColumn(QWidget* parent = nullptr);
 
     QLabel* memo_label;
-    std::array<QPushButton*, kSlotCount> memo_buttons{};
-    std::array<QPushButton*, kSlotCount> recall_buttons{};
-    std::array<QLabel*, kSlotCount> memory_labels{};
+    std::array<QPushButton*, kMemorySlotCount> memo_buttons{};
+    std::array<QPushButton*, kMemorySlotCount> recall_buttons{};
+    std::array<QLabel*, kMemorySlotCount> memory_labels{};
     QPushButton* raz_memory_button;
 
     // Each label shows its slot's text; a recall button is enabled when its slot holds one.
-    void show_slots(const std::array<SlotView, kSlotCount>& held);
+    void show_slots(const std::array<SlotView, kMemorySlotCount>& held);
     void set_store_enabled(bool enabled);
 
 signals:
