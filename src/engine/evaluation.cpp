@@ -77,7 +77,7 @@ CallFailure limit_reached(std::string description) {
 FormulaError substitution_limit(VariableIndex::Outcome outcome) {
     switch (outcome) {
     case VariableIndex::Outcome::too_much_work:
-        return messages::computation_failure(arithmetic::Status::budget_exhausted);
+        return messages::computation_failure(arithmetic::StepOutcome::budget_exhausted);
     case VariableIndex::Outcome::too_much_scanning:
         return definition_error(kTooMuchScanning);
     default:
@@ -190,7 +190,7 @@ std::optional<CallFailure> evaluate_calls(EditableText& text, CallContext& conte
             if (const std::uint64_t cost = text_cost(value.value());
                 cost > context.budget.integer_bits) {
                 return CallFailure{
-                    messages::computation_failure(arithmetic::Status::budget_exhausted)};
+                    messages::computation_failure(arithmetic::StepOutcome::budget_exhausted)};
             } else {
                 context.budget.integer_bits -= cost;
             }

@@ -14,7 +14,7 @@ namespace norvique {
 
 namespace {
 
-using arithmetic::Status;
+using arithmetic::StepOutcome;
 using arithmetic::Value;
 using tokens::Token;
 using tokens::TokenKind;
@@ -250,7 +250,7 @@ template <tokens::Spelling spelling, class Sink>
     }
 }
 
-Status apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
+StepOutcome apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
     switch (code) {
     case Code::add:
         return arithmetic::add(a, b, budget);
@@ -335,7 +335,7 @@ struct ComputingSink {
     std::vector<Value>& values;
     WorkBudget& budget;
     const PlainNames* names = nullptr;
-    Status status = Status::ok;
+    StepOutcome status = StepOutcome::ok;
     PlainFieldCounts counts{};
 
     [[gnu::always_inline]] bool operand(const Token& token) {
@@ -356,7 +356,7 @@ struct ComputingSink {
             values.emplace_back();
             status = arithmetic::parse_integer(text.substr(token.begin, token.end - token.begin),
                                                values.back(), budget);
-            return status == Status::ok;
+            return status == StepOutcome::ok;
         }
         double real = 0;
         if (token.kind != TokenKind::real || !read_short_real(token, real)) {
@@ -419,11 +419,11 @@ struct ComputingSink {
         }
         status = apply_binary(code, a, b, budget);
         values.pop_back();
-        return status == Status::ok;
+        return status == StepOutcome::ok;
     }
     FormulaError failure() const {
-        return status == Status::ok ? messages::empty_formula()
-                                    : messages::computation_failure(status);
+        return status == StepOutcome::ok ? messages::empty_formula()
+                                         : messages::computation_failure(status);
     }
 };
 
@@ -448,9 +448,9 @@ struct RunningSink {
                 return true;
             }
             values.emplace_back();
-            const Status s = arithmetic::parse_integer(
+            const StepOutcome s = arithmetic::parse_integer(
                 text.substr(token.begin, token.end - token.begin), values.back(), budget);
-            if (s != Status::ok) {
+            if (s != StepOutcome::ok) {
                 error = messages::computation_failure(s);
                 return false;
             }
@@ -484,9 +484,9 @@ struct RunningSink {
             values.pop_back();
             return true;
         }
-        const Status s = apply_binary(code, a, b, budget);
+        const StepOutcome s = apply_binary(code, a, b, budget);
         values.pop_back();
-        if (s != Status::ok) {
+        if (s != StepOutcome::ok) {
             error = messages::computation_failure(s);
             return false;
         }
@@ -549,7 +549,7 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
     if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
         scratch.clear();
         if (ran_out != nullptr) {
-            *ran_out = sink.status == Status::budget_exhausted;
+            *ran_out = sink.status == StepOutcome::budget_exhausted;
         }
         return std::nullopt;
     }
@@ -566,8 +566,8 @@ Expected<double, FormulaError> to_real(const Number& number) {
         return number.as_real();
     }
     double out = 0;
-    const Status s = arithmetic::integer_to_real(number.as_integer(), out);
-    if (s != Status::ok) {
+    const StepOutcome s = arithmetic::integer_to_real(number.as_integer(), out);
+    if (s != StepOutcome::ok) {
         return messages::computation_failure(s);
     }
     return out;

@@ -291,21 +291,21 @@ FormulaError too_many_variables() {
             "Trop de variables : plus de " + grouped_count(kMaxVariables) + " à calculer"};
 }
 
-FormulaError computation_failure(arithmetic::Status status) {
-    using arithmetic::Status;
+FormulaError computation_failure(arithmetic::StepOutcome status) {
+    using arithmetic::StepOutcome;
     switch (status) {
-    case Status::division_by_zero:
+    case StepOutcome::division_by_zero:
         return {ErrorKind::division_by_zero, "Division par zéro"};
-    case Status::zero_to_negative_power:
+    case StepOutcome::zero_to_negative_power:
         return {ErrorKind::division_by_zero,
                 "Division par zéro : zéro élevé à une puissance négative"};
-    case Status::non_real_result:
+    case StepOutcome::non_real_result:
         return {ErrorKind::non_real_result,
                 "Résultat non réel : puissance fractionnaire d'un nombre négatif"};
-    case Status::budget_exhausted:
+    case StepOutcome::budget_exhausted:
         return {ErrorKind::overflow, "Calcul trop volumineux"};
-    case Status::overflow:
-    case Status::ok:
+    case StepOutcome::overflow:
+    case StepOutcome::ok:
         break;
     }
     return {ErrorKind::overflow, "Nombre trop grand"};

@@ -56,8 +56,8 @@ FormulaError formula_too_large();
 FormulaError too_much_to_evaluate();
 FormulaError too_many_variables();
 
-// The failure that an arithmetic status stands for (never Status::ok).
-FormulaError computation_failure(arithmetic::Status status);
+// The failure that an arithmetic step's outcome stands for (never StepOutcome::ok).
+FormulaError computation_failure(arithmetic::StepOutcome status);
 
 // The descriptions of the evaluation's own failures. The texts before the name are the
 // fixed ones the user knows; the names go through shown_name.

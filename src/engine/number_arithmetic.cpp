@@ -56,9 +56,10 @@ void store_integer(Value& out, mpz_class&& z) {
 
 // Big results are paid for from the budget by their size in bits: an operation whose
 // predicted result the budget cannot pay is not started; the actual size is then paid.
-Status afford(const WorkBudget& budget, std::uint64_t predicted_bits) {
-    return predicted_bits > 64 && predicted_bits > budget.integer_bits ? Status::budget_exhausted
-                                                                       : Status::ok;
+StepOutcome afford(const WorkBudget& budget, std::uint64_t predicted_bits) {
+    return predicted_bits > 64 && predicted_bits > budget.integer_bits
+               ? StepOutcome::budget_exhausted
+               : StepOutcome::ok;
 }
 
 void spend(WorkBudget& budget, std::uint64_t bits) {
@@ -69,9 +70,9 @@ void spend(WorkBudget& budget, std::uint64_t bits) {
 
 // An operation whose work is not its result's size is paid by its work, in the same
 // units, once its result exceeds a word.
-Status afford(const WorkBudget& budget, std::uint64_t predicted_bits, std::uint64_t work) {
-    return predicted_bits > 64 && work > budget.integer_bits ? Status::budget_exhausted
-                                                             : Status::ok;
+StepOutcome afford(const WorkBudget& budget, std::uint64_t predicted_bits, std::uint64_t work) {
+    return predicted_bits > 64 && work > budget.integer_bits ? StepOutcome::budget_exhausted
+                                                             : StepOutcome::ok;
 }
 
 void spend(WorkBudget& budget, std::uint64_t result_bits, std::uint64_t work) {
@@ -98,12 +99,12 @@ std::uint64_t ring_work(RingOp op, std::uint64_t bits_a, std::uint64_t bits_b,
 
 // An operation whose result is small but whose work is not (a quotient, a remainder) is
 // paid before it starts, by the bits its work is worth.
-Status pay(WorkBudget& budget, std::uint64_t bits) {
-    if (const Status s = afford(budget, bits); s != Status::ok) {
+StepOutcome pay(WorkBudget& budget, std::uint64_t bits) {
+    if (const StepOutcome s = afford(budget, bits); s != StepOutcome::ok) {
         return s;
     }
     spend(budget, bits);
-    return Status::ok;
+    return StepOutcome::ok;
 }
 
 // A long division costs GMP about twice the work of a power with a result of the
@@ -132,21 +133,21 @@ bool exact_beyond(const mpfr_t q, int ternary) {
 
 // Rounds the exact quotient a / b (b not zero) to the nearest double, subnormals
 // included; overflow when the exact quotient lies beyond the largest double.
-Status exact_quotient(const mpz_class& a, const mpz_class& b, double& out) {
+StepOutcome exact_quotient(const mpz_class& a, const mpz_class& b, double& out) {
     MpfrNumber dividend(static_cast<mpfr_prec_t>(std::max<std::uint64_t>(bit_length(a), 2)));
     mpfr_set_z(dividend.value, a.get_mpz_t(), MPFR_RNDN); // exact at this precision
     MpfrNumber q(53);
     int ternary = mpfr_div_z(q.value, dividend.value, b.get_mpz_t(), MPFR_RNDN);
     if (mpfr_zero_p(q.value)) {
         out = mpfr_get_d(q.value, MPFR_RNDN);
-        return Status::ok;
+        return StepOutcome::ok;
     }
     if (mpfr_get_exp(q.value) > 1024) {
-        return Status::overflow;
+        return StepOutcome::overflow;
     }
     if (mpfr_get_exp(q.value) == 1024 && std::fabs(mpfr_get_d(q.value, MPFR_RNDN)) == DBL_MAX &&
         exact_beyond(q.value, ternary)) {
-        return Status::overflow;
+        return StepOutcome::overflow;
     }
     // Round again into the exponent range of a double; subnormalize avoids the double
     // rounding that a plain conversion would make below 2^-1022.
@@ -159,47 +160,47 @@ Status exact_quotient(const mpz_class& a, const mpz_class& b, double& out) {
     out = mpfr_get_d(q.value, MPFR_RNDN);
     mpfr_set_emin(saved_min);
     mpfr_set_emax(saved_max);
-    return Status::ok;
+    return StepOutcome::ok;
 }
 
-Status to_double(const Value& v, double& out) {
+StepOutcome to_double(const Value& v, double& out) {
     switch (v.index()) {
     case 0:
         // The hardware conversion rounds to nearest, ties to even.
         out = static_cast<double>(std::get<0>(v));
-        return Status::ok;
+        return StepOutcome::ok;
     case 1:
         return integer_to_real(std::get<1>(v), out);
     default:
         out = std::get<2>(v);
-        return Status::ok;
+        return StepOutcome::ok;
     }
 }
 
-Status to_doubles(const Value& a, const Value& b, double& x, double& y) {
-    const Status first = to_double(a, x);
-    if (first != Status::ok) {
+StepOutcome to_doubles(const Value& a, const Value& b, double& x, double& y) {
+    const StepOutcome first = to_double(a, x);
+    if (first != StepOutcome::ok) {
         return first;
     }
     return to_double(b, y);
 }
 
-Status real_power(double x, double y, double& out) {
+StepOutcome real_power(double x, double y, double& out) {
     if (y == 0) {
         out = 1.0;
-        return Status::ok;
+        return StepOutcome::ok;
     }
     if (x == 0 && y < 0) {
-        return Status::zero_to_negative_power;
+        return StepOutcome::zero_to_negative_power;
     }
     if (x < 0 && std::isfinite(x) && std::isfinite(y) && y != std::trunc(y)) {
-        return Status::non_real_result;
+        return StepOutcome::non_real_result;
     }
     out = std::pow(x, y);
     if (std::isinf(out) && std::isfinite(x) && std::isfinite(y)) {
-        return Status::overflow;
+        return StepOutcome::overflow;
     }
-    return Status::ok;
+    return StepOutcome::ok;
 }
 
 double real_remainder(double x, double y) {
@@ -213,8 +214,8 @@ double real_remainder(double x, double y) {
     return m;
 }
 
-Status check_integer_size(const mpz_class& z) {
-    return bit_length(z) > kMaxIntegerBits ? Status::overflow : Status::ok;
+StepOutcome check_integer_size(const mpz_class& z) {
+    return bit_length(z) > kMaxIntegerBits ? StepOutcome::overflow : StepOutcome::ok;
 }
 
 // base^exponent on 128 bits, where the result has at most `most_bits` <= 127 bits (and so
@@ -249,31 +250,31 @@ bool wide_power(Word base, std::uint64_t exponent, std::uint64_t most_bits, mpz_
 }
 
 // Integer power with a non-negative exponent; the result size is known before computing.
-Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
+StepOutcome integer_power(Value& a, const Value& b, WorkBudget& budget) {
     if (b.index() == 0 && std::get<0>(b) == 0) {
         a = Word{1};
-        return Status::ok;
+        return StepOutcome::ok;
     }
     if (a.index() == 0) {
         const Word base = std::get<0>(a);
         if (base == 0 || base == 1) {
-            return Status::ok;
+            return StepOutcome::ok;
         }
         if (base == -1) {
             const bool odd = b.index() == 0 ? (std::get<0>(b) & 1) != 0
                                             : mpz_odd_p(std::get<1>(b).get_mpz_t()) != 0;
             a = Word{odd ? -1 : 1};
-            return Status::ok;
+            return StepOutcome::ok;
         }
     }
     // |a| >= 2, so the result has more bits than the exponent.
     if (b.index() != 0 || static_cast<std::uint64_t>(std::get<0>(b)) >= kMaxIntegerBits) {
-        return Status::overflow;
+        return StepOutcome::overflow;
     }
     const auto exponent = static_cast<std::uint64_t>(std::get<0>(b));
     const std::uint64_t base_bits = bit_length(a);
     if ((base_bits - 1) * exponent + 1 > kMaxIntegerBits) {
-        return Status::overflow;
+        return StepOutcome::overflow;
     }
     const std::uint64_t most_bits = base_bits * exponent;
     if (a.index() == 0 && most_bits <= 62) {
@@ -288,9 +289,9 @@ Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
             }
         }
         a = result;
-        return Status::ok;
+        return StepOutcome::ok;
     }
-    if (const Status s = afford(budget, most_bits); s != Status::ok) {
+    if (const StepOutcome s = afford(budget, most_bits); s != StepOutcome::ok) {
         return s;
     }
     mpz_class result;
@@ -300,27 +301,27 @@ Status integer_power(Value& a, const Value& b, WorkBudget& budget) {
         mpz_pow_ui(result.get_mpz_t(), base.get_mpz_t(), static_cast<unsigned long>(exponent));
     }
     spend(budget, bit_length(result));
-    if (const Status s = check_integer_size(result); s != Status::ok) {
+    if (const StepOutcome s = check_integer_size(result); s != StepOutcome::ok) {
         return s;
     }
     store_integer(a, std::move(result));
-    return Status::ok;
+    return StepOutcome::ok;
 }
 
 // Exact + - * on integers of any size, once the machine-word operation has not applied.
-Status big_integer_op(RingOp op, Value& a, Value& b, WorkBudget& budget) {
+StepOutcome big_integer_op(RingOp op, Value& a, Value& b, WorkBudget& budget) {
     const std::uint64_t bits_a = bit_length(a);
     const std::uint64_t bits_b = bit_length(b);
     std::uint64_t most_bits = std::max(bits_a, bits_b) + 1;
     if (op == RingOp::multiply) {
         // A product has bits_a + bits_b or bits_a + bits_b - 1 bits.
         if (bits_a + bits_b > kMaxIntegerBits + 1) {
-            return Status::overflow;
+            return StepOutcome::overflow;
         }
         most_bits = bits_a + bits_b;
     }
-    if (const Status s = afford(budget, most_bits, ring_work(op, bits_a, bits_b, most_bits));
-        s != Status::ok) {
+    if (const StepOutcome s = afford(budget, most_bits, ring_work(op, bits_a, bits_b, most_bits));
+        s != StepOutcome::ok) {
         return s;
     }
     const mpz_class x = to_mpz(std::move(a));
@@ -339,11 +340,11 @@ Status big_integer_op(RingOp op, Value& a, Value& b, WorkBudget& budget) {
     }
     const std::uint64_t result_bits = bit_length(result);
     spend(budget, result_bits, ring_work(op, bits_a, bits_b, result_bits));
-    if (const Status s = check_integer_size(result); s != Status::ok) {
+    if (const StepOutcome s = check_integer_size(result); s != StepOutcome::ok) {
         return s;
     }
     store_integer(a, std::move(result));
-    return Status::ok;
+    return StepOutcome::ok;
 }
 
 // Digits needed at least for an integer of `bits` bits: 10^(d-1) has more than
@@ -397,7 +398,7 @@ void set_from_digits(mpz_class& z, std::string_view digits) {
 
 } // namespace
 
-Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
+StepOutcome parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
     const std::size_t first = digits.find_first_not_of('0');
     digits = first == std::string_view::npos ? std::string_view() : digits.substr(first);
     if (digits.size() <= 18) { // below 10^18 < 2^63
@@ -406,23 +407,24 @@ Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
             v = v * 10 + (c - '0');
         }
         out = v;
-        return Status::ok;
+        return StepOutcome::ok;
     }
     if (digits_exceed_bits(digits.size())) {
-        return Status::overflow;
+        return StepOutcome::overflow;
     }
-    if (const Status s = afford(budget, kTextReadingWeight * (digits.size() * 3322 / 1000 + 1));
-        s != Status::ok) {
+    if (const StepOutcome s =
+            afford(budget, kTextReadingWeight * (digits.size() * 3322 / 1000 + 1));
+        s != StepOutcome::ok) {
         return s;
     }
     mpz_class z;
     set_from_digits(z, digits);
     spend(budget, kTextReadingWeight * bit_length(z));
-    if (const Status s = check_integer_size(z); s != Status::ok) {
+    if (const StepOutcome s = check_integer_size(z); s != StepOutcome::ok) {
         return s;
     }
     store_integer(out, std::move(z));
-    return Status::ok;
+    return StepOutcome::ok;
 }
 
 namespace {
@@ -512,10 +514,10 @@ bool parse_real(std::string_view text, double& out) {
 
 static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t), "a limb is a machine word");
 
-Status integer_to_real(const mpz_class& integer, double& out) {
+StepOutcome integer_to_real(const mpz_class& integer, double& out) {
     if (machine::fits_word(integer.get_mpz_t())) {
         out = static_cast<double>(machine::get_word(integer.get_mpz_t()));
-        return Status::ok;
+        return StepOutcome::ok;
     }
     // Below 2^960 (15 limbs) the value is within the doubles' range: rounded here from
     // its top 64 bits and a sticky bit, to nearest, ties to even, as MPFR does.
@@ -542,113 +544,114 @@ Status integer_to_real(const mpz_class& integer, double& out) {
         }
         const double d = std::ldexp(static_cast<double>(kept), static_cast<int>(below) + 11);
         out = raw->_mp_size < 0 ? -d : d;
-        return Status::ok;
+        return StepOutcome::ok;
     }
     return integer_to_real_by_mpfr(integer, out);
 }
 
-Status integer_to_real_by_mpfr(const mpz_class& integer, double& out) {
+StepOutcome integer_to_real_by_mpfr(const mpz_class& integer, double& out) {
     if (mpz_cmpabs_d(integer.get_mpz_t(), DBL_MAX) > 0) {
-        return Status::overflow;
+        return StepOutcome::overflow;
     }
     // At most DBL_MAX in magnitude: rounding to 53 bits stays finite and normal.
     MpfrNumber r(53);
     mpfr_set_z(r.value, integer.get_mpz_t(), MPFR_RNDN);
     out = mpfr_get_d(r.value, MPFR_RNDN);
-    return Status::ok;
+    return StepOutcome::ok;
 }
 
 namespace {
 
 // +, - and *: a machine-word result when it fits, else the exact big integer, else doubles.
-template <RingOp op> Status ring_op(Value& a, Value& b, WorkBudget& budget) {
+template <RingOp op> StepOutcome ring_op(Value& a, Value& b, WorkBudget& budget) {
     if (a.index() == 0 && b.index() == 0) {
         Word r;
         if (machine::word_ring<op>(std::get<0>(a), std::get<0>(b), r)) {
             a = r;
-            return Status::ok;
+            return StepOutcome::ok;
         }
     }
     if (is_integer(a) && is_integer(b)) {
         return big_integer_op(op, a, b, budget);
     }
     double x, y;
-    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
+    if (const StepOutcome s = to_doubles(a, b, x, y); s != StepOutcome::ok) {
         return s;
     }
     a = machine::real_ring<op>(x, y);
-    return Status::ok;
+    return StepOutcome::ok;
 }
 
 // / and % once an operand is real.
-template <class RealOp> Status real_division_op(Value& a, const Value& b, RealOp real_op) {
+template <class RealOp> StepOutcome real_division_op(Value& a, const Value& b, RealOp real_op) {
     double x, y;
-    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
+    if (const StepOutcome s = to_doubles(a, b, x, y); s != StepOutcome::ok) {
         return s;
     }
     if (machine::divides_by_zero(y)) {
-        return Status::division_by_zero;
+        return StepOutcome::division_by_zero;
     }
     a = real_op(x, y);
-    return Status::ok;
+    return StepOutcome::ok;
 }
 
 } // namespace
 
-Status add(Value& a, Value& b, WorkBudget& budget) {
+StepOutcome add(Value& a, Value& b, WorkBudget& budget) {
     return ring_op<RingOp::add>(a, b, budget);
 }
 
-Status subtract(Value& a, Value& b, WorkBudget& budget) {
+StepOutcome subtract(Value& a, Value& b, WorkBudget& budget) {
     return ring_op<RingOp::subtract>(a, b, budget);
 }
 
-Status multiply(Value& a, Value& b, WorkBudget& budget) {
+StepOutcome multiply(Value& a, Value& b, WorkBudget& budget) {
     return ring_op<RingOp::multiply>(a, b, budget);
 }
 
-Status divide(Value& a, Value& b, WorkBudget& budget) {
+StepOutcome divide(Value& a, Value& b, WorkBudget& budget) {
     if (is_integer(a) && is_integer(b)) {
         if (b.index() == 0 && std::get<0>(b) == 0) {
-            return Status::division_by_zero;
+            return StepOutcome::division_by_zero;
         }
         if (a.index() == 0 && b.index() == 0) {
             double q;
             if (machine::word_quotient(std::get<0>(a), std::get<0>(b), q)) {
                 a = q;
-                return Status::ok;
+                return StepOutcome::ok;
             }
         }
         // The dividend is copied whole into a binary float, the divisor read whole.
-        if (const Status s = pay(budget, bit_length(a) + bit_length(b)); s != Status::ok) {
+        if (const StepOutcome s = pay(budget, bit_length(a) + bit_length(b));
+            s != StepOutcome::ok) {
             return s;
         }
         const mpz_class x = to_mpz(std::move(a));
         const mpz_class y = to_mpz(std::move(b));
         double q;
-        if (const Status s = exact_quotient(x, y, q); s != Status::ok) {
+        if (const StepOutcome s = exact_quotient(x, y, q); s != StepOutcome::ok) {
             return s;
         }
         a = q;
-        return Status::ok;
+        return StepOutcome::ok;
     }
     return real_division_op(a, b, machine::real_quotient);
 }
 
-Status remainder(Value& a, Value& b, WorkBudget& budget) {
+StepOutcome remainder(Value& a, Value& b, WorkBudget& budget) {
     if (is_integer(a) && is_integer(b)) {
         if (b.index() == 0) {
             const Word y = std::get<0>(b);
             if (y == 0) {
-                return Status::division_by_zero;
+                return StepOutcome::division_by_zero;
             }
             if (a.index() == 0) {
                 a = machine::word_remainder(std::get<0>(a), y);
-                return Status::ok;
+                return StepOutcome::ok;
             }
         }
-        if (const Status s = pay(budget, remainder_cost(bit_length(a), bit_length(b)));
-            s != Status::ok) {
+        if (const StepOutcome s = pay(budget, remainder_cost(bit_length(a), bit_length(b)));
+            s != StepOutcome::ok) {
             return s;
         }
         const mpz_class x = to_mpz(std::move(a));
@@ -656,12 +659,12 @@ Status remainder(Value& a, Value& b, WorkBudget& budget) {
         mpz_class r;
         mpz_fdiv_r(r.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t()); // floored: sign of y
         store_integer(a, std::move(r));
-        return Status::ok;
+        return StepOutcome::ok;
     }
     return real_division_op(a, b, real_remainder);
 }
 
-Status power(Value& a, Value& b, WorkBudget& budget) {
+StepOutcome power(Value& a, Value& b, WorkBudget& budget) {
     if (is_integer(a) && is_integer(b)) {
         const bool negative_exponent =
             b.index() == 0 ? std::get<0>(b) < 0 : sgn(std::get<1>(b)) < 0;
@@ -670,14 +673,14 @@ Status power(Value& a, Value& b, WorkBudget& budget) {
         }
     }
     double x, y, r = 0;
-    if (const Status s = to_doubles(a, b, x, y); s != Status::ok) {
+    if (const StepOutcome s = to_doubles(a, b, x, y); s != StepOutcome::ok) {
         return s;
     }
-    if (const Status s = real_power(x, y, r); s != Status::ok) {
+    if (const StepOutcome s = real_power(x, y, r); s != StepOutcome::ok) {
         return s;
     }
     a = r;
-    return Status::ok;
+    return StepOutcome::ok;
 }
 
 void negate(Value& a) {

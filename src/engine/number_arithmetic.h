@@ -16,8 +16,10 @@ namespace norvique::arithmetic {
 
 using Value = std::variant<machine::Word, mpz_class, double>;
 
-// How an operation ended. Everything but `ok` is a failure of the evaluation.
-enum class Status {
+// How an operation ended. Everything but `ok` is a failure of the evaluation, told by
+// this code alone: the operations run in the evaluator's inner loop, where a description
+// would cost more than the step (messages::computation_failure gives it at the end).
+enum class StepOutcome {
     ok,
     division_by_zero,
     zero_to_negative_power,
@@ -27,26 +29,26 @@ enum class Status {
 };
 
 // An integer text (ASCII digits only) as a value; overflow beyond kMaxIntegerBits.
-Status parse_integer(std::string_view digits, Value& out, WorkBudget& budget);
+StepOutcome parse_integer(std::string_view digits, Value& out, WorkBudget& budget);
 
 // A real number text as the nearest double; infinity or zero beyond the range. False when
 // the text is not wholly a number.
 bool parse_real(std::string_view text, double& out);
 
 // An integer as the nearest double (ties to even); overflow beyond the largest double.
-Status integer_to_real(const mpz_class& integer, double& out);
+StepOutcome integer_to_real(const mpz_class& integer, double& out);
 
 // The same by MPFR for any size: the general rule that integer_to_real's shorter ways must
 // always agree with.
-Status integer_to_real_by_mpfr(const mpz_class& integer, double& out);
+StepOutcome integer_to_real_by_mpfr(const mpz_class& integer, double& out);
 
 // Each operation leaves its result in `a`; `b` may be left moved from.
-Status add(Value& a, Value& b, WorkBudget& budget);
-Status subtract(Value& a, Value& b, WorkBudget& budget);
-Status multiply(Value& a, Value& b, WorkBudget& budget);
-Status divide(Value& a, Value& b, WorkBudget& budget);
-Status remainder(Value& a, Value& b, WorkBudget& budget);
-Status power(Value& a, Value& b, WorkBudget& budget);
+StepOutcome add(Value& a, Value& b, WorkBudget& budget);
+StepOutcome subtract(Value& a, Value& b, WorkBudget& budget);
+StepOutcome multiply(Value& a, Value& b, WorkBudget& budget);
+StepOutcome divide(Value& a, Value& b, WorkBudget& budget);
+StepOutcome remainder(Value& a, Value& b, WorkBudget& budget);
+StepOutcome power(Value& a, Value& b, WorkBudget& budget);
 void negate(Value& a);
 
 Number to_number(Value&& value);

@@ -52,8 +52,8 @@ TEST(IntegerToReal, RoundsAsMpfrDoes) {
     for (const mpz_class& z : integers_around_two_limbs()) {
         double fast = 0;
         double general = 0;
-        ASSERT_EQ(integer_to_real(z, fast), Status::ok) << z.get_str();
-        ASSERT_EQ(integer_to_real_by_mpfr(z, general), Status::ok) << z.get_str();
+        ASSERT_EQ(integer_to_real(z, fast), StepOutcome::ok) << z.get_str();
+        ASSERT_EQ(integer_to_real_by_mpfr(z, general), StepOutcome::ok) << z.get_str();
         ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(general))
             << z.get_str();
     }
@@ -77,7 +77,7 @@ TEST(IntegerPower, PowersUpTo128BitsAreGmpsPowers) {
             Value a = b;
             Value exponent = e;
             WorkBudget budget;
-            ASSERT_EQ(power(a, exponent, budget), Status::ok) << b << "^" << e;
+            ASSERT_EQ(power(a, exponent, budget), StepOutcome::ok) << b << "^" << e;
             mpz_class expected;
             mpz_pow_ui(expected.get_mpz_t(), mpz_class(std::to_string(b)).get_mpz_t(),
                        static_cast<unsigned long>(e));
