@@ -372,12 +372,12 @@ protected:
     }
 
     // The same with none of the three files, for each row of a table.
-    SessionDriver& fresh_start() {
+    SessionDriver& fresh_start(const SessionOptions& options = {}) {
         driver_.reset();
         for (const auto& path : {files_.definitions, files_.journal, files_.memory}) {
             std::filesystem::remove_all(path);
         }
-        return start();
+        return start(options);
     }
 
     // A fresh start, the steps before, then the command under test.
