@@ -23,7 +23,7 @@ struct SlotView {
     bool held = false; // its recall button is enabled
 };
 
-// All on at start, never saved.
+// The four check boxes: all on in a new window, never saved.
 struct SessionOptions {
     bool use_two_decimals = true;
     bool use_thousand_separator = true;
@@ -39,15 +39,14 @@ struct SessionView {
     bool store_enabled = false;  // M1 to M5
     bool insert_enabled = false; // "Insérer le dernier résultat"
     std::array<SlotView, kSlotCount> memory_slots;
-    // The four check boxes.
     SessionOptions options;
     // Why the window cannot stay above the others here (its box is then off and disabled
     // and says so), or empty where it can.
     std::string keep_above_refusal;
     // The lists of the definitions file, each entry with its definition line for its
     // tooltip (EntryList::shown_line). The version goes up each time they are taken anew,
-    // so that the window refills its lists only then (a refill closes an open list and
-    // loses the entry shown).
+    // so that the window refills its lists only then (a refill shows each list's first
+    // entry again).
     EntryList function_entries;
     EntryList variable_entries;
     std::uint64_t lists_version = 0;
