@@ -44,13 +44,13 @@ void evaluate_each_time(benchmark::State& state, const std::string& definitions,
                         const std::string& formula, const std::string& label_start) {
     BenchSession bench(definitions);
     CalculatorSession& session = bench.session();
-    session.evaluate_expression(formula);
+    session.evaluate_expression(formula, CommandOrigin::keyboard);
     if (!session.view().label_text.starts_with(label_start)) {
         state.SkipWithError(("another outcome: " + session.view().label_text).c_str());
         return;
     }
     for (auto _ : state) {
-        session.evaluate_expression(formula);
+        session.evaluate_expression(formula, CommandOrigin::keyboard);
         benchmark::DoNotOptimize(session.view().label_text);
     }
 }

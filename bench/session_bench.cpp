@@ -5,6 +5,7 @@
 // file (BM_SessionDefaultFile, timed once more on its own for the ratio).
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ private:
 };
 
 bool gives_result(benchmark::State& state, CalculatorSession& session) {
-    session.evaluate_expression("1+2");
+    session.evaluate_expression("1+2", CommandOrigin::keyboard);
     if (!session.view().label_text.starts_with("Résultat : ")) {
         state.SkipWithError(("no result: " + session.view().label_text).c_str());
         return false;
@@ -60,7 +61,8 @@ double default_file_seconds() {
         const Clock::time_point start = Clock::now();
         Clock::time_point now = start;
         while (now - start < std::chrono::milliseconds(300)) {
-            benchmark::DoNotOptimize(bench.session().evaluate_expression("1+2"));
+            benchmark::DoNotOptimize(
+                bench.session().evaluate_expression("1+2", CommandOrigin::keyboard));
             ++count;
             now = Clock::now();
         }
@@ -79,7 +81,7 @@ void run_session(benchmark::State& state, const std::string& content) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(session.evaluate_expression("1+2"));
+        benchmark::DoNotOptimize(session.evaluate_expression("1+2", CommandOrigin::keyboard));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     // Wall time per iteration over the anchor's.
@@ -134,7 +136,9 @@ void BM_SessionFollowSameContentAgain(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now());
         state.ResumeTiming();
-        if (session.follow_files().lists_changed) {
+        const std::uint64_t lists_version = session.view().lists_version;
+        (void)session.follow_files();
+        if (session.view().lists_version != lists_version) {
             state.SkipWithError("the same entries were taken anew");
             return;
         }

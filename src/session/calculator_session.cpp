@@ -20,6 +20,16 @@ namespace {
 
 constexpr std::string_view kEmptySlot = "(Vide)";
 
+// A command on the formula: after a click typing goes on in the field, where the command
+// left the cursor. Pressed from the keyboard or by the accessibility layer, the focus stays
+// on the control, so that Tab goes on to "Copier le résultat" and the memory with the
+// result still shown.
+CommandEffects field_command_effects(CommandOrigin origin) {
+    CommandEffects effects;
+    effects.focus_field = origin == CommandOrigin::pointer;
+    return effects;
+}
+
 } // namespace
 
 SessionFiles working_folder_files() {
@@ -42,8 +52,9 @@ struct CalculatorSession::State {
     bool editor_running = false;
 };
 
-CalculatorSession::CalculatorSession(Desktop& desktop, SessionFiles files)
+CalculatorSession::CalculatorSession(Desktop& desktop, SessionFiles files, SessionOptions options)
     : desktop_(desktop), files_(std::move(files)), state_(std::make_unique<State>(files_)) {
+    view_.options = options;
     for (int slot = 1; slot <= kMemorySlotCount; ++slot) {
         show_slot(slot, std::nullopt);
     }
@@ -53,10 +64,6 @@ CalculatorSession::~CalculatorSession() = default;
 
 const SessionView& CalculatorSession::view() const {
     return view_;
-}
-
-const SessionOptions& CalculatorSession::options() const {
-    return options_;
 }
 
 std::optional<std::string> CalculatorSession::result_stored_text() const {
@@ -87,25 +94,29 @@ CommandEffects CalculatorSession::start() {
         // Otherwise the first store would be the first sign that nothing can be kept.
         show_error(error_label(held.error()));
     }
-    CommandEffects effects;
-    effects.lists_changed = true;
-    return effects;
+    view_.keep_above_refusal = desktop_.keep_above_refusal();
+    if (!view_.keep_above_refusal.empty()) {
+        view_.options.stay_on_top = false;
+    }
+    apply_keep_above(); // the window starts above the others
+    return {};
 }
 
-void CalculatorSession::toggle_topmost() {
-    desktop_.set_keep_above(options_.stay_on_top);
+void CalculatorSession::apply_keep_above() {
+    desktop_.set_keep_above(view_.options.stay_on_top);
 }
 
 // --- the evaluation command and the key-press reaction -------------------------------
 
-CommandEffects CalculatorSession::evaluate_expression(std::string_view field_text) {
+CommandEffects CalculatorSession::evaluate_expression(std::string_view field_text,
+                                                      CommandOrigin origin) {
     const DefinitionsSource definitions(
         [this]() -> const ResolvedDefinitions& { return state_->definitions.resolved(); });
     const PresentedOutcome presented =
-        present_evaluation(field_text, definitions, options_.display);
+        present_evaluation(field_text, definitions, view_.options.display);
     const EvaluationOutcome& outcome = presented.outcome;
 
-    CommandEffects effects;
+    CommandEffects effects = field_command_effects(origin);
     switch (outcome.kind) {
     case OutcomeKind::empty_formula:
     case OutcomeKind::percent_misuse:
@@ -145,7 +156,7 @@ CommandEffects CalculatorSession::evaluate_expression(std::string_view field_tex
         view_.label_text = presented.label_text();
         view_.label_role = LabelRole::result;
         state_->last_valid_result = value;
-        if (options_.enable_logging) {
+        if (view_.options.enable_logging) {
             if (const Status logged = log_calculation(outcome.formula, value, files_.journal);
                 !logged) {
                 show_result_failure(error_label(logged.error()));
@@ -173,17 +184,19 @@ void CalculatorSession::show_result_failure(std::string text) {
     update_insert_button_state();
 }
 
-void CalculatorSession::report_failure(std::string_view description) {
+CommandEffects CalculatorSession::report_failure(std::string_view description) {
     show_error(error_label(description));
     view_.copy_enabled = false;
     view_.store_enabled = false;
+    return {};
 }
 
 // Whatever the key; the label's colour stays as it was.
-void CalculatorSession::clear_result_on_change() {
+CommandEffects CalculatorSession::clear_result_on_change() {
     view_.label_text.clear();
     view_.copy_enabled = false;
     view_.store_enabled = false;
+    return {};
 }
 
 // --- the field commands ---------------------------------------------------------------
@@ -193,8 +206,8 @@ FieldEdit CalculatorSession::insertion(const FieldState& field, std::string_view
     return FieldEdit{at, at, std::string(text), at + code_point_count(text)};
 }
 
-CommandEffects CalculatorSession::reuse_result(const FieldState& field) {
-    CommandEffects effects;
+CommandEffects CalculatorSession::reuse_result(const FieldState& field, CommandOrigin origin) {
+    CommandEffects effects = field_command_effects(origin);
     // Trimming needs whole characters; a broken text is left in the field as it is.
     if (!is_valid_utf8(field.text)) {
         show_error(error_label(kNotUtf8Description)); // as "Evaluer" shows it
@@ -215,8 +228,9 @@ CommandEffects CalculatorSession::reuse_result(const FieldState& field) {
     return effects;
 }
 
-CommandEffects CalculatorSession::insert_last_result(const FieldState& field) {
-    CommandEffects effects;
+CommandEffects CalculatorSession::insert_last_result(const FieldState& field,
+                                                     CommandOrigin origin) {
+    CommandEffects effects = field_command_effects(origin);
     if (state_->last_valid_result) {
         effects.field_edit = insertion(field, to_canonical_text(*state_->last_valid_result));
     }
@@ -227,8 +241,8 @@ void CalculatorSession::update_insert_button_state() {
     view_.insert_enabled = state_->last_valid_result.has_value();
 }
 
-CommandEffects CalculatorSession::clear_formula(const FieldState& field) {
-    CommandEffects effects;
+CommandEffects CalculatorSession::clear_formula(const FieldState& field, CommandOrigin origin) {
+    CommandEffects effects = field_command_effects(origin);
     effects.field_edit = FieldEdit{0, code_point_count(field.text), std::string(), 0};
     view_.label_text.clear();
     view_.copy_enabled = false;
@@ -237,30 +251,35 @@ CommandEffects CalculatorSession::clear_formula(const FieldState& field) {
 
 // --- the options, the redisplay and copy ----------------------------------------------
 
-void CalculatorSession::set_two_decimals(bool on) {
-    options_.display.use_two_decimals = on;
+CommandEffects CalculatorSession::set_two_decimals(bool on) {
+    view_.options.display.use_two_decimals = on;
     update_display();
+    return {};
 }
 
-void CalculatorSession::set_thousand_separator(bool on) {
-    options_.display.use_thousand_separator = on;
+CommandEffects CalculatorSession::set_thousand_separator(bool on) {
+    view_.options.display.use_thousand_separator = on;
     update_display();
+    return {};
 }
 
-void CalculatorSession::set_stay_on_top(bool on) {
-    options_.stay_on_top = on;
-    toggle_topmost();
+// Where the desktop refuses it the option stays off, whatever asks for it.
+CommandEffects CalculatorSession::set_stay_on_top(bool on) {
+    view_.options.stay_on_top = on && view_.keep_above_refusal.empty();
+    apply_keep_above();
+    return {};
 }
 
-void CalculatorSession::set_logging(bool on) {
-    options_.enable_logging = on;
+CommandEffects CalculatorSession::set_logging(bool on) {
+    view_.options.enable_logging = on;
+    return {};
 }
 
 void CalculatorSession::update_display() {
     if (!state_->result_stored) {
         return;
     }
-    const auto display = format_result(*state_->result_stored, options_.display);
+    const auto display = format_result(*state_->result_stored, view_.options.display);
     if (!display) {
         return; // the label keeps its text
     }
@@ -275,8 +294,9 @@ CommandEffects CalculatorSession::copy_to_clipboard() const {
 
 // --- the journal ----------------------------------------------------------------------
 
-void CalculatorSession::clear_log() {
+CommandEffects CalculatorSession::clear_log() {
     (void)clear_log_file(files_.journal);
+    return {};
 }
 
 CommandEffects CalculatorSession::view_log() {
@@ -315,10 +335,10 @@ bool CalculatorSession::run_editor(const std::filesystem::path& file) {
 void CalculatorSession::restore_keep_above(bool editor_returned_at_once,
                                            const std::filesystem::path& file) {
     if (!editor_returned_at_once) {
-        toggle_topmost();
+        apply_keep_above();
         return;
     }
-    if (options_.stay_on_top) {
+    if (view_.options.stay_on_top) {
         desktop_.set_keep_above_when_activated();
     }
     // The window is live meanwhile: the lists and slots follow their files; but a journal
@@ -342,22 +362,24 @@ void CalculatorSession::show_slot(int slot, const std::optional<std::string>& te
     shown.held = text.has_value();
 }
 
-void CalculatorSession::save_to_memory(int slot) {
+CommandEffects CalculatorSession::save_to_memory(int slot) {
     if (!state_->result_stored || slot < 1 || slot > kMemorySlotCount) {
-        return;
+        return {};
     }
     const std::string text = to_canonical_text(*state_->result_stored);
     if (const Status stored = store_in_memory(slot, text, files_.memory); !stored) {
         // The file and the slot stay as they were; the user is told the result is not kept
         // (the result itself is still there to copy or to store once the file is mended).
         show_error(error_label(stored.error()));
-        return;
+        return {};
     }
     show_slot(slot, text);
+    return {};
 }
 
-CommandEffects CalculatorSession::recall_from_memory(int slot, const FieldState& field) {
-    CommandEffects effects;
+CommandEffects CalculatorSession::recall_from_memory(int slot, const FieldState& field,
+                                                     CommandOrigin origin) {
+    CommandEffects effects = field_command_effects(origin);
     view_.label_text.clear();
     if (slot < 1 || slot > kMemorySlotCount) {
         return effects;
@@ -368,14 +390,15 @@ CommandEffects CalculatorSession::recall_from_memory(int slot, const FieldState&
     return effects;
 }
 
-void CalculatorSession::clear_memory() {
+CommandEffects CalculatorSession::clear_memory() {
     if (const Status cleared = clear_memory_file(files_.memory); !cleared) {
         show_error(error_label(cleared.error())); // the slots stay as they were
-        return;
+        return {};
     }
     for (int slot = 1; slot <= kMemorySlotCount; ++slot) {
         show_slot(slot, std::nullopt);
     }
+    return {};
 }
 
 // --- the definitions ------------------------------------------------------------------
@@ -383,8 +406,13 @@ void CalculatorSession::clear_memory() {
 void CalculatorSession::refresh_lists() {
     state_->lists_watch.before_read();
     DefinitionLists lists = load_definition_lists(files_.definitions);
-    view_.function_entries = std::move(lists.functions);
-    view_.variable_entries = std::move(lists.variables);
+    show_lists(std::move(lists.functions), std::move(lists.variables));
+}
+
+void CalculatorSession::show_lists(EntryList functions, EntryList variables) {
+    view_.function_entries = std::move(functions);
+    view_.variable_entries = std::move(variables);
+    ++view_.lists_version;
 }
 
 namespace {
@@ -395,16 +423,14 @@ bool same_entries(const EntryList& a, const EntryList& b) {
 
 } // namespace
 
-bool CalculatorSession::refresh_lists_if_new() {
+void CalculatorSession::refresh_lists_if_new() {
     state_->lists_watch.before_read();
     DefinitionLists lists = load_definition_lists(files_.definitions);
     if (same_entries(lists.functions, view_.function_entries) &&
         same_entries(lists.variables, view_.variable_entries)) {
-        return false;
+        return;
     }
-    view_.function_entries = std::move(lists.functions);
-    view_.variable_entries = std::move(lists.variables);
-    return true;
+    show_lists(std::move(lists.functions), std::move(lists.variables));
 }
 
 // A file that can no longer be read (refused, not decodable) leaves the labels as they
@@ -438,21 +464,20 @@ bool CalculatorSession::editor_running() const {
 }
 
 CommandEffects CalculatorSession::follow_files() {
-    CommandEffects effects;
     // Both asked, so that what a handle holds is taken; a change stays reported until the
     // file is read again.
     const bool lists_stale = !state_->lists_watch.unchanged();
     const bool slots_stale = !state_->slots_watch.unchanged();
     if (state_->editor_running) {
-        return effects;
+        return {};
     }
     if (lists_stale) {
-        effects.lists_changed = refresh_lists_if_new();
+        refresh_lists_if_new();
     }
     if (slots_stale) {
         follow_memory();
     }
-    return effects;
+    return {};
 }
 
 CommandEffects CalculatorSession::edit_variables() {
@@ -467,13 +492,12 @@ CommandEffects CalculatorSession::edit_variables() {
     const bool at_once = run_editor(files_.definitions);
     refresh_lists();
     restore_keep_above(at_once, files_.definitions);
-    CommandEffects effects = follow_files(); // the slots, changed while the editor ran
-    effects.lists_changed = true;
-    return effects;
+    return follow_files(); // the slots, changed while the editor ran
 }
 
-CommandEffects CalculatorSession::choose_entry(std::string_view entry, const FieldState& field) {
-    CommandEffects effects;
+CommandEffects CalculatorSession::choose_entry(std::string_view entry, const FieldState& field,
+                                               CommandOrigin origin) {
+    CommandEffects effects = field_command_effects(origin);
     view_.label_text.clear();
     effects.field_edit = insertion(field, entry);
     return effects;

@@ -27,69 +27,66 @@ struct SessionFiles {
 // The three files of the working folder, by their own names.
 SessionFiles working_folder_files();
 
-// All on at start, never saved.
-struct SessionOptions {
-    DisplayOptions display;
-    bool stay_on_top = true;
-    bool enable_logging = true;
-};
-
 class CalculatorSession {
 public:
-    explicit CalculatorSession(Desktop& desktop, SessionFiles files = working_folder_files());
+    // `options` are those the boxes start with.
+    explicit CalculatorSession(Desktop& desktop, SessionFiles files = working_folder_files(),
+                               SessionOptions options = {});
     ~CalculatorSession();
     CalculatorSession(const CalculatorSession&) = delete;
     CalculatorSession& operator=(const CalculatorSession&) = delete;
 
+    // Everything the window shows, the four options among it.
     const SessionView& view() const;
-    const SessionOptions& options() const;
     // The two remembered results, as their canonical text; nullopt while unset.
     std::optional<std::string> result_stored_text() const;
     std::optional<std::string> last_valid_result_text() const;
 
-    // Start-up: both lists from the definitions file, then the slots from the memory file
-    // (created empty when absent; the label says in red when it can be neither read nor
-    // created).
+    // Every command returns what the window does beyond rendering the view. The commands on
+    // the formula are told how they were asked for: after a click the field takes the
+    // focus, so that typing goes on there.
+
+    // Start-up, the whole of it: both lists from the definitions file, the slots from the
+    // memory file (created empty when absent; the label says in red when it can be neither
+    // read nor created), then the keep-above attribute as the option says (off, and the
+    // option with it, where the desktop refuses it).
     CommandEffects start();
-    // The window's keep-above attribute as stay_on_top says (start-up and every change).
-    void toggle_topmost();
 
     // "Evaluer" on the field's whole text; the marks come back in the effects.
-    CommandEffects evaluate_expression(std::string_view field_text);
+    CommandEffects evaluate_expression(std::string_view field_text, CommandOrigin origin);
     // Any key pressed in the field, before it acts.
-    void clear_result_on_change();
+    CommandEffects clear_result_on_change();
     // A command that could not end (the program ran out of memory): shown like a failure.
-    void report_failure(std::string_view description);
+    CommandEffects report_failure(std::string_view description);
 
     // The field commands.
-    CommandEffects reuse_result(const FieldState& field);
-    CommandEffects insert_last_result(const FieldState& field);
-    CommandEffects clear_formula(const FieldState& field);
+    CommandEffects reuse_result(const FieldState& field, CommandOrigin origin);
+    CommandEffects insert_last_result(const FieldState& field, CommandOrigin origin);
+    CommandEffects clear_formula(const FieldState& field, CommandOrigin origin);
 
     // The four options; each runs what follows its change.
-    void set_two_decimals(bool on);
-    void set_thousand_separator(bool on);
-    void set_stay_on_top(bool on);
-    void set_logging(bool on);
+    CommandEffects set_two_decimals(bool on);
+    CommandEffects set_thousand_separator(bool on);
+    CommandEffects set_stay_on_top(bool on);
+    CommandEffects set_logging(bool on);
 
-    // The stored result shown again under the display options.
-    void update_display();
     // The clipboard text of the shown result.
     CommandEffects copy_to_clipboard() const;
 
     // The journal.
-    void clear_log();
+    CommandEffects clear_log();
     CommandEffects view_log();
 
     // The memory slots, `slot` from 1 to 5.
-    void save_to_memory(int slot);
-    CommandEffects recall_from_memory(int slot, const FieldState& field);
-    void clear_memory();
+    CommandEffects save_to_memory(int slot);
+    CommandEffects recall_from_memory(int slot, const FieldState& field, CommandOrigin origin);
+    CommandEffects clear_memory();
 
     // The definitions: the editing command (no editor when the file is absent and cannot
     // be created: the label says why) and a choice in either list.
     CommandEffects edit_variables();
-    CommandEffects choose_entry(std::string_view entry, const FieldState& field);
+    CommandEffects choose_entry(std::string_view entry, const FieldState& field,
+                                CommandOrigin origin);
 
     // The lists and the slots follow their files while the window runs: a change made by
     // another window, a script or an editor that returned at once shows without a command.
@@ -108,12 +105,17 @@ public:
 private:
     struct State;
 
+    // The window's keep-above attribute as stay_on_top says.
+    void apply_keep_above();
+    // The stored result shown again under the display options.
+    void update_display();
     void show_error(std::string text);
     void show_result_failure(std::string text);
     void update_insert_button_state();
     void refresh_lists();
-    // The lists from the file; true when they differ from those shown.
-    bool refresh_lists_if_new();
+    // The lists from the file, taken when they differ from those shown.
+    void refresh_lists_if_new();
+    void show_lists(EntryList functions, EntryList variables);
     void follow_memory();
     void show_slot(int slot, const std::optional<std::string>& text);
     // Runs the editor on `file` and waits for it; true when it returned at once, as an
@@ -125,7 +127,6 @@ private:
 
     Desktop& desktop_;
     SessionFiles files_;
-    SessionOptions options_;
     SessionView view_;
     std::unique_ptr<State> state_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // What the session asks of the desktop around it, supplied by the window: the window's
-// keep-above attribute and a program run until it ends. Tests supply their own.
+// keep-above attribute (and whether there is one) and a program run until it ends. Tests
+// supply their own.
 
 #include <chrono>
 #include <string>
@@ -14,6 +15,10 @@ public:
 
     // The window stays above the others (on) or is stacked like any window (off).
     virtual void set_keep_above(bool on) = 0;
+
+    // Why no window can stay above the others here (the window system lets none ask, or
+    // ignores it), in French for the user; empty where one can.
+    virtual std::string keep_above_refusal() const { return {}; }
 
     // Starts the program (its path and arguments, no shell) and returns when it has ended;
     // meanwhile the window takes no input. False when it could not be started.

@@ -33,7 +33,6 @@ FormulaButtonRow::FormulaButtonRow(QWidget* parent) : QWidget(parent) {
                     QString(), QStringLiteral("Insérer le dernier résultat dans la formule"));
     raz_button = make_button(QStringLiteral("RAZ formule"), "raz_button", this, QString(),
                              QStringLiteral("Effacer la formule"));
-    insert_result_button->setEnabled(false);
     QHBoxLayout* layout = row_layout(this);
     for (QPushButton* button : {eval_button, reuse_button, insert_result_button, raz_button}) {
         layout->addWidget(button);
@@ -44,7 +43,6 @@ ResultButtonRow::ResultButtonRow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("buttons_frame2"));
     copy_button = make_button(QStringLiteral("Copier le résultat"), "copy_button", this, QString(),
                               QStringLiteral("Copier le résultat affiché dans le presse-papiers"));
-    copy_button->setEnabled(false);
     clear_log_button =
         make_button(QStringLiteral("Effacer le journal"), "clear_log_button", this, QString(),
                     QStringLiteral("Vider le fichier JOURNALISATION.TXT"));

@@ -5,16 +5,19 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 namespace norvique {
 
 namespace {
 
-// Sees every event before its receiver does. A mouse button event is being delivered from
-// the moment it is seen until the event loop takes up the next event, when a call posted
+// Sees every event before its receiver does. An input event is being delivered from the
+// moment it is seen until the event loop takes up the next event, when a call posted
 // behind it clears the mark.
 class OriginWatch : public QObject {
 public:
-    bool pointer = false;
+    // The input event being delivered, if any.
+    std::optional<CommandOrigin> delivering;
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
@@ -22,20 +25,25 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-            if (!pointer) {
-                pointer = true;
-                QMetaObject::invokeMethod(
-                    this, [this] { pointer = false; }, Qt::QueuedConnection);
-            }
+            mark(CommandOrigin::pointer);
             break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            pointer = false;
+            mark(CommandOrigin::keyboard);
             break;
         default:
             break;
         }
         return QObject::eventFilter(receiver, event);
+    }
+
+private:
+    void mark(CommandOrigin origin) {
+        if (!delivering) {
+            QMetaObject::invokeMethod(
+                this, [this] { delivering.reset(); }, Qt::QueuedConnection);
+        }
+        delivering = origin;
     }
 };
 
@@ -57,7 +65,7 @@ void watch_command_origin() {
 }
 
 CommandOrigin command_origin() {
-    return watch()->pointer ? CommandOrigin::pointer : CommandOrigin::keyboard;
+    return watch()->delivering.value_or(CommandOrigin::accessibility);
 }
 
 } // namespace norvique

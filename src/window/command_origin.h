@@ -1,19 +1,18 @@
 #pragma once
-// How the command now running was asked for: a click of the pointer, or keys (Space on a
-// focused button, Return in a list) and the accessibility layer's actions. A click gives
-// the keyboard back to the formula field; the other ways leave the focus where the user
-// put it, so that Tab goes on from the control just pressed.
+// How the command now running was asked for, as the session's field commands are told it:
+// a click of the pointer, keys (Space on a focused button, Return in a list), or the
+// accessibility layer's press.
+
+#include "session_view.h"
 
 namespace norvique {
-
-enum class CommandOrigin { pointer, keyboard };
 
 // Starts watching the application's input; once is enough, later calls do nothing.
 void watch_command_origin();
 
-// Only a mouse button event still being delivered counts as the pointer: a command run by
-// a key, a timer (the accessibility layer's animated press) or a posted event is the
-// keyboard's.
+// A mouse button event still being delivered is the pointer, a key event the keyboard;
+// a command run by neither (by a timer, as the accessibility layer's animated press is, or
+// by a posted event) is the accessibility layer's.
 CommandOrigin command_origin();
 
 } // namespace norvique

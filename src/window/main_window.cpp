@@ -78,7 +78,8 @@ QString window_title() {
     return application + QLatin1Char(' ') + version;
 }
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), session_(desktop_) {
+MainWindow::MainWindow(const SessionOptions& options, QWidget* parent)
+    : QWidget(parent), desktop_(*this), session_(desktop_, working_folder_files(), options) {
     // Before the title is set: announcing it makes the toolkit pick an interface.
     static const bool factory_installed = (QAccessible::installFactory(window_accessible), true);
     (void)factory_installed;
@@ -88,18 +89,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), desktop_(*this), sess
     setWindowIcon(program_icon());
     build_rows();
     fit_to_screen();
-    // The lists from the definitions file, the slots from the memory file; both then follow
-    // their files.
-    apply(session_.start());
-    new FileFollower(
-        session_, [this](const CommandEffects& effects) { apply(effects); }, this);
     wire_commands();
     set_focus_order();
-    if (const QString why = WindowDesktop::keep_above_refusal(); !why.isEmpty()) {
-        options_->refuse_keep_above(why);
-    }
-    // The window starts above the others.
-    session_.toggle_topmost();
+    // The controls take their first states from the session's first view.
+    run(session_.start());
+    // The lists and the slots then follow their files.
+    new FileFollower(
+        session_, [this](const CommandEffects& effects) { run(effects); }, this);
 }
 
 void MainWindow::fit_to_screen() {
@@ -171,71 +167,78 @@ void MainWindow::wire_commands() {
     CalculatorSession& session = session_;
     FormulaEdit* field = text_input_;
 
-    connect(field, &FormulaEdit::keyPressed, this, [this, &session] {
-        session.clear_result_on_change();
-        render();
-    });
+    connect(field, &FormulaEdit::keyPressed, this,
+            [this, &session] { run(session.clear_result_on_change()); });
 
-    connect(options_->two_decimals_radio, &QCheckBox::toggled, this, [this, &session](bool on) {
-        session.set_two_decimals(on);
-        render();
-    });
+    connect(options_->two_decimals_radio, &QCheckBox::toggled, this,
+            [this, &session](bool on) { run(session.set_two_decimals(on)); });
     connect(options_->thousand_separator_radio, &QCheckBox::toggled, this,
-            [this, &session](bool on) {
-                session.set_thousand_separator(on);
-                render();
-            });
+            [this, &session](bool on) { run(session.set_thousand_separator(on)); });
     connect(options_->topmost_checkbutton, &QCheckBox::toggled, this,
-            [&session](bool on) { session.set_stay_on_top(on); });
+            [this, &session](bool on) { run(session.set_stay_on_top(on)); });
     connect(options_->log_checkbutton, &QCheckBox::toggled, this,
-            [&session](bool on) { session.set_logging(on); });
+            [this, &session](bool on) { run(session.set_logging(on)); });
 
     connect(formula_buttons_->eval_button, &QPushButton::clicked, this, [this, &session, field] {
         // What is typed after an evaluation is undone on its own.
         field->end_undo_step();
-        apply_to_field(session.evaluate_expression(field->formula_text()));
+        run(session.evaluate_expression(field->formula_text(), command_origin()));
     });
     connect(formula_buttons_->reuse_button, &QPushButton::clicked, this, [this, &session, field] {
-        apply_to_field(session.reuse_result(field->field_state()));
+        run(session.reuse_result(field->field_state(), command_origin()));
     });
     connect(formula_buttons_->insert_result_button, &QPushButton::clicked, this,
             [this, &session, field] {
-                apply_to_field(session.insert_last_result(field->field_state()));
+                run(session.insert_last_result(field->field_state(), command_origin()));
             });
     connect(formula_buttons_->raz_button, &QPushButton::clicked, this, [this, &session, field] {
-        apply_to_field(session.clear_formula(field->field_state()));
+        run(session.clear_formula(field->field_state(), command_origin()));
     });
 
     connect(result_buttons_->copy_button, &QPushButton::clicked, this,
-            [this, &session] { apply(session.copy_to_clipboard()); });
+            [this, &session] { run(session.copy_to_clipboard()); });
     connect(result_buttons_->clear_log_button, &QPushButton::clicked, this,
-            [&session] { session.clear_log(); });
+            [this, &session] { run(session.clear_log()); });
     connect(result_buttons_->view_log_button, &QPushButton::clicked, this,
-            [this, &session] { apply(session.view_log()); });
+            [this, &session] { run(session.view_log()); });
 
     connect(edit_button_, &QPushButton::clicked, this,
-            [this, &session] { apply(session.edit_variables()); });
-    connect(definitions_, &DefinitionsRow::entryChosen, this,
-            [this, &session, field](const QString& text) {
-                apply_to_field(session.choose_entry(text.toStdString(), field->field_state()));
-            });
+            [this, &session] { run(session.edit_variables()); });
+    connect(
+        definitions_, &DefinitionsRow::entryChosen, this,
+        [this, &session, field](const QString& text) {
+            run(session.choose_entry(text.toStdString(), field->field_state(), command_origin()));
+        });
 
-    connect(memory_, &MemoryColumn::storeRequested, this, [this, &session](int slot) {
-        session.save_to_memory(slot);
-        render();
-    });
+    connect(memory_, &MemoryColumn::storeRequested, this,
+            [this, &session](int slot) { run(session.save_to_memory(slot)); });
     connect(memory_, &MemoryColumn::recallRequested, this, [this, &session, field](int slot) {
-        apply_to_field(session.recall_from_memory(slot, field->field_state()));
+        run(session.recall_from_memory(slot, field->field_state(), command_origin()));
     });
-    connect(memory_, &MemoryColumn::clearRequested, this, [this, &session] {
-        session.clear_memory();
-        render();
-    });
+    connect(memory_, &MemoryColumn::clearRequested, this,
+            [this, &session] { run(session.clear_memory()); });
 }
 
 void MainWindow::report_failure(const std::string& description) {
-    session_.report_failure(description);
+    run(session_.report_failure(description));
+}
+
+void MainWindow::run(const CommandEffects& effects) {
+    if (effects.field_edit) {
+        text_input_->apply_edit(*effects.field_edit);
+    }
+    if (effects.marks) {
+        text_input_->marks().highlight(*effects.marks);
+    }
+    if (effects.clipboard) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(QString::fromStdString(*effects.clipboard));
+    }
     render();
+    if (effects.focus_field) {
+        text_input_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::render() {
@@ -244,19 +247,14 @@ void MainWindow::render() {
         result_label_->show_colour(*view.label_role == LabelRole::error);
     }
     result_label_->show_text(QString::fromStdString(view.label_text));
+    options_->show_options(view.options, view.keep_above_refusal);
     result_buttons_->copy_button->setEnabled(view.copy_enabled);
     formula_buttons_->insert_result_button->setEnabled(view.insert_enabled);
     memory_->set_store_enabled(view.store_enabled);
     memory_->show_slots(view.memory_slots);
-}
-
-void MainWindow::apply_to_field(const CommandEffects& effects) {
-    apply(effects);
-    // The command worked on the formula: after a click typing goes on there, where it left
-    // the cursor. Pressed from the keyboard, the focus stays on the control, so that Tab
-    // goes on to "Copier le résultat" and the memory with the result still shown.
-    if (command_origin() == CommandOrigin::pointer) {
-        text_input_->setFocus(Qt::OtherFocusReason);
+    if (shown_lists_version_ != view.lists_version) {
+        definitions_->show_entries(view.function_entries, view.variable_entries);
+        shown_lists_version_ = view.lists_version;
     }
 }
 
@@ -271,25 +269,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void MainWindow::apply(const CommandEffects& effects) {
-    if (effects.field_edit) {
-        text_input_->apply_edit(*effects.field_edit);
-    }
-    if (effects.marks) {
-        text_input_->marks().highlight(*effects.marks);
-    }
-    if (effects.lists_changed) {
-        const SessionView& view = session_.view();
-        definitions_->show_entries(view.function_entries, view.variable_entries);
-    }
-    if (effects.clipboard) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(QString::fromStdString(*effects.clipboard));
-    }
-    render();
 }
 
 void MainWindow::set_focus_order() {

@@ -2,6 +2,9 @@
 // The calculator's one window: it builds the panels in their order, forwards each event to
 // the session and shows what the session says.
 
+#include <cstdint>
+#include <optional>
+
 #include <QWidget>
 
 #include "calculator_session.h"
@@ -35,7 +38,8 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // `options` are those the boxes start with.
+    explicit MainWindow(const SessionOptions& options = {}, QWidget* parent = nullptr);
 
     const CalculatorSession& session() const { return session_; }
 
@@ -52,14 +56,12 @@ private:
     void wire_commands();
     void set_focus_order();
 
-    // Shows the session's view: the label, the button states, the slots.
+    // After every command: applies what it did to the field, the marks and the clipboard,
+    // renders the view, then gives the field the focus where the command says so.
+    void run(const CommandEffects& effects);
+    // Shows the session's view: the label, the button states, the boxes, the slots, and the
+    // lists when they were taken anew since last shown.
     void render();
-    // Applies what a command did to the field, the marks, the lists and the clipboard,
-    // then shows the view.
-    void apply(const CommandEffects& effects);
-    // The same for a command on the formula, after which a click leaves the field with the
-    // focus.
-    void apply_to_field(const CommandEffects& effects);
 
     WindowDesktop desktop_;
     CalculatorSession session_;
@@ -74,6 +76,9 @@ private:
     DefinitionsRow* definitions_ = nullptr;
     MemoryColumn* memory_ = nullptr;
     InfoLink* link_label_ = nullptr;
+
+    // The lists' version last shown; none before the first render.
+    std::optional<std::uint64_t> shown_lists_version_;
 };
 
 } // namespace norvique

@@ -40,7 +40,6 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
         connect(memo_buttons[i], &QPushButton::clicked, this,
                 [this, slot] { emit storeRequested(slot); });
     }
-    set_store_enabled(false);
 
     auto* recall_frame = new QWidget(this);
     recall_frame->setObjectName(QStringLiteral("recall_frame"));
@@ -61,7 +60,6 @@ MemoryColumn::MemoryColumn(QWidget* parent) : QWidget(parent) {
             QStringLiteral("RM") + slot_number(slot), button_name.constData(), row_frame,
             QStringLiteral("RM%1 : insérer la mémoire %1").arg(slot),
             QStringLiteral("Insérer le contenu de la mémoire %1 dans la formule").arg(slot));
-        recall_buttons[i]->setEnabled(false);
         memory_labels[i] = new QLabel(row_frame);
         memory_labels[i]->setObjectName(QStringLiteral("memory_label_%1").arg(slot));
         memory_labels[i]->setTextFormat(Qt::PlainText);

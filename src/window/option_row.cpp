@@ -2,10 +2,16 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 
 namespace norvique {
 
 namespace {
+
+void show_checked(QCheckBox& box, bool on) {
+    const QSignalBlocker quiet(box);
+    box.setChecked(on);
+}
 
 QCheckBox* option_box(const QString& text, const char* name, const QString& description,
                       QWidget* parent) {
@@ -14,14 +20,15 @@ QCheckBox* option_box(const QString& text, const char* name, const QString& desc
     box->setAccessibleName(text);
     box->setAccessibleDescription(description);
     box->setToolTip(description);
-    box->setChecked(true);
     box->setFocusPolicy(Qt::TabFocus); // a click leaves the focus where it was
     return box;
 }
 
 } // namespace
 
-OptionRow::OptionRow(QWidget* parent) : QWidget(parent) {
+OptionRow::OptionRow(QWidget* parent)
+    : QWidget(parent),
+      keep_above_description_(QStringLiteral("Garder la fenêtre au-dessus des autres")) {
     setObjectName(QStringLiteral("radio_frame"));
     two_decimals_radio =
         option_box(QStringLiteral("Deux décimales"), "two_decimals_radio",
@@ -29,9 +36,8 @@ OptionRow::OptionRow(QWidget* parent) : QWidget(parent) {
     thousand_separator_radio =
         option_box(QStringLiteral("Séparateur de milliers"), "thousand_separator_radio",
                    QStringLiteral("Grouper les chiffres du résultat affiché par milliers"), this);
-    topmost_checkbutton =
-        option_box(QStringLiteral("Afficher l'appli en premier plan"), "topmost_checkbutton",
-                   QStringLiteral("Garder la fenêtre au-dessus des autres"), this);
+    topmost_checkbutton = option_box(QStringLiteral("Afficher l'appli en premier plan"),
+                                     "topmost_checkbutton", keep_above_description_, this);
     log_checkbutton = option_box(QStringLiteral("Journalisation des calculs"), "log_checkbutton",
                                  QStringLiteral("Ajouter chaque résultat au journal"), this);
 
@@ -44,11 +50,19 @@ OptionRow::OptionRow(QWidget* parent) : QWidget(parent) {
     }
 }
 
-void OptionRow::refuse_keep_above(const QString& why) {
-    topmost_checkbutton->setChecked(false);
-    topmost_checkbutton->setEnabled(false);
-    topmost_checkbutton->setToolTip(why);
-    topmost_checkbutton->setAccessibleDescription(why);
+void OptionRow::show_options(const SessionOptions& options, const std::string& keep_above_refusal) {
+    show_checked(*two_decimals_radio, options.display.use_two_decimals);
+    show_checked(*thousand_separator_radio, options.display.use_thousand_separator);
+    show_checked(*topmost_checkbutton, options.stay_on_top);
+    show_checked(*log_checkbutton, options.enable_logging);
+    const QString description = keep_above_refusal.empty()
+                                    ? keep_above_description_
+                                    : QString::fromStdString(keep_above_refusal);
+    topmost_checkbutton->setEnabled(keep_above_refusal.empty());
+    if (topmost_checkbutton->toolTip() != description) {
+        topmost_checkbutton->setToolTip(description);
+        topmost_checkbutton->setAccessibleDescription(description);
+    }
 }
 
 } // namespace norvique

@@ -1,7 +1,12 @@
 #pragma once
-// The row of the four option check boxes, all checked at start.
+// The row of the four option check boxes; they show the session's options.
 
+#include <string>
+
+#include <QString>
 #include <QWidget>
+
+#include "session_view.h"
 
 class QCheckBox;
 
@@ -18,9 +23,13 @@ public:
     QCheckBox* topmost_checkbutton;
     QCheckBox* log_checkbutton;
 
-    // Where the window system lets no window stay above the others: the box is unchecked
-    // (its option goes off with it), disabled, and its tooltip says why.
-    void refuse_keep_above(const QString& why);
+    // Each box as its option is, without a signal of change (only the user's clicks are
+    // commands). Where the window system lets no window stay above the others, the
+    // keep-above box is disabled and its tooltip says why.
+    void show_options(const SessionOptions& options, const std::string& keep_above_refusal);
+
+private:
+    QString keep_above_description_;
 };
 
 } // namespace norvique

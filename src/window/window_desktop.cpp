@@ -161,18 +161,18 @@ bool window_manager_ignores_above() {
 } // namespace
 #endif
 
-QString WindowDesktop::keep_above_refusal() {
+std::string WindowDesktop::keep_above_refusal() const {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        return QStringLiteral("Wayland ne permet pas à une fenêtre de rester au-dessus des "
-                              "autres ; l'option fonctionne dans une session X11 ou avec XWayland");
+        return "Wayland ne permet pas à une fenêtre de rester au-dessus des autres ; l'option "
+               "fonctionne dans une session X11 ou avec XWayland";
     }
 #if QT_CONFIG(xcb)
     if (QGuiApplication::platformName() == QLatin1String("xcb") && window_manager_ignores_above()) {
-        return QStringLiteral("Le gestionnaire de fenêtres ne permet pas à une fenêtre de "
-                              "rester au-dessus des autres");
+        return "Le gestionnaire de fenêtres ne permet pas à une fenêtre de rester au-dessus des "
+               "autres";
     }
 #endif
-    return QString();
+    return {};
 }
 
 namespace {

@@ -8,8 +8,6 @@
 
 #include "desktop.h"
 
-#include <QString>
-
 class QObject;
 class QWidget;
 
@@ -19,10 +17,8 @@ class WindowDesktop : public Desktop {
 public:
     explicit WindowDesktop(QWidget& window) : window_(window) {}
 
-    // Why the window cannot be kept above the others here (Wayland lets no window ask, some
-    // window managers ignore it), or empty where it can.
-    static QString keep_above_refusal();
-
+    // Wayland lets no window ask; some window managers ignore it.
+    std::string keep_above_refusal() const override;
     void set_keep_above(bool on) override;
     void set_keep_above_when_activated() override;
     bool run_and_wait(const std::vector<std::string>& command) override;

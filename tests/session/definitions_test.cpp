@@ -30,7 +30,7 @@ using SessionDefinitionsEditing = SessionTest;
 
 TEST_F(SessionDefinitionsEditing, TheFirstEditMakesTheDefaultFileBeforeTheEditorOpensIt) {
     SessionDriver& driver = start();
-    EXPECT_TRUE(driver.last.lists_changed);
+    EXPECT_TRUE(driver.lists_renewed);
     EXPECT_EQ(driver.session.view().function_entries.names(), Names{});
     EXPECT_EQ(driver.session.view().variable_entries.names(), Names{});
 
@@ -44,7 +44,7 @@ TEST_F(SessionDefinitionsEditing, TheFirstEditMakesTheDefaultFileBeforeTheEditor
 
     EXPECT_EQ(seen_by_editor, default_definitions_content());
     EXPECT_EQ(content(files_.definitions), default_definitions_content());
-    EXPECT_TRUE(driver.last.lists_changed);
+    EXPECT_TRUE(driver.lists_renewed);
     EXPECT_EQ(driver.session.view().function_entries.names(), kDefaultFunctions);
     EXPECT_EQ(driver.session.view().variable_entries.names(), kDefaultVariables);
     ASSERT_EQ(desktop_.commands.size(), 1u);
@@ -101,7 +101,7 @@ TEST_F(SessionDefinitionsEditing, TheListsShowWhatTheFileHoldsWhenTheEditorEnds)
         SessionDriver& driver = start();
         desktop_.editing = [&] { c.editing(files_.definitions); };
         driver.run(edit_definitions());
-        EXPECT_TRUE(driver.last.lists_changed);
+        EXPECT_TRUE(driver.lists_renewed);
         EXPECT_EQ(driver.session.view().function_entries.names(), c.functions);
         EXPECT_EQ(driver.session.view().variable_entries.names(), c.variables);
         EXPECT_EQ(fs::exists(files_.definitions), c.file_after.has_value());
@@ -166,23 +166,24 @@ TEST_F(SessionDefinitionsEditing, FollowingTheFilesWaitsForTheEditorAndLeavesThe
     driver.run(evaluate("2+3"));
     const SessionView before = driver.session.view();
 
-    CommandEffects during;
+    std::uint64_t lists_version_during = 0;
     Names names_during;
     std::string slot_during;
     desktop_.editing = [&] {
         write(files_.definitions, "Prix=3\nQuantite=2\n");
         write(files_.memory, "1\n7\n");
-        during = driver.session.follow_files();
+        (void)driver.session.follow_files();
+        lists_version_during = driver.session.view().lists_version;
         names_during = driver.session.view().variable_entries.names();
         slot_during = driver.session.view().memory_slots[1].text;
     };
     driver.run(view_journal());
-    EXPECT_FALSE(during.lists_changed);
+    EXPECT_EQ(lists_version_during, before.lists_version);
     EXPECT_EQ(names_during, Names{"Prix"});
     EXPECT_EQ(slot_during, "(Vide)");
 
     const SessionView& after = driver.session.view();
-    EXPECT_TRUE(driver.last.lists_changed);
+    EXPECT_TRUE(driver.lists_renewed);
     EXPECT_EQ(after.variable_entries.names(), (Names{"Prix", "Quantite"}));
     EXPECT_EQ(after.memory_slots[1].text, "7");
     EXPECT_TRUE(after.memory_slots[1].held);
@@ -194,7 +195,9 @@ TEST_F(SessionDefinitionsEditing, FollowingTheFilesWaitsForTheEditorAndLeavesThe
     // Written again as it was: the lists are not taken anew.
     desktop_.editing = nullptr;
     write(files_.definitions, "Prix=3\nQuantite=2\n");
-    EXPECT_FALSE(driver.session.follow_files().lists_changed);
+    const std::uint64_t lists_version = driver.session.view().lists_version;
+    (void)driver.session.follow_files();
+    EXPECT_EQ(driver.session.view().lists_version, lists_version);
     // Gone: no slot is held any more.
     std::filesystem::remove(files_.memory);
     (void)driver.session.follow_files();
@@ -314,7 +317,7 @@ TEST_F(SessionDefinitionsEditing, AFileThatCannotBeMadeIsSaidAndNoEditorStarts) 
                   (Shown{c.label, LabelRole::error, false, true, true, "5", "5"}));
         EXPECT_FALSE(fs::exists(c.definitions));
         EXPECT_EQ(desktop_.calls, std::vector<std::string>{});
-        EXPECT_FALSE(driver.last.lists_changed);
+        EXPECT_FALSE(driver.lists_renewed);
         // Once the file can be made, the command works again.
         if (c.refuse_creation) {
             driver.run(edit_definitions());

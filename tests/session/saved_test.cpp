@@ -161,7 +161,7 @@ TEST_F(SessionStayOnTop, KeepAboveFollowsEveryChangeOfTheOption) {
     EXPECT_EQ(desktop_.calls,
               (std::vector<std::string>{"keep-above on", "keep-above off", "keep-above on",
                                         "keep-above on", "keep-above off"}));
-    EXPECT_FALSE(driver.session.options().stay_on_top);
+    EXPECT_FALSE(driver.session.view().options.stay_on_top);
 }
 
 using SessionMemory = SessionTest;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -58,7 +59,8 @@ public:
     std::vector<std::vector<std::string>> commands;
     // What the "editor" does to the files before it returns.
     std::function<void()> editing;
-    bool starts = true; // false: the editor cannot be started
+    bool starts = true;  // false: the editor cannot be started
+    std::string refusal; // why no window can stay above the others; empty: one can
 
     // How long the "editor" stays open, as the session's clock sees it: long enough for a
     // person to edit, unless a test says it returns at once.
@@ -68,6 +70,8 @@ public:
     void set_keep_above(bool on) override {
         calls.push_back(on ? "keep-above on" : "keep-above off");
     }
+
+    std::string keep_above_refusal() const override { return refusal; }
 
     void set_keep_above_when_activated() override {
         calls.push_back("keep-above on when activated");
@@ -96,14 +100,16 @@ struct Step {
 
 class SessionDriver {
 public:
-    SessionDriver(Desktop& desktop, SessionFiles files) : session(desktop, std::move(files)) {
+    SessionDriver(Desktop& desktop, SessionFiles files, SessionOptions options = {})
+        : session(desktop, std::move(files), options) {
         // What the window does once it is built.
-        last = session.start();
-        session.toggle_topmost();
+        run({"start", [](SessionDriver& d) { return d.session.start(); }});
     }
 
     void run(const Step& step) {
+        const std::uint64_t lists_before = session.view().lists_version;
         last = step.act(*this);
+        lists_renewed = session.view().lists_version != lists_before;
         if (last.field_edit) {
             field = apply_field_edit(field, *last.field_edit);
         }
@@ -116,7 +122,10 @@ public:
 
     CalculatorSession session;
     FieldState field;
-    CommandEffects last; // the effects of the last step
+    CommandEffects last;        // the effects of the last step
+    bool lists_renewed = false; // the last step took the lists anew (their version moved)
+    // How the field commands are asked for: by a click, unless a test says otherwise.
+    CommandOrigin origin = CommandOrigin::pointer;
 };
 
 // --- the steps ------------------------------------------------------------------------
@@ -138,50 +147,45 @@ inline Step cursor_at(std::size_t position) {
 }
 inline Step press_evaluate() {
     return {"Evaluer",
-            [](SessionDriver& d) { return d.session.evaluate_expression(d.field.text); }};
+            [](SessionDriver& d) { return d.session.evaluate_expression(d.field.text, d.origin); }};
 }
 // The formula put in the field, then "Evaluer".
 inline Step evaluate(std::string text) {
     return {named("evaluate \"", text).append("\""), [text](SessionDriver& d) {
                 d.field = {text, code_point_count(text)};
-                return d.session.evaluate_expression(text);
+                return d.session.evaluate_expression(text, d.origin);
             }};
 }
 // A key that changes no text (Shift, an arrow).
 inline Step key() {
-    return {"key", [](SessionDriver& d) {
-                d.session.clear_result_on_change();
-                return CommandEffects{};
-            }};
+    return {"key", [](SessionDriver& d) { return d.session.clear_result_on_change(); }};
 }
 inline Step reuse() {
-    return {"reuse", [](SessionDriver& d) { return d.session.reuse_result(d.field); }};
+    return {"reuse", [](SessionDriver& d) { return d.session.reuse_result(d.field, d.origin); }};
 }
 inline Step insert_last() {
-    return {"insert last", [](SessionDriver& d) { return d.session.insert_last_result(d.field); }};
+    return {"insert last",
+            [](SessionDriver& d) { return d.session.insert_last_result(d.field, d.origin); }};
 }
 inline Step clear_formula() {
-    return {"RAZ formule", [](SessionDriver& d) { return d.session.clear_formula(d.field); }};
+    return {"RAZ formule",
+            [](SessionDriver& d) { return d.session.clear_formula(d.field, d.origin); }};
 }
 inline Step store(int slot) {
-    return {named("M", std::to_string(slot)), [slot](SessionDriver& d) {
-                d.session.save_to_memory(slot);
-                return CommandEffects{};
-            }};
+    return {named("M", std::to_string(slot)),
+            [slot](SessionDriver& d) { return d.session.save_to_memory(slot); }};
 }
 inline Step recall(int slot) {
-    return {named("RM", std::to_string(slot)),
-            [slot](SessionDriver& d) { return d.session.recall_from_memory(slot, d.field); }};
+    return {named("RM", std::to_string(slot)), [slot](SessionDriver& d) {
+                return d.session.recall_from_memory(slot, d.field, d.origin);
+            }};
 }
 inline Step clear_slots() {
-    return {"RAZ M", [](SessionDriver& d) {
-                d.session.clear_memory();
-                return CommandEffects{};
-            }};
+    return {"RAZ M", [](SessionDriver& d) { return d.session.clear_memory(); }};
 }
 inline Step choose(std::string entry) {
     return {named("choose ", entry),
-            [entry](SessionDriver& d) { return d.session.choose_entry(entry, d.field); }};
+            [entry](SessionDriver& d) { return d.session.choose_entry(entry, d.field, d.origin); }};
 }
 inline Step edit_definitions() {
     return {"edit definitions", [](SessionDriver& d) { return d.session.edit_variables(); }};
@@ -190,34 +194,23 @@ inline Step view_journal() {
     return {"view journal", [](SessionDriver& d) { return d.session.view_log(); }};
 }
 inline Step clear_journal() {
-    return {"clear journal", [](SessionDriver& d) {
-                d.session.clear_log();
-                return CommandEffects{};
-            }};
+    return {"clear journal", [](SessionDriver& d) { return d.session.clear_log(); }};
 }
 inline Step two_decimals(bool on) {
-    return {std::string("two decimals ") + (on ? "on" : "off"), [on](SessionDriver& d) {
-                d.session.set_two_decimals(on);
-                return CommandEffects{};
-            }};
+    return {std::string("two decimals ") + (on ? "on" : "off"),
+            [on](SessionDriver& d) { return d.session.set_two_decimals(on); }};
 }
 inline Step separator(bool on) {
-    return {std::string("separator ") + (on ? "on" : "off"), [on](SessionDriver& d) {
-                d.session.set_thousand_separator(on);
-                return CommandEffects{};
-            }};
+    return {std::string("separator ") + (on ? "on" : "off"),
+            [on](SessionDriver& d) { return d.session.set_thousand_separator(on); }};
 }
 inline Step logging(bool on) {
-    return {std::string("logging ") + (on ? "on" : "off"), [on](SessionDriver& d) {
-                d.session.set_logging(on);
-                return CommandEffects{};
-            }};
+    return {std::string("logging ") + (on ? "on" : "off"),
+            [on](SessionDriver& d) { return d.session.set_logging(on); }};
 }
 inline Step on_top(bool on) {
-    return {std::string("stay on top ") + (on ? "on" : "off"), [on](SessionDriver& d) {
-                d.session.set_stay_on_top(on);
-                return CommandEffects{};
-            }};
+    return {std::string("stay on top ") + (on ? "on" : "off"),
+            [on](SessionDriver& d) { return d.session.set_stay_on_top(on); }};
 }
 inline Step copy() {
     return {"copy", [](SessionDriver& d) { return d.session.copy_to_clipboard(); }};
@@ -369,21 +362,22 @@ protected:
     }
 #endif
 
-    // A new session over the folder's files, started as the window starts it.
-    SessionDriver& start() {
+    // A new session over the folder's files, started as the window starts it; the boxes
+    // start as `options` say.
+    SessionDriver& start(const SessionOptions& options = {}) {
         driver_.reset();
         desktop_ = FakeDesktop();
-        driver_ = std::make_unique<SessionDriver>(desktop_, files_);
+        driver_ = std::make_unique<SessionDriver>(desktop_, files_, options);
         return *driver_;
     }
 
     // The same with none of the three files, for each row of a table.
-    SessionDriver& fresh_start() {
+    SessionDriver& fresh_start(const SessionOptions& options = {}) {
         driver_.reset();
         for (const auto& path : {files_.definitions, files_.journal, files_.memory}) {
             std::filesystem::remove_all(path);
         }
-        return start();
+        return start(options);
     }
 
     // A fresh start, the steps before, then the command under test.

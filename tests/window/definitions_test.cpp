@@ -48,6 +48,7 @@ private slots:
     void choice_after_a_result_keeps_copy_and_stores();
     void lists_keep_their_shown_text_when_the_file_loses_its_entries();
     void evaluation_reads_the_file_but_leaves_the_lists();
+    void commands_leave_the_entries_shown();
     void unreadable_file_gives_empty_lists_and_an_error_data();
     void unreadable_file_gives_empty_lists_and_an_error();
     void huge_files_leave_the_window_up();
@@ -263,6 +264,22 @@ void DefinitionsTest::evaluation_reads_the_file_but_leaves_the_lists() {
     QCOMPARE(w.label_text(), QStringLiteral("Résultat : 4.0"));
     QCOMPARE(w.entries("variable_combobox"), QStringList{"A"});
     QCOMPARE(w.list("variable_combobox")->currentText(), QStringLiteral("A"));
+}
+
+// The lists are filled again only when the session took them anew: any other command leaves
+// each list on the entry the user chose last.
+void DefinitionsTest::commands_leave_the_entries_shown() {
+    files->write(kDefinitions, default_definitions());
+    Window& w = open();
+    w.choose("function_combobox", 2);
+    w.choose("variable_combobox", 1);
+    w.click("raz_button");
+    w.evaluate(QStringLiteral("2+3"));
+    w.click("memo_button_1");
+    w.press_key(Qt::Key_Shift);
+    QTest::mouseClick(w.box("two_decimals_radio"), Qt::LeftButton);
+    QCOMPARE(w.list("function_combobox")->currentText(), QStringLiteral("FonctionB[y]"));
+    QCOMPARE(w.list("variable_combobox")->currentText(), QStringLiteral("TxTVA_TR"));
 }
 
 void DefinitionsTest::unreadable_file_gives_empty_lists_and_an_error_data() {

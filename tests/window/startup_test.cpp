@@ -25,6 +25,8 @@ private slots:
     void files_present_fill_the_lists_and_slots();
     void memory_file_without_final_line_end_fills_its_last_slot();
     void folder_named_like_the_memory_file_shows_empty_slots();
+    void the_boxes_show_the_options_of_the_start_data();
+    void the_boxes_show_the_options_of_the_start();
 };
 
 void StartupTest::bare_folder_gives_the_first_window() {
@@ -118,6 +120,60 @@ void StartupTest::folder_named_like_the_memory_file_shows_empty_slots() {
         QVERIFY(!w.recall(slot)->isEnabled());
     }
     QVERIFY(files->is_folder(QStringLiteral("MEMOIRE.TXT")));
+}
+
+void StartupTest::the_boxes_show_the_options_of_the_start_data() {
+    QTest::addColumn<bool>("two_decimals");
+    QTest::addColumn<bool>("separator");
+    QTest::addColumn<bool>("on_top");
+    QTest::addColumn<bool>("logging");
+    QTest::addColumn<QString>("label"); // of "10000/3"
+    QTest::newRow("all on") << true << true << true << true
+                            << QStringLiteral("Résultat : 3 333.33");
+    QTest::newRow("all off") << false << false << false << false
+                             << QStringLiteral("Résultat : 3333.3333333333335");
+    QTest::newRow("display off, window on")
+        << false << false << true << true << QStringLiteral("Résultat : 3333.3333333333335");
+    QTest::newRow("display on, window off")
+        << true << true << false << false << QStringLiteral("Résultat : 3 333.33");
+}
+
+// A window whose session starts with other options than the usual ones shows those: the
+// boxes, keep-above, and the buttons as the first view has them.
+void StartupTest::the_boxes_show_the_options_of_the_start() {
+    QFETCH(bool, two_decimals);
+    QFETCH(bool, separator);
+    QFETCH(bool, on_top);
+    QFETCH(bool, logging);
+    QFETCH(QString, label);
+    files->write(QStringLiteral("MEMOIRE.TXT"), "4\n");
+    Window& w = open({two_decimals, separator, on_top, logging});
+    QCOMPARE(w.box("two_decimals_radio")->isChecked(), two_decimals);
+    QCOMPARE(w.box("thousand_separator_radio")->isChecked(), separator);
+    QCOMPARE(w.box("topmost_checkbutton")->isChecked(), on_top);
+    QCOMPARE(w.box("log_checkbutton")->isChecked(), logging);
+    QCOMPARE(w.keeps_above(), on_top);
+    QVERIFY(w.box("topmost_checkbutton")->isEnabled());
+    QVERIFY(!w.enabled("copy_button"));
+    QVERIFY(!w.enabled("insert_result_button"));
+    QCOMPARE(w.stores(), Window::Stores::disabled);
+    QVERIFY(w.recall(1)->isEnabled());
+    QVERIFY(!w.recall(2)->isEnabled());
+
+    // The commands follow the boxes as they started.
+    w.evaluate(QStringLiteral("10000/3"));
+    QCOMPARE(w.label_text(), label);
+    QCOMPARE(files->exists(QStringLiteral("JOURNALISATION.TXT")), logging);
+    QVERIFY(w.enabled("copy_button"));
+    QVERIFY(w.enabled("insert_result_button"));
+    QCOMPARE(w.stores(), Window::Stores::enabled);
+
+    // A click on a box changes its option, and only it.
+    QTest::mouseClick(w.box("topmost_checkbutton"), Qt::LeftButton);
+    QCOMPARE(w.box("topmost_checkbutton")->isChecked(), !on_top);
+    QCOMPARE(w.keeps_above(), !on_top);
+    QCOMPARE(w.box("two_decimals_radio")->isChecked(), two_decimals);
+    QCOMPARE(w.label_text(), label);
 }
 
 NORVIQUE_WINDOW_TEST_MAIN(StartupTest)

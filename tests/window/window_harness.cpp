@@ -201,7 +201,8 @@ QStringList Workspace::editor_log() const {
     return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-Window::Window() : root_(std::make_unique<norvique::MainWindow>()) {
+Window::Window(const norvique::SessionOptions& options)
+    : root_(std::make_unique<norvique::MainWindow>(options)) {
     root_->show();
     if (!QTest::qWaitForWindowExposed(root_.get())) {
         qFatal("the window was never exposed");

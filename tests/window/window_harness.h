@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "session_view.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -82,10 +84,11 @@ private:
     bool ready_ = false;
 };
 
-// The window as the program shows it, built in the current working folder.
+// The window as the program shows it, built in the current working folder; its boxes
+// start as `options` say.
 class Window {
 public:
-    Window();
+    explicit Window(const norvique::SessionOptions& options = {});
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -193,8 +196,8 @@ protected:
         window.reset();
         files.reset();
     }
-    Window& open() {
-        window = std::make_unique<Window>();
+    Window& open(const norvique::SessionOptions& options = {}) {
+        window = std::make_unique<Window>(options);
         return *window;
     }
 
