@@ -10,6 +10,7 @@
 
 #include "definitions_file.h"
 #include "evaluation.h"
+#include "plain_arithmetic.h"
 
 namespace {
 

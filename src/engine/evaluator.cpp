@@ -369,13 +369,14 @@ struct ComputingSink {
         if (names == nullptr) {
             return false;
         }
+        const std::string_view word = text.substr(token.begin, token.end - token.begin);
         const std::optional<PlainOperand> value =
-            (*names)(text.substr(token.begin, token.end - token.begin));
+            token.call ? names->call(word, token.digit_count) : names->word(word);
         if (!value) {
             return false;
         }
         ++counts.words;
-        const std::size_t length = token.end - token.begin;
+        const std::size_t length = word.size();
         counts.word_runs += length * (length + 1) / 2;
         if (value->is_integer) {
             values.emplace_back(std::in_place_index<0>, value->integer);
@@ -543,7 +544,22 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
         growth * field_text.size() > budget.evaluated_bytes) {
         return std::nullopt;
     }
-    thread_local Scratch scratch;
+    // A call's value may be read as a field of its own while the field that holds the
+    // call is being read: each depth has its buffers.
+    constexpr int kPlainDepths = 2;
+    thread_local Scratch scratches[kPlainDepths];
+    thread_local int depth = 0;
+    if (depth == kPlainDepths) {
+        return std::nullopt;
+    }
+    struct Deeper {
+        int& depth;
+        explicit Deeper(int& d) : depth(++d) {}
+        ~Deeper() { --depth; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+    } deeper(depth);
+    Scratch& scratch = scratches[depth - 1];
     scratch.clear();
     ComputingSink sink{field_text, scratch.values, budget, names};
     if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {

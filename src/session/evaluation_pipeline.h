@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "evaluation.h"
+#include "plain_arithmetic.h"
 
 namespace norvique {
 

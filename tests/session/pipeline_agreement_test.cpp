@@ -14,6 +14,7 @@
 
 #include "definitions_file.h"
 #include "evaluation_pipeline_general_way.h"
+#include "plain_arithmetic.h"
 #include "temp_folder.h"
 
 namespace norvique {
