@@ -176,7 +176,8 @@ private:
             next.append(text, kept);
             text.swap(next);
         }
-        if (text.find_first_of("[,") != std::string::npos || text.size() > kMaxFunctionTextBytes) {
+        if (text.size() > kMaxFunctionTextBytes ||
+            std::any_of(text.begin(), text.end(), [](char c) { return c == '[' || c == ','; })) {
             return std::nullopt;
         }
         // Its part of the budget: what substituting the parameters takes (each one's
@@ -304,7 +305,9 @@ private:
     };
 
     const ResolvedDefinitions& definitions_;
-    mutable std::array<SeenCall, 8> seen_{};
+    // The calls met so far; kept apart from the object, which every field makes, so that a
+    // field without calls does not pay for setting it up.
+    static thread_local std::array<SeenCall, 8> seen_;
     mutable std::size_t seen_count_ = 0;
     mutable std::size_t depth_ = 0;
     mutable std::uint64_t integer_bits_used_ = 0;
@@ -314,6 +317,7 @@ private:
     static thread_local std::array<std::array<std::string, 2>, 2> texts_;
 };
 
+thread_local std::array<DefinedNames::SeenCall, 8> DefinedNames::seen_;
 thread_local std::array<std::array<std::string, 8>, 2> DefinedNames::args_;
 thread_local std::array<std::array<std::string, 2>, 2> DefinedNames::texts_;
 
