@@ -622,6 +622,13 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
 
 ResolvedDefinitions::~ResolvedDefinitions() = default;
 
+PlainNamesMemo& ResolvedDefinitions::plain_names_memo() const {
+    if (!plain_names_memo_) {
+        plain_names_memo_ = std::make_unique<PlainNamesMemo>();
+    }
+    return *plain_names_memo_;
+}
+
 ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
                                          ResolvedDefinitions* before) {
     if (!loaded.ok()) {

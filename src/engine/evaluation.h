@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,8 @@ struct ResolvingProgress {
     std::size_t resolved = 0;
 };
 
+struct PlainNamesMemo; // plain_arithmetic.h
+
 class ResolvedDefinitions {
 public:
     explicit ResolvedDefinitions(const LoadedDefinitions& loaded);
@@ -75,6 +78,9 @@ public:
     // No failure, and no variable name can occur in a text of plain arithmetic (see
     // evaluate_plain_arithmetic): such a formula then owes nothing to the definitions.
     bool leave_plain_arithmetic() const { return leave_plain_arithmetic_; }
+    // What the plain way found out about names in these definitions, kept for the fields
+    // after: it depends on the definitions alone.
+    PlainNamesMemo& plain_names_memo() const;
 
 private:
     ResolvedDefinitions(const LoadedDefinitions& loaded, ResolvedDefinitions* before);
@@ -86,6 +92,7 @@ private:
     VariableIndex variables_;
     WorkBudget budget_left_;
     bool leave_plain_arithmetic_ = false;
+    mutable std::unique_ptr<PlainNamesMemo> plain_names_memo_;
 };
 
 // A callable that gives the resolved definitions by reference, never a temporary.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -72,6 +73,33 @@ bool is_word_byte(char c) {
     return tokens::detail::is_ascii_word_start(c) || tokens::detail::is_digit(c);
 }
 
+// A text of at most kCapacity bytes, built in place: what the plain way makes for a call
+// is short, and each append costs a copy. Past its capacity it keeps what it had and
+// says so: the general way then takes the field.
+template <std::size_t kCapacity> class BoundedText {
+public:
+    void clear() {
+        size_ = 0;
+        overflowed_ = false;
+    }
+    void append(std::string_view text) {
+        if (text.size() > kCapacity - size_) {
+            overflowed_ = true;
+            return;
+        }
+        std::memcpy(bytes_ + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    void push_back(char c) { append(std::string_view(&c, 1)); }
+    std::string_view view() const { return {bytes_, size_}; }
+    bool overflowed() const { return overflowed_; }
+
+private:
+    char bytes_[kCapacity];
+    std::size_t size_ = 0;
+    bool overflowed_ = false;
+};
+
 // The canonical text of a value the plain way reads, at the end of `out`.
 void append_canonical(std::string& out, const PlainOperand& value) {
     char text[kRealCanonicalTextRoom];
@@ -91,11 +119,19 @@ void append_canonical(std::string& out, const PlainOperand& value) {
 // machine integer or finite real, which its canonical text reads back as wherever it
 // stands. The text of the function then holds no call and no comma.
 class DefinedNames final : public PlainNames {
+    // A function's text read the plain way stays short, as do its arguments: longer ones
+    // go the general way.
+    static constexpr std::size_t kMaxFunctionTextBytes = 4096;
+    static constexpr std::size_t kMaxArgumentBytes = 512;
+    static constexpr std::size_t kMostArguments = 8;
+    using FunctionText = BoundedText<kMaxFunctionTextBytes>;
+    using Argument = BoundedText<kMaxArgumentBytes>;
+
 public:
     explicit DefinedNames(const ResolvedDefinitions& definitions) : definitions_(definitions) {}
 
     std::optional<PlainOperand> word(std::string_view word) const override {
-        return definitions_.variables().plain_operand(word);
+        return variable(word).value;
     }
 
     std::optional<PlainOperand> call(std::string_view call_text,
@@ -128,17 +164,14 @@ private:
                                              std::size_t name_size) const {
         const std::string_view name = call_text.substr(0, name_size);
         const VariableIndex& variables = definitions_.variables();
-        if (!variables.leaves_word(name)) {
-            return std::nullopt;
-        }
-        const FunctionDefinition* function = definitions_.functions().find(name);
+        const FunctionDefinition* function = callable(name);
         if (function == nullptr) {
             return std::nullopt;
         }
         // The arguments as the formula's rewrites leave them, each trimmed.
         const std::string_view inside =
             call_text.substr(name_size + 1, call_text.size() - name_size - 2);
-        std::array<std::string, 8>& args = args_[depth_];
+        std::array<Argument, kMostArguments>& args = arguments_;
         std::size_t arg_count = 0;
         std::size_t begin = 0;
         for (;;) {
@@ -157,27 +190,31 @@ private:
             return std::nullopt;
         }
         // The parameters replaced in turn, each in the text the ones before it left.
-        std::string& text = texts_[depth_][0];
-        std::string& next = texts_[depth_][1];
-        text.assign(function->formula);
+        FunctionText* text = &texts_[0];
+        FunctionText* next = &texts_[1];
+        text->clear();
+        text->append(function->formula);
         for (std::size_t i = 0; i < arg_count; ++i) {
             const std::string_view param = function->params[i];
-            const std::string_view arg = args[i];
-            next.clear();
+            const std::string_view arg = args[i].view();
+            const std::string_view before = text->view();
+            next->clear();
             std::size_t kept = 0;
-            for_each_occurrence(text, param, [&](std::size_t pos) {
-                next.append(text, kept, pos - kept);
-                next.append(arg);
+            bool found = false;
+            for_each_occurrence(before, param, [&](std::size_t pos) {
+                next->append(before.substr(kept, pos - kept));
+                next->append(arg);
                 kept = pos + param.size();
+                found = true;
             });
-            if (kept == 0 && next.empty()) {
-                continue; // not there
+            if (!found) {
+                continue;
             }
-            next.append(text, kept);
-            text.swap(next);
+            next->append(before.substr(kept));
+            std::swap(text, next);
         }
-        if (text.size() > kMaxFunctionTextBytes ||
-            std::any_of(text.begin(), text.end(), [](char c) { return c == '[' || c == ','; })) {
+        if (text->overflowed() || std::any_of(text->view().begin(), text->view().end(),
+                                              [](char c) { return c == '[' || c == ','; })) {
             return std::nullopt;
         }
         // Its part of the budget: what substituting the parameters takes (each one's
@@ -185,23 +222,17 @@ private:
         // call itself, and what the function's text would cost a field.
         const WorkBudget part = part_of(definitions_.budget_left(), 2 * seen_.size());
         const std::uint64_t most_text =
-            std::max<std::uint64_t>(function->formula.size(), text.size()) + 64;
+            std::max<std::uint64_t>(function->formula.size(), text->view().size()) + 64;
         if (part.calls == 0 || (arg_count + 1) * most_text > part.substituted_bytes ||
             (arg_count + 1) * most_text > part.scanned_bytes) {
             return std::nullopt;
         }
         WorkBudget budget = part;
         PlainFieldCounts counts;
-        ++depth_;
-        std::optional<Number> result;
-        try {
-            result = evaluate_plain_field(text, budget, nullptr, this, &counts);
-        } catch (...) {
-            --depth_;
-            throw;
-        }
-        --depth_;
-        if (!result || !substitutions_fit(text.size(), counts, variables, part)) {
+        // The text holds no call: reading it uses none of the buffers of this one.
+        const std::optional<Number> result =
+            evaluate_plain_field(text->view(), budget, nullptr, this, &counts);
+        if (!result || !substitutions_fit(text->view().size(), counts, variables, part)) {
             return std::nullopt;
         }
         integer_bits_used_ += part.integer_bits - budget.integer_bits;
@@ -210,7 +241,7 @@ private:
 
     // An argument's text as the rewrites of the formula make it: commas as points, "^"
     // as "**", each variable as its value's text; false for any other argument.
-    bool read_argument(std::string_view arg, std::string& out) const {
+    bool read_argument(std::string_view arg, Argument& out) const {
         while (!arg.empty() && arg.front() == ' ') {
             arg.remove_prefix(1);
         }
@@ -233,12 +264,11 @@ private:
                     }
                     out.append(word);
                 } else {
-                    const std::optional<PlainOperand> value =
-                        definitions_.variables().plain_operand(word);
-                    if (!value) {
+                    const PlainNamesMemo::Word& variable = this->variable(word);
+                    if (!variable.value) {
                         return false;
                     }
-                    append_canonical(out, *value);
+                    out.append(variable.text);
                 }
                 i = end;
                 continue;
@@ -274,7 +304,49 @@ private:
             }
             ++i;
         }
-        return depth == 0;
+        return depth == 0 && !out.overflowed();
+    }
+
+    PlainNamesMemo& memo() const {
+        if (memo_ == nullptr) {
+            memo_ = &definitions_.plain_names_memo();
+        }
+        return *memo_;
+    }
+
+    static std::size_t place_of(std::string_view text) {
+        std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
+        for (const char c : text) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        }
+        return static_cast<std::size_t>(hash % PlainNamesMemo::kPlaces);
+    }
+
+    // The variable a word of the field or of an argument is (VariableIndex::plain_operand),
+    // with its value's canonical text.
+    const PlainNamesMemo::Word& variable(std::string_view word) const {
+        std::optional<PlainNamesMemo::Word>& place = memo().words[place_of(word)];
+        if (!place || place->word != word) {
+            PlainNamesMemo::Word found{
+                std::string(word), definitions_.variables().plain_operand(word), {}};
+            if (found.value) {
+                append_canonical(found.text, *found.value);
+            }
+            place = std::move(found);
+        }
+        return *place;
+    }
+
+    // The function a call names, when no variable's name lies inside its name.
+    const FunctionDefinition* callable(std::string_view name) const {
+        std::optional<PlainNamesMemo::CallName>& place = memo().call_names[place_of(name)];
+        if (!place || place->name != name) {
+            place = PlainNamesMemo::CallName{std::string(name),
+                                             definitions_.variables().leaves_word(name)
+                                                 ? definitions_.functions().find(name)
+                                                 : nullptr};
+        }
+        return place->function;
     }
 
     static std::optional<PlainOperand> operand_of(const Number& value) {
@@ -296,30 +368,27 @@ private:
         return operand;
     }
 
-    // A function's text read the plain way stays short: a longer one goes the general way.
-    static constexpr std::size_t kMaxFunctionTextBytes = 4096;
-
     struct SeenCall {
         std::string_view text;
         PlainOperand value;
     };
 
     const ResolvedDefinitions& definitions_;
+    mutable PlainNamesMemo* memo_ = nullptr;
     // The calls met so far; kept apart from the object, which every field makes, so that a
     // field without calls does not pay for setting it up.
     static thread_local std::array<SeenCall, 8> seen_;
     mutable std::size_t seen_count_ = 0;
-    mutable std::size_t depth_ = 0;
     mutable std::uint64_t integer_bits_used_ = 0;
-    // Kept from one field to the next, so that a call allocates nothing once warm; one set
-    // for the field and one for a function's text.
-    static thread_local std::array<std::array<std::string, 8>, 2> args_;
-    static thread_local std::array<std::array<std::string, 2>, 2> texts_;
+    // Kept from one field to the next, so that a call allocates nothing.
+    static thread_local std::array<Argument, kMostArguments> arguments_;
+    static thread_local std::array<FunctionText, 2> texts_;
 };
 
 thread_local std::array<DefinedNames::SeenCall, 8> DefinedNames::seen_;
-thread_local std::array<std::array<std::string, 8>, 2> DefinedNames::args_;
-thread_local std::array<std::array<std::string, 2>, 2> DefinedNames::texts_;
+thread_local std::array<DefinedNames::Argument, DefinedNames::kMostArguments>
+    DefinedNames::arguments_;
+thread_local std::array<DefinedNames::FunctionText, 2> DefinedNames::texts_;
 
 } // namespace
 

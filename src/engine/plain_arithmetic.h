@@ -2,14 +2,37 @@
 // The plain way: the shorter way of evaluate_formula for the everyday field, computed as
 // it is read, beside the general way of evaluation.cpp, whose result it gives or nothing.
 
+#include <array>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "evaluation.h"
+#include "evaluator.h"
 #include "number.h"
 #include "work_budget.h"
 
 namespace norvique {
+
+// What the plain way learnt about the words and the names of calls it met, for the same
+// definitions (ResolvedDefinitions::plain_names_memo): the answers of the names' index,
+// and a value's canonical text, cost more than the rest of an everyday field. A few
+// places, each keeping the last name that fell to it.
+struct PlainNamesMemo {
+    struct Word {
+        std::string word;
+        std::optional<PlainOperand> value; // VariableIndex::plain_operand
+        std::string text;                  // the value's canonical text
+    };
+    struct CallName {
+        std::string name;
+        const FunctionDefinition* function = nullptr; // null unless the plain way may call it
+    };
+    static constexpr std::size_t kPlaces = 64;
+    std::array<std::optional<Word>, kPlaces> words;
+    std::array<std::optional<CallName>, kPlaces> call_names;
+};
 
 // The bytes of plain arithmetic: digits, "," and ".", the operators + - * / ^ and "\",
 // parentheses and the blank " ".
