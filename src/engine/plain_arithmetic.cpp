@@ -124,6 +124,7 @@ class DefinedNames final : public PlainNames {
     static constexpr std::size_t kMaxFunctionTextBytes = 4096;
     static constexpr std::size_t kMaxArgumentBytes = 512;
     static constexpr std::size_t kMostArguments = 8;
+    static constexpr std::size_t kMaxCallTextBytes = 8192;
     using FunctionText = BoundedText<kMaxFunctionTextBytes>;
     using Argument = BoundedText<kMaxArgumentBytes>;
 
@@ -145,7 +146,7 @@ public:
                 return std::nullopt; // replacing one would change the other
             }
         }
-        if (seen_count_ == seen_.size()) {
+        if (seen_count_ == seen_.size() || call_text.size() > kMaxCallTextBytes) {
             return std::nullopt;
         }
         std::optional<PlainOperand> value = compute_call(call_text, name_size);
