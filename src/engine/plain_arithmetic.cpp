@@ -315,12 +315,12 @@ private:
         return *memo_;
     }
 
+    // Names of one field seldom share their length and both ends: those pick the place.
     static std::size_t place_of(std::string_view text) {
-        std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
-        for (const char c : text) {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-        }
-        return static_cast<std::size_t>(hash % PlainNamesMemo::kPlaces);
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        const std::size_t mixed =
+            text.empty() ? 0 : text.size() * 7 + byte(0) * 3 + byte(text.size() - 1);
+        return mixed % PlainNamesMemo::kPlaces;
     }
 
     // The variable a word of the field or of an argument is (VariableIndex::plain_operand),
