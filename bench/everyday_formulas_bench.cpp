@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "definitions_file.h"
 #include "evaluation.h"
+#include "plain_arithmetic.h"
 
 namespace {
 
@@ -25,25 +27,38 @@ bool evaluate(const std::string& formula, const ResolvedDefinitions& resolved) {
     return norvique::evaluate_formula(formula, source).kind == norvique::OutcomeKind::result;
 }
 
-// Nanoseconds per evaluation, the best of five rounds of a tenth of a second each.
-double nanoseconds(const std::string& formula, const ResolvedDefinitions& resolved) {
+// Nanoseconds per evaluation in one round of a tenth of a second.
+double round_nanoseconds(const std::string& formula, const ResolvedDefinitions& resolved) {
     using Clock = std::chrono::steady_clock;
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        long count = 0;
-        const auto start = Clock::now();
-        auto now = start;
-        while (now - start < std::chrono::milliseconds(100)) {
-            for (int i = 0; i < 100; ++i) {
-                evaluate(formula, resolved);
-            }
-            count += 100;
-            now = Clock::now();
+    long count = 0;
+    const auto start = Clock::now();
+    auto now = start;
+    while (now - start < std::chrono::milliseconds(100)) {
+        for (int i = 0; i < 100; ++i) {
+            evaluate(formula, resolved);
         }
-        const double ns = std::chrono::duration<double, std::nano>(now - start).count() / count;
-        best = round == 0 ? ns : std::min(best, ns);
+        count += 100;
+        now = Clock::now();
     }
-    return best;
+    return std::chrono::duration<double, std::nano>(now - start).count() / count;
+}
+
+// The best of seven rounds of each, the formula's and the anchor's alternated, so that a
+// loaded machine slows both alike.
+std::pair<double, double> nanoseconds(const std::string& formula, const std::string& anchor,
+                                      const ResolvedDefinitions& resolved) {
+    double best_formula = 0;
+    double best_anchor = 0;
+    for (int round = 0; round < 7; ++round) {
+        const bool formula_first = round % 2 == 0;
+        const double first = round_nanoseconds(formula_first ? formula : anchor, resolved);
+        const double second = round_nanoseconds(formula_first ? anchor : formula, resolved);
+        const double f = formula_first ? first : second;
+        const double a = formula_first ? second : first;
+        best_formula = round == 0 ? f : std::min(best_formula, f);
+        best_anchor = round == 0 ? a : std::min(best_anchor, a);
+    }
+    return {best_formula, best_anchor};
 }
 
 } // namespace
@@ -67,8 +82,7 @@ int main() {
             std::printf("%-26s no result\n", c.formula);
             return 1;
         }
-        const double ns = nanoseconds(c.formula, resolved);
-        const double anchor = nanoseconds(c.plain, resolved);
+        const auto [ns, anchor] = nanoseconds(c.formula, c.plain, resolved);
         std::printf("%-26s %9.1f  %-14s %9.1f  %5.2f\n", c.formula, ns, c.plain, anchor,
                     ns / anchor);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "evaluation.h"
+#include "plain_arithmetic.h"
 
 namespace {
 

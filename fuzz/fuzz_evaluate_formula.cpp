@@ -13,6 +13,7 @@
 #include "evaluator.h"
 #include "fuzz_support.h"
 #include "number.h"
+#include "plain_arithmetic.h"
 #include "result_text.h"
 #include "text.h"
 

@@ -13,6 +13,7 @@
 #include "evaluator.h"
 #include "evaluator_messages.h"
 #include "evaluator_tokens.h"
+#include "plain_arithmetic.h"
 #include "rewriting_edits.h"
 #include "rewriting_variables.h"
 #include "text.h"
@@ -534,10 +535,7 @@ EvaluationOutcome evaluate_checked_formula(FormulaText& formula_text,
                                            const DefinitionsSource& definitions_source,
                                            const FormulaTriggers& triggers) {
     const std::string_view formula = formula_text.view();
-    std::optional<ResolvedDefinitions> resolved_here;
-    const ResolvedDefinitions& definitions = definitions_source.gives_resolved()
-                                                 ? definitions_source.resolved()
-                                                 : resolved_here.emplace(definitions_source());
+    const ResolvedDefinitions& definitions = definitions_source();
     if (definitions.failure()) {
         return failure_outcome(formula_text.take(), *definitions.failure());
     }
@@ -630,6 +628,13 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
 
 ResolvedDefinitions::~ResolvedDefinitions() = default;
 
+PlainNamesMemo& ResolvedDefinitions::plain_names_memo() const {
+    if (!plain_names_memo_) {
+        plain_names_memo_ = std::make_unique<PlainNamesMemo>();
+    }
+    return *plain_names_memo_;
+}
+
 ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
                                          ResolvedDefinitions* before) {
     if (!loaded.ok()) {
@@ -681,94 +686,6 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
             leave_plain_arithmetic_ = false;
         }
     }
-}
-
-namespace {
-
-// Any formula that the general way takes may go the plain way: it keeps no more than the
-// values and operators of the nesting, whatever the formula's length.
-constexpr std::size_t kMaxPlainFormulaBytes = kMaxFormulaBytes;
-
-} // namespace
-
-bool is_plain_arithmetic_byte(char c) {
-    // The bytes that the field's reader takes (the others are bad characters there).
-    using tokens::detail::CharClass;
-    const CharClass k = tokens::detail::kPlainFieldClasses[static_cast<unsigned char>(c)];
-    return k != CharClass::other && k != CharClass::word_start;
-}
-
-bool may_be_plain_arithmetic(std::string_view field_text) {
-    return !field_text.empty() && field_text.size() <= kMaxPlainFormulaBytes &&
-           field_text.front() != ' ' && field_text.back() != ' ';
-}
-
-// Whether the general way's rewrites of a field that held these words and percentages
-// can never run out of the budget they start with: the text they make holds at most the
-// field twice over ("^" as "**") and 24 bytes for each word or percentage (a canonical
-// value text); each name found in it (at most every run of each word) is looked for over
-// that text, with the longest name's reach on both sides of each value put in, and is
-// paid as that text at each replacement.
-bool substitutions_fit(std::size_t field_size, const PlainFieldCounts& counts,
-                       const VariableIndex& variables, const WorkBudget& budget) {
-    if (counts.words == 0) {
-        return true;
-    }
-    const std::uint64_t text =
-        2 * std::uint64_t{field_size} + 24 * (counts.words + counts.percentages);
-    const std::uint64_t names_found = 1 + std::max<std::uint64_t>(counts.word_runs, 16);
-    const std::uint64_t reach = 24 + 2 * std::uint64_t{variables.longest_name()};
-    return text <= budget.evaluated_bytes && names_found * text <= budget.substituted_bytes &&
-           names_found * (text + counts.words * reach) <= budget.scanned_bytes;
-}
-
-PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
-                                      const ResolvedDefinitions& definitions) {
-    PlainAttempt attempt;
-    if (!may_be_plain_arithmetic(field_text) || !definitions.leave_plain_arithmetic()) {
-        return attempt;
-    }
-    WorkBudget budget = definitions.budget_left();
-    bool ran_out = false;
-    const VariableIndex& variables = definitions.variables();
-    const PlainNames names = [&variables](std::string_view word) {
-        return variables.plain_operand(word);
-    };
-    PlainFieldCounts counts;
-    try {
-        // The field is read as the evaluator would read the text that the general way's
-        // rewrites make of it: commas as points (replace_decimal_commas), percentages of
-        // numbers as their values (percentage_edits), "^" as "**" (power_operator_edits),
-        // "\" as "%" (backslash_edits). No other rewrite finds anything to do in a field
-        // of plain arithmetic, and any other byte stops it. Its words are the variables
-        // that the substitution would replace by their values, and by nothing else.
-        attempt.value = evaluate_plain_field(field_text, budget, &ran_out,
-                                             variables.size() > 0 ? &names : nullptr, &counts);
-        if (attempt.value &&
-            !substitutions_fit(field_text.size(), counts, variables, definitions.budget_left())) {
-            attempt.value.reset();
-        }
-    } catch (const std::exception&) {
-        attempt.value.reset();
-        return attempt; // the general way tells what went wrong
-    }
-    if (ran_out) {
-        attempt.budget_left = budget;
-    }
-    return attempt;
-}
-
-std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
-                                                const ResolvedDefinitions& definitions) {
-    return attempt_plain_arithmetic(field_text, definitions).value;
-}
-
-std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
-                                                const DefinitionsSource& definitions) {
-    if (!definitions.gives_resolved() || !may_be_plain_arithmetic(field_text)) {
-        return std::nullopt;
-    }
-    return evaluate_plain_arithmetic(field_text, definitions.resolved());
 }
 
 EvaluationOutcome evaluate_formula(std::string_view field_text,

@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,8 @@ struct ResolvingProgress {
     std::size_t resolved = 0;
 };
 
+struct PlainNamesMemo; // plain_arithmetic.h
+
 class ResolvedDefinitions {
 public:
     explicit ResolvedDefinitions(const LoadedDefinitions& loaded);
@@ -75,6 +78,9 @@ public:
     // No failure, and no variable name can occur in a text of plain arithmetic (see
     // evaluate_plain_arithmetic): such a formula then owes nothing to the definitions.
     bool leave_plain_arithmetic() const { return leave_plain_arithmetic_; }
+    // What the plain way found out about names in these definitions, kept for the fields
+    // after: it depends on the definitions alone.
+    PlainNamesMemo& plain_names_memo() const;
 
 private:
     ResolvedDefinitions(const LoadedDefinitions& loaded, ResolvedDefinitions* before);
@@ -86,6 +92,7 @@ private:
     VariableIndex variables_;
     WorkBudget budget_left_;
     bool leave_plain_arithmetic_ = false;
+    mutable std::unique_ptr<PlainNamesMemo> plain_names_memo_;
 };
 
 // A callable that gives the resolved definitions by reference, never a temporary.
@@ -94,21 +101,27 @@ concept GivesResolvedInPlace = requires(const Give& give) {
     { give() } -> std::same_as<const ResolvedDefinitions&>;
 };
 
-// Gives the definitions in place, without a copy, either as loaded or already resolved:
-// the reference must stay valid until the evaluation ends. Explicit, so that a call with a
-// lambda is never ambiguous.
+// Gives the resolved definitions in place, without a copy: the reference must stay valid
+// until the evaluation ends. Made from a callable that gives them resolved, or from one
+// that gives them loaded: those are then resolved here, once, the first time they are
+// asked for, and kept as long as the source. Explicit, so that a call with a lambda is
+// never ambiguous; neither copied nor moved, since it may hold what it resolved.
 class DefinitionsSource {
 public:
-    template <GivesDefinitionsInPlace Give>
-    explicit DefinitionsSource(Give give) : give_(std::move(give)) {}
     template <GivesResolvedInPlace Give>
-    explicit DefinitionsSource(Give give) : give_resolved_(std::move(give)) {}
+    explicit DefinitionsSource(Give give) : give_(std::move(give)) {}
+    template <GivesDefinitionsInPlace Load>
+    explicit DefinitionsSource(Load load)
+        : give_([this, load = std::move(load)]() -> const ResolvedDefinitions& {
+              if (!resolved_here_) {
+                  resolved_here_.emplace(load());
+              }
+              return *resolved_here_;
+          }) {}
+    DefinitionsSource(const DefinitionsSource&) = delete;
+    DefinitionsSource& operator=(const DefinitionsSource&) = delete;
 
-    // Only for a source made from loaded definitions.
-    const LoadedDefinitions& operator()() const { return give_(); }
-    bool gives_resolved() const { return static_cast<bool>(give_resolved_); }
-    // Only for a source made from resolved definitions.
-    const ResolvedDefinitions& resolved() const { return give_resolved_(); }
+    const ResolvedDefinitions& operator()() const { return give_(); }
 
     // The budget an evaluation from this source starts with, when it is not the one that
     // resolving the definitions left: what a plain attempt that ran out of it left over
@@ -117,8 +130,8 @@ public:
     const std::optional<WorkBudget>& starting_budget() const { return starting_budget_; }
 
 private:
-    std::function<const LoadedDefinitions&()> give_;
-    std::function<const ResolvedDefinitions&()> give_resolved_;
+    std::function<const ResolvedDefinitions&()> give_;
+    mutable std::optional<ResolvedDefinitions> resolved_here_;
     std::optional<WorkBudget> starting_budget_;
 };
 
@@ -172,43 +185,6 @@ EvaluationOutcome evaluate_formula(const FormulaReading& reading,
 // The outcome of a text that its reading found not UTF-8, whatever its size: a failure of
 // no error kind, whose message is the error label of kNotUtf8Description.
 EvaluationOutcome not_utf8_outcome();
-
-// The bytes of plain arithmetic: digits, "," and ".", the operators + - * / ^ and "\",
-// parentheses and the blank " ".
-bool is_plain_arithmetic_byte(char c);
-
-// The shorter way of evaluate_formula for the everyday formula, made of bytes of plain
-// arithmetic and percentages of numbers ("15%") only, with no blank at either end: such a
-// formula needs no trimming, no variable (when leave_plain_arithmetic()) and no call, so
-// it is computed at once, read as the evaluator reads the text that the rewrites would
-// make of it ("," to ".", a percentage to its value, "^" to "**", "\" to "%";
-// evaluate_plain_field). Gives the value only when
-// evaluate_formula with these definitions would give that same value as its result;
-// nothing for any other formula or outcome, whose evaluation must then go the general
-// way.
-std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
-                                                const ResolvedDefinitions& definitions);
-
-// What the plain way made of a field: its value, or nothing. When it stopped because the
-// budget could not pay for a step, `budget_left` is what it left: the general way, started
-// with it (DefinitionsSource::start_with), gives the outcome it gives with the whole
-// budget (the same steps in the same order fail for want of budget, at that step or
-// before it, unless the text fails to read first), without paying again for the work.
-struct PlainAttempt {
-    std::optional<Number> value;
-    std::optional<WorkBudget> budget_left;
-};
-PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
-                                      const ResolvedDefinitions& definitions);
-
-// Whether the plain way may give the formula's value at all (not empty, no blank at either
-// end, not too long): a caller asks for the definitions only then.
-bool may_be_plain_arithmetic(std::string_view field_text);
-
-// The same from a source, which is asked for the definitions only when it gives them
-// resolved and the formula may be plain.
-std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
-                                                const DefinitionsSource& definitions);
 
 Expected<ResolvedVariables, FormulaError>
 resolve_variables(const OrderedTable<std::string>& variables, WorkBudget& budget);

@@ -125,6 +125,18 @@ struct CheckingSink {
     FormulaError failure() const { return messages::empty_formula(); } // never asked
 };
 
+// What compile gives when the text fails: the message, for the evaluator's texts; for a
+// plain field, whose failures only send it to the general way, a bare failure, without
+// building a message that nobody reads.
+template <tokens::Spelling spelling, class Message>
+[[gnu::always_inline]] inline std::optional<FormulaError> stop(Message&& message) {
+    if constexpr (spelling == tokens::Spelling::plain_field) {
+        return FormulaError{ErrorKind::syntax_error, {}};
+    } else {
+        return message();
+    }
+}
+
 // sum := term (("+" | "-") term)*
 // term := factor (("*" | "/" | "%") factor)*
 // factor := ("+" | "-") factor | power
@@ -158,7 +170,8 @@ template <tokens::Spelling spelling, class Sink>
         case TokenKind::real:
         case TokenKind::word:
             if (!expect_operand) {
-                return messages::operator_missing(text, before(), token);
+                return stop<spelling>(
+                    [&] { return messages::operator_missing(text, before(), token); });
             }
             if (!sink.operand(token)) {
                 return sink.failure();
@@ -167,14 +180,15 @@ template <tokens::Spelling spelling, class Sink>
             break;
         case TokenKind::open:
             if (!expect_operand) {
-                return messages::operator_missing(text, before(), token);
+                return stop<spelling>(
+                    [&] { return messages::operator_missing(text, before(), token); });
             }
             operators.push_back(Code::open);
             ++depth;
             break;
         case TokenKind::close:
             if (depth == 0) {
-                return messages::closing_without_opening();
+                return stop<spelling>([&] { return messages::closing_without_opening(); });
             }
             if (expect_operand) {
                 return previous_kind == TokenKind::open ? messages::empty_parentheses()
@@ -208,8 +222,10 @@ template <tokens::Spelling spelling, class Sink>
         case TokenKind::power: {
             if (expect_operand) {
                 const Token previous = before();
-                return messages::operator_misplaced(text, token,
-                                                    has_previous ? &previous : nullptr);
+                return stop<spelling>([&] {
+                    return messages::operator_misplaced(text, token,
+                                                        has_previous ? &previous : nullptr);
+                });
             }
             const Code code = binary_code(token.kind);
             if (!pop_tighter(operators, sink, code)) {
@@ -221,13 +237,13 @@ template <tokens::Spelling spelling, class Sink>
         }
         case TokenKind::end:
             if (!has_previous) {
-                return messages::empty_formula();
+                return stop<spelling>([&] { return messages::empty_formula(); });
             }
             if (expect_operand) {
-                return messages::operand_missing(text, before());
+                return stop<spelling>([&] { return messages::operand_missing(text, before()); });
             }
             if (depth > 0) {
-                return messages::opening_without_closing();
+                return stop<spelling>([&] { return messages::opening_without_closing(); });
             }
             while (!operators.empty()) {
                 if (!sink.operation(operators.back())) {
@@ -237,11 +253,12 @@ template <tokens::Spelling spelling, class Sink>
             }
             return std::nullopt;
         case TokenKind::line_break:
-            return messages::line_break_outside_parentheses(text, before());
+            return stop<spelling>(
+                [&] { return messages::line_break_outside_parentheses(text, before()); });
         case TokenKind::bad_character:
-            return messages::unknown_character(text, token);
+            return stop<spelling>([&] { return messages::unknown_character(text, token); });
         case TokenKind::bad_number:
-            return messages::leading_zero(text, token);
+            return stop<spelling>([&] { return messages::leading_zero(text, token); });
         }
         previous_kind = token.kind;
         previous_begin = token.begin;
@@ -369,13 +386,14 @@ struct ComputingSink {
         if (names == nullptr) {
             return false;
         }
+        const std::string_view word = text.substr(token.begin, token.end - token.begin);
         const std::optional<PlainOperand> value =
-            (*names)(text.substr(token.begin, token.end - token.begin));
+            token.call ? names->call(word, token.digit_count) : names->word(word);
         if (!value) {
             return false;
         }
         ++counts.words;
-        const std::size_t length = token.end - token.begin;
+        const std::size_t length = word.size();
         counts.word_runs += length * (length + 1) / 2;
         if (value->is_integer) {
             values.emplace_back(std::in_place_index<0>, value->integer);
@@ -421,10 +439,8 @@ struct ComputingSink {
         values.pop_back();
         return status == StepOutcome::ok;
     }
-    FormulaError failure() const {
-        return status == StepOutcome::ok ? messages::empty_formula()
-                                         : messages::computation_failure(status);
-    }
+    // Only whether it stopped is looked at: the general way tells why.
+    FormulaError failure() const { return FormulaError{ErrorKind::syntax_error, {}}; }
 };
 
 // Computes each step as the compiling puts it, in postfix order: operands before their
@@ -538,12 +554,30 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
     // The evaluator's text of the field would be as long again at most ("^" as "**"), or
     // twelve times as long with percentages (two bytes such as "7%" may become the 24 of a
     // double's canonical text).
-    const std::size_t growth = field_text.find('%') == std::string_view::npos ? 2 : 12;
-    if (field_text.size() > std::numeric_limits<std::uint32_t>::max() / growth ||
-        growth * field_text.size() > budget.evaluated_bytes) {
+    // The everyday field is far below both bounds: only a long one is looked at for "%".
+    const auto fits = [&](std::size_t growth) {
+        return field_text.size() <= std::numeric_limits<std::uint32_t>::max() / growth &&
+               growth * field_text.size() <= budget.evaluated_bytes;
+    };
+    if (!fits(12) && (field_text.find('%') != std::string_view::npos || !fits(2))) {
         return std::nullopt;
     }
-    thread_local Scratch scratch;
+    // A call's value may be read as a field of its own while the field that holds the
+    // call is being read: each depth has its buffers.
+    constexpr int kPlainDepths = 2;
+    thread_local Scratch scratches[kPlainDepths];
+    thread_local int depth = 0;
+    if (depth == kPlainDepths) {
+        return std::nullopt;
+    }
+    struct Deeper {
+        int& depth;
+        explicit Deeper(int& d) : depth(++d) {}
+        ~Deeper() { --depth; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+    } deeper(depth);
+    Scratch& scratch = scratches[depth - 1];
     scratch.clear();
     ComputingSink sink{field_text, scratch.values, budget, names};
     if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {

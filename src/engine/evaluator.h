@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -28,13 +27,23 @@ struct PlainOperand {
     double real = 0;
 };
 
-// The value a word of a field stands for, or nothing when the plain way must leave the
-// field to the general one. The evaluator knows no names: only its caller does.
-using PlainNames = std::function<std::optional<PlainOperand>(std::string_view word)>;
+// The values that the plain way may put in place of the words and calls of a field, or
+// nothing when it must leave the field to the general one. The evaluator knows no names
+// and no functions: only its caller does.
+class PlainNames {
+public:
+    virtual std::optional<PlainOperand> word(std::string_view word) const = 0;
+    // `call_text` runs from the name to the "]"; the name is its first `name_size` bytes.
+    virtual std::optional<PlainOperand> call(std::string_view call_text,
+                                             std::size_t name_size) const = 0;
+
+protected:
+    ~PlainNames() = default;
+};
 
 // What a field computed by evaluate_plain_field held beside numbers and operators.
 struct PlainFieldCounts {
-    std::size_t words = 0;
+    std::size_t words = 0; // calls included
     std::size_t percentages = 0;
     std::size_t word_runs = 0; // the runs of bytes inside its words, over all of them
 };
@@ -43,9 +52,11 @@ struct PlainFieldCounts {
 // evaluate_arithmetic computes the text that the rewrites make of it ("," to ".", "^" to
 // "**", "\" to "%"), without that text: nothing whenever that evaluation would fail, or
 // might (the field holds a byte that is no plain arithmetic, a real too long to have been
-// read while tokenizing, or the budget could not read the rewritten text). Its words are
-// read through `names`, when given, which must then answer as the rewrites would have
-// substituted them; without it, a word stops it. `counts`, when given, receives what the
+// read while tokenizing, or the budget could not read the rewritten text). Its words and
+// calls are read through `names`, when given, which must then answer as the rewrites and
+// the evaluation of calls would have substituted them; without it, a word stops it. A
+// field read for a call's value may itself give values to calls of its own: it is read
+// apart from the one that called it, up to a depth of two. `counts`, when given, receives what the
 // field held once it is computed.
 // `ran_out`, when given, tells whether it stopped because the budget could not pay for a
 // step: evaluate_arithmetic would then stop there too, or at a step before it with the

@@ -48,6 +48,9 @@ struct Token {
     bool exponent = false;
     // A plain field only: the number is a percentage, its "%" the token's last byte.
     bool percent = false;
+    // A plain field only: the word is a call, its text running to the first "]" after
+    // the "[" that follows its name; `digit_count` is then the length of the name.
+    bool call = false;
 };
 
 // How the text spells the operators. The evaluator's own texts are made by the rewrites:
@@ -58,7 +61,9 @@ struct Token {
 // "%" (one followed by a digit or by another "%" included), letters beyond ASCII, line
 // breaks and every blank but " " are no tokens at all (bad_character), and a number takes
 // no exponent, since the rewrites would have given such a field another meaning. Its words
-// are of ASCII letters, digits and "_" only, each a name that the caller may know.
+// are of ASCII letters, digits and "_" only, each a name that the caller may know; a word
+// right before a "[" is a call, read whole up to the first "]" after it (what lies between
+// is the caller's to read), as the finding of calls reads it.
 enum class Spelling : bool { evaluator, plain_field };
 
 // Reads the token at `pos` (after blanks) and moves `pos` past it. Decides every case.
@@ -395,6 +400,22 @@ inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_
                 return {TokenKind::bad_character, i, i + 1};
             }
             i = word_end(text, i);
+        }
+        if constexpr (spelling == Spelling::plain_field) {
+            if (i < n && s[i] == '[') {
+                const void* close = std::memchr(s + i + 1, ']', n - i - 1);
+                if (close == nullptr) {
+                    pos = i + 1;
+                    return {TokenKind::bad_character, i, i + 1};
+                }
+                const std::size_t end =
+                    static_cast<std::size_t>(static_cast<const char*>(close) - s) + 1;
+                Token call{TokenKind::word, begin, end};
+                call.digit_count = static_cast<std::uint32_t>(i - begin);
+                call.call = true;
+                pos = end;
+                return call;
+            }
         }
         pos = i;
         return {TokenKind::word, begin, i};

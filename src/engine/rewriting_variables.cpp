@@ -114,7 +114,16 @@ const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& b
     return &entry.value_text;
 }
 
-std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) const {
+bool VariableIndex::leaves_word(std::string_view word) const {
+    if (!names_are_all_words()) {
+        return false;
+    }
+    bool found = false;
+    automaton().find_names(word, [&](std::uint32_t) { found = true; });
+    return !found;
+}
+
+bool VariableIndex::names_are_all_words() const {
     for (; names_checked_ < names_.size(); ++names_checked_) {
         for (const char c : names_[names_checked_]) {
             if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -123,7 +132,11 @@ std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) 
             }
         }
     }
-    if (!names_are_words_) {
+    return names_are_words_;
+}
+
+std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) const {
+    if (!names_are_all_words()) {
         return std::nullopt;
     }
     // Every name found inside the word: the word itself must be the first in table order.

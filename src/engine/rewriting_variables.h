@@ -72,6 +72,10 @@ public:
     // value is a non-negative machine integer or real whose canonical text has digits and
     // a point only. Names must not begin with a byte of plain arithmetic.
     std::optional<PlainOperand> plain_operand(std::string_view word) const;
+    // Whether replace() leaves `word` as it is in a text whose words (runs of ASCII
+    // letters, digits and "_") are each a name held here or such a word: every name is an
+    // ASCII word, and none occurs inside this one.
+    bool leaves_word(std::string_view word) const;
     // The longest name's length.
     std::size_t longest_name() const { return automaton().longest(); }
 
@@ -118,6 +122,8 @@ private:
     Outcome replace_indexed(EditableText& text, std::size_t limit, WorkBudget& budget) const;
     Outcome replace_name_by_name(EditableText& text, std::size_t limit, WorkBudget& budget) const;
     const NameAutomaton& automaton() const;
+    // Whether every name announced or added is a run of ASCII letters, digits and "_".
+    bool names_are_all_words() const;
 
     mutable std::vector<Entry> entries_;
     mutable std::vector<CostlyValue> costly_;

@@ -7,13 +7,9 @@ namespace norvique {
 TextEdits occurrence_edits(std::string_view text, std::string_view needle,
                            std::string_view replacement) {
     TextEdits edits;
-    if (needle.empty()) {
-        return edits;
-    }
-    for (std::size_t pos = text.find(needle); pos != std::string_view::npos;
-         pos = text.find(needle, pos + needle.size())) {
+    for_each_occurrence(text, needle, [&](std::size_t pos) {
         edits.push_back({pos, pos + needle.size(), std::string(replacement)});
-    }
+    });
     return edits;
 }
 

@@ -22,8 +22,21 @@ struct TextEdit {
 };
 using TextEdits = std::vector<TextEdit>;
 
-// The edits that replace every occurrence of `needle`, found left to right without
-// overlapping, by `replacement`. An empty needle gives no edit.
+// Calls found(pos) for every occurrence of `needle`, found left to right without
+// overlapping. An empty needle has none.
+template <class Found>
+void for_each_occurrence(std::string_view text, std::string_view needle, Found&& found) {
+    if (needle.empty()) {
+        return;
+    }
+    for (std::size_t pos = text.find(needle); pos != std::string_view::npos;
+         pos = text.find(needle, pos + needle.size())) {
+        found(pos);
+    }
+}
+
+// The edits that replace every occurrence of `needle` (for_each_occurrence) by
+// `replacement`. An empty needle gives no edit.
 TextEdits occurrence_edits(std::string_view text, std::string_view needle,
                            std::string_view replacement);
 

@@ -36,11 +36,11 @@ namespace {
 template <class Plain, class General>
 void evaluate_plain_or_general(std::string_view field_text, const DefinitionsSource& definitions,
                                Plain&& plain, General&& general) {
-    if (!definitions.gives_resolved() || !may_be_plain_arithmetic(field_text)) {
+    if (!may_be_plain_arithmetic(field_text)) {
         general(definitions);
         return;
     }
-    const ResolvedDefinitions& resolved = definitions.resolved();
+    const ResolvedDefinitions& resolved = definitions();
     PlainAttempt attempt = attempt_plain_arithmetic(field_text, resolved);
     if (attempt.value && plain(std::move(*attempt.value))) {
         return;

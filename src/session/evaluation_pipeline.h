@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "evaluation.h"
+#include "plain_arithmetic.h"
 #include "result_text.h"
 
 namespace norvique {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "evaluation.h"
+#include "plain_arithmetic.h"
 
 namespace norvique {
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "evaluation.h"
+#include "plain_arithmetic.h"
 
 namespace norvique {
 namespace {
@@ -680,12 +681,20 @@ TEST(PlainArithmetic, GivesTheGeneralResultOrNothing) {
                 }
             }
         }
-        // A source of loaded definitions is never asked by the plain way.
-        const DefinitionsSource loaded([&group]() -> const LoadedDefinitions& {
-            ADD_FAILURE() << "asked for the definitions";
+        // A source of loaded definitions resolves them once, on the first question, and
+        // every way then reads them as it reads them resolved.
+        int asked = 0;
+        const DefinitionsSource loaded([&group, &asked]() -> const LoadedDefinitions& {
+            ++asked;
             return group.loaded;
         });
-        EXPECT_FALSE(evaluate_plain_arithmetic("1+2", loaded).has_value());
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(evaluate_plain_arithmetic("1+2", loaded),
+                      evaluate_plain_arithmetic("1+2", resolved));
+            EXPECT_EQ(described(evaluate_formula("2*3", loaded)),
+                      described(evaluate_formula("2*3", source)));
+        }
+        EXPECT_EQ(asked, 1);
     }
     EXPECT_GT(taken, 2000); // the plain way was tried, and taken, often enough to tell
     EXPECT_GE(handed_on, 8);

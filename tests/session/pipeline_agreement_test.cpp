@@ -14,6 +14,7 @@
 
 #include "definitions_file.h"
 #include "evaluation_pipeline_general_way.h"
+#include "plain_arithmetic.h"
 #include "temp_folder.h"
 
 namespace norvique {
@@ -60,6 +61,10 @@ TEST_F(PipelinePlainWay, PresentsWhatTheGeneralWayPresents) {
         "999999999999*999999999999",
         "123456789012345678901234567890",
         "((96,565+179,656)/(781,515+40)-39,7)/50",
+        "Calcul_TTC[100;TxTVA_TN]",
+        "Calcul_TTC[1000; 0,2]*Remise",
+        "FonctionA[2]+FonctionA[2,5]",
+        "FonctionA[2^3]/TxTVA_TR",
     };
     std::mt19937_64 random(20261221);
     const std::vector<std::string> pieces = {

@@ -1,0 +1,449 @@
+#include "plain_arithmetic.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "evaluator.h"
+#include "evaluator_tokens.h"
+#include "rewriting_variables.h"
+#include "text_edits.h"
+
+namespace norvique {
+
+namespace {
+
+// Any formula that the general way takes may go the plain way: it keeps no more than the
+// values and operators of the nesting, whatever the formula's length.
+constexpr std::size_t kMaxPlainFormulaBytes = kMaxFormulaBytes;
+
+} // namespace
+
+bool is_plain_arithmetic_byte(char c) {
+    // The bytes that the field's reader takes (the others are bad characters there).
+    using tokens::detail::CharClass;
+    const CharClass k = tokens::detail::kPlainFieldClasses[static_cast<unsigned char>(c)];
+    return k != CharClass::other && k != CharClass::word_start;
+}
+
+bool may_be_plain_arithmetic(std::string_view field_text) {
+    return !field_text.empty() && field_text.size() <= kMaxPlainFormulaBytes &&
+           field_text.front() != ' ' && field_text.back() != ' ';
+}
+
+namespace {
+
+// Whether the general way's rewrites of a field that held these words and percentages
+// can never run out of the budget they start with: the text they make holds at most the
+// field twice over ("^" as "**") and 24 bytes for each word or percentage (a canonical
+// value text); each name found in it (at most every run of each word) is looked for over
+// that text, with the longest name's reach on both sides of each value put in, and is
+// paid as that text at each replacement.
+bool substitutions_fit(std::size_t field_size, const PlainFieldCounts& counts,
+                       const VariableIndex& variables, const WorkBudget& budget) {
+    if (counts.words == 0) {
+        return true;
+    }
+    const std::uint64_t text =
+        2 * std::uint64_t{field_size} + 24 * (counts.words + counts.percentages);
+    const std::uint64_t names_found = 1 + std::max<std::uint64_t>(counts.word_runs, 16);
+    const std::uint64_t reach = 24 + 2 * std::uint64_t{variables.longest_name()};
+    return text <= budget.evaluated_bytes && names_found * text <= budget.substituted_bytes &&
+           names_found * (text + counts.words * reach) <= budget.scanned_bytes;
+}
+
+// A part of the budget: the plain way reads a field and the calls in it apart, and asks
+// each to fit in its part, so that all of them together fit in the whole.
+WorkBudget part_of(const WorkBudget& budget, std::uint64_t parts) {
+    WorkBudget part = budget;
+    part.integer_bits /= parts;
+    part.substituted_bytes /= parts;
+    part.calls /= parts;
+    part.evaluated_bytes /= parts;
+    part.scanned_bytes /= parts;
+    return part;
+}
+
+bool is_word_byte(char c) {
+    return tokens::detail::is_ascii_word_start(c) || tokens::detail::is_digit(c);
+}
+
+// A text of at most kCapacity bytes, built in place: what the plain way makes for a call
+// is short, and each append costs a copy. Past its capacity it keeps what it had and
+// says so: the general way then takes the field.
+template <std::size_t kCapacity> class BoundedText {
+public:
+    void clear() {
+        size_ = 0;
+        overflowed_ = false;
+    }
+    void append(std::string_view text) {
+        if (text.size() > kCapacity - size_) {
+            overflowed_ = true;
+            return;
+        }
+        std::memcpy(bytes_ + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    void push_back(char c) { append(std::string_view(&c, 1)); }
+    std::string_view view() const { return {bytes_, size_}; }
+    bool overflowed() const { return overflowed_; }
+
+private:
+    char bytes_[kCapacity];
+    std::size_t size_ = 0;
+    bool overflowed_ = false;
+};
+
+// The canonical text of a value the plain way reads, at the end of `out`.
+void append_canonical(std::string& out, const PlainOperand& value) {
+    char text[kRealCanonicalTextRoom];
+    char* end = value.is_integer ? std::to_chars(text, text + sizeof text, value.integer).ptr
+                                 : write_real_canonical_text(text, value.real);
+    out.append(text, end);
+}
+
+// The words and calls of a field, read as the general way substitutes them: a word is a
+// variable (VariableIndex::plain_operand); a call is computed as call_function computes
+// it, from the function's formula with each parameter in turn replaced by its argument as
+// the formula's rewrites left it, that text then read as a field of its own. Only calls
+// whose text the general way would leave as it is until it replaces them by their values
+// are taken: the name holds no variable's name, each argument holds plain arithmetic and
+// variables only with its parentheses balanced (the field's check of them then comes to
+// the same), no other call's text ends with this one's, and the value is a non-negative
+// machine integer or finite real, which its canonical text reads back as wherever it
+// stands. The text of the function then holds no call and no comma.
+class DefinedNames final : public PlainNames {
+    // A function's text read the plain way stays short, as do its arguments: longer ones
+    // go the general way.
+    static constexpr std::size_t kMaxFunctionTextBytes = 4096;
+    static constexpr std::size_t kMaxArgumentBytes = 512;
+    static constexpr std::size_t kMostArguments = 8;
+    static constexpr std::size_t kMaxCallTextBytes = 8192;
+    using FunctionText = BoundedText<kMaxFunctionTextBytes>;
+    using Argument = BoundedText<kMaxArgumentBytes>;
+
+public:
+    explicit DefinedNames(const ResolvedDefinitions& definitions) : definitions_(definitions) {}
+
+    std::optional<PlainOperand> word(std::string_view word) const override {
+        return variable(word).value;
+    }
+
+    std::optional<PlainOperand> call(std::string_view call_text,
+                                     std::size_t name_size) const override {
+        for (std::size_t k = 0; k < seen_count_; ++k) {
+            const std::string_view before = seen_[k].text;
+            if (before == call_text) {
+                return seen_[k].value; // the same call, the same value
+            }
+            if (before.ends_with(call_text) || call_text.ends_with(before)) {
+                return std::nullopt; // replacing one would change the other
+            }
+        }
+        if (seen_count_ == seen_.size() || call_text.size() > kMaxCallTextBytes) {
+            return std::nullopt;
+        }
+        std::optional<PlainOperand> value = compute_call(call_text, name_size);
+        if (value) {
+            seen_[seen_count_++] = {call_text, *value};
+        }
+        return value;
+    }
+
+    bool read_calls() const { return seen_count_ > 0; }
+    // The bits of big-integer results that computing the calls took.
+    std::uint64_t integer_bits_used() const { return integer_bits_used_; }
+
+private:
+    std::optional<PlainOperand> compute_call(std::string_view call_text,
+                                             std::size_t name_size) const {
+        const std::string_view name = call_text.substr(0, name_size);
+        const VariableIndex& variables = definitions_.variables();
+        const FunctionDefinition* function = callable(name);
+        if (function == nullptr) {
+            return std::nullopt;
+        }
+        // The arguments as the formula's rewrites leave them, each trimmed.
+        const std::string_view inside =
+            call_text.substr(name_size + 1, call_text.size() - name_size - 2);
+        std::array<Argument, kMostArguments>& args = arguments_;
+        std::size_t arg_count = 0;
+        std::size_t begin = 0;
+        for (;;) {
+            const std::size_t end = std::min(inside.find(';', begin), inside.size());
+            if (arg_count == args.size() ||
+                !read_argument(inside.substr(begin, end - begin), args[arg_count])) {
+                return std::nullopt;
+            }
+            ++arg_count;
+            if (end == inside.size()) {
+                break;
+            }
+            begin = end + 1;
+        }
+        if (arg_count != function->params.size()) {
+            return std::nullopt;
+        }
+        // The parameters replaced in turn, each in the text the ones before it left.
+        FunctionText* text = &texts_[0];
+        FunctionText* next = &texts_[1];
+        text->clear();
+        text->append(function->formula);
+        for (std::size_t i = 0; i < arg_count; ++i) {
+            const std::string_view param = function->params[i];
+            const std::string_view arg = args[i].view();
+            const std::string_view before = text->view();
+            next->clear();
+            std::size_t kept = 0;
+            bool found = false;
+            for_each_occurrence(before, param, [&](std::size_t pos) {
+                next->append(before.substr(kept, pos - kept));
+                next->append(arg);
+                kept = pos + param.size();
+                found = true;
+            });
+            if (!found) {
+                continue;
+            }
+            next->append(before.substr(kept));
+            std::swap(text, next);
+        }
+        if (text->overflowed() || std::any_of(text->view().begin(), text->view().end(),
+                                              [](char c) { return c == '[' || c == ','; })) {
+            return std::nullopt;
+        }
+        // Its part of the budget: what substituting the parameters takes (each one's
+        // replacements paid as the text they make, the text looked over for each), the
+        // call itself, and what the function's text would cost a field.
+        const WorkBudget part = part_of(definitions_.budget_left(), 2 * seen_.size());
+        const std::uint64_t most_text =
+            std::max<std::uint64_t>(function->formula.size(), text->view().size()) + 64;
+        if (part.calls == 0 || (arg_count + 1) * most_text > part.substituted_bytes ||
+            (arg_count + 1) * most_text > part.scanned_bytes) {
+            return std::nullopt;
+        }
+        WorkBudget budget = part;
+        PlainFieldCounts counts;
+        // The text holds no call: reading it uses none of the buffers of this one.
+        const std::optional<Number> result =
+            evaluate_plain_field(text->view(), budget, nullptr, this, &counts);
+        if (!result || !substitutions_fit(text->view().size(), counts, variables, part)) {
+            return std::nullopt;
+        }
+        integer_bits_used_ += part.integer_bits - budget.integer_bits;
+        return operand_of(*result);
+    }
+
+    // An argument's text as the rewrites of the formula make it: commas as points, "^"
+    // as "**", each variable as its value's text; false for any other argument.
+    bool read_argument(std::string_view arg, Argument& out) const {
+        while (!arg.empty() && arg.front() == ' ') {
+            arg.remove_prefix(1);
+        }
+        while (!arg.empty() && arg.back() == ' ') {
+            arg.remove_suffix(1);
+        }
+        out.clear();
+        int depth = 0;
+        for (std::size_t i = 0; i < arg.size();) {
+            const char c = arg[i];
+            if (is_word_byte(c)) {
+                std::size_t end = i + 1;
+                while (end < arg.size() && is_word_byte(arg[end])) {
+                    ++end;
+                }
+                const std::string_view word = arg.substr(i, end - i);
+                if (tokens::detail::is_digit(c)) {
+                    if (!std::all_of(word.begin(), word.end(), tokens::detail::is_digit)) {
+                        return false;
+                    }
+                    out.append(word);
+                } else {
+                    const PlainNamesMemo::Word& variable = this->variable(word);
+                    if (!variable.value) {
+                        return false;
+                    }
+                    out.append(variable.text);
+                }
+                i = end;
+                continue;
+            }
+            switch (c) {
+            case ',':
+                out.push_back('.');
+                break;
+            case '^':
+                out.append("**");
+                break;
+            case '(':
+                ++depth;
+                out.push_back(c);
+                break;
+            case ')':
+                if (--depth < 0) {
+                    return false;
+                }
+                out.push_back(c);
+                break;
+            case '.':
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+            case ' ':
+                out.push_back(c);
+                break;
+            default: // "%" and "\" among them: a percentage or a remainder in an argument is
+                     // read again inside the function's text
+                return false;
+            }
+            ++i;
+        }
+        return depth == 0 && !out.overflowed();
+    }
+
+    PlainNamesMemo& memo() const {
+        if (memo_ == nullptr) {
+            memo_ = &definitions_.plain_names_memo();
+        }
+        return *memo_;
+    }
+
+    // Names of one field seldom share their length and both ends: those pick the place.
+    static std::size_t place_of(std::string_view text) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        const std::size_t mixed =
+            text.empty() ? 0 : text.size() * 7 + byte(0) * 3 + byte(text.size() - 1);
+        return mixed % PlainNamesMemo::kPlaces;
+    }
+
+    // The variable a word of the field or of an argument is (VariableIndex::plain_operand),
+    // with its value's canonical text.
+    const PlainNamesMemo::Word& variable(std::string_view word) const {
+        std::optional<PlainNamesMemo::Word>& place = memo().words[place_of(word)];
+        if (!place || place->word != word) {
+            PlainNamesMemo::Word found{
+                std::string(word), definitions_.variables().plain_operand(word), {}};
+            if (found.value) {
+                append_canonical(found.text, *found.value);
+            }
+            place = std::move(found);
+        }
+        return *place;
+    }
+
+    // The function a call names, when no variable's name lies inside its name.
+    const FunctionDefinition* callable(std::string_view name) const {
+        std::optional<PlainNamesMemo::CallName>& place = memo().call_names[place_of(name)];
+        if (!place || place->name != name) {
+            place = PlainNamesMemo::CallName{std::string(name),
+                                             definitions_.variables().leaves_word(name)
+                                                 ? definitions_.functions().find(name)
+                                                 : nullptr};
+        }
+        return place->function;
+    }
+
+    static std::optional<PlainOperand> operand_of(const Number& value) {
+        PlainOperand operand;
+        if (value.is_integer()) {
+            const mpz_class& z = value.as_integer();
+            if (sgn(z) < 0 || !z.fits_slong_p()) {
+                return std::nullopt;
+            }
+            operand.integer = z.get_si();
+            return operand;
+        }
+        const double real = value.as_real();
+        if (!std::isfinite(real) || std::signbit(real)) {
+            return std::nullopt;
+        }
+        operand.is_integer = false;
+        operand.real = real;
+        return operand;
+    }
+
+    struct SeenCall {
+        std::string_view text;
+        PlainOperand value;
+    };
+
+    const ResolvedDefinitions& definitions_;
+    mutable PlainNamesMemo* memo_ = nullptr;
+    // The calls met so far; kept apart from the object, which every field makes, so that a
+    // field without calls does not pay for setting it up.
+    static thread_local std::array<SeenCall, 8> seen_;
+    mutable std::size_t seen_count_ = 0;
+    mutable std::uint64_t integer_bits_used_ = 0;
+    // Kept from one field to the next, so that a call allocates nothing.
+    static thread_local std::array<Argument, kMostArguments> arguments_;
+    static thread_local std::array<FunctionText, 2> texts_;
+};
+
+thread_local std::array<DefinedNames::SeenCall, 8> DefinedNames::seen_;
+thread_local std::array<DefinedNames::Argument, DefinedNames::kMostArguments>
+    DefinedNames::arguments_;
+thread_local std::array<DefinedNames::FunctionText, 2> DefinedNames::texts_;
+
+} // namespace
+
+PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
+                                      const ResolvedDefinitions& definitions) {
+    PlainAttempt attempt;
+    if (!may_be_plain_arithmetic(field_text) || !definitions.leave_plain_arithmetic()) {
+        return attempt;
+    }
+    WorkBudget budget = definitions.budget_left();
+    bool ran_out = false;
+    const DefinedNames names(definitions);
+    PlainFieldCounts counts;
+    try {
+        // The field is read as the evaluator would read the text that the general way's
+        // rewrites make of it: commas as points (replace_decimal_commas), percentages of
+        // numbers as their values (percentage_edits), "^" as "**" (power_operator_edits),
+        // "\" as "%" (backslash_edits). No other rewrite finds anything to do in a field
+        // of plain arithmetic, and any other byte stops it. Its words are the variables
+        // that the substitution would replace by their values, and by nothing else; its
+        // calls, the values that evaluating them would put in their place.
+        attempt.value = evaluate_plain_field(field_text, budget, &ran_out, &names, &counts);
+        // With calls, the field has half the budget: the calls share the other half, and
+        // the general way computes them first.
+        const WorkBudget& whole = definitions.budget_left();
+        if (attempt.value && (!substitutions_fit(field_text.size(), counts, definitions.variables(),
+                                                 names.read_calls() ? part_of(whole, 2) : whole) ||
+                              whole.integer_bits - budget.integer_bits + names.integer_bits_used() >
+                                  whole.integer_bits)) {
+            attempt.value.reset();
+        }
+    } catch (const std::exception&) {
+        attempt.value.reset();
+        return attempt; // the general way tells what went wrong
+    }
+    // The general way evaluates the calls before the rest: what the plain way left of the
+    // budget is no start for it then.
+    if (ran_out && !names.read_calls()) {
+        attempt.budget_left = budget;
+    }
+    return attempt;
+}
+
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const ResolvedDefinitions& definitions) {
+    return attempt_plain_arithmetic(field_text, definitions).value;
+}
+
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const DefinitionsSource& definitions) {
+    if (!may_be_plain_arithmetic(field_text)) {
+        return std::nullopt;
+    }
+    return evaluate_plain_arithmetic(field_text, definitions());
+}
+
+} // namespace norvique

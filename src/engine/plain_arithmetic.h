@@ -1,0 +1,75 @@
+#pragma once
+// The plain way: the shorter way of evaluate_formula for the everyday field, computed as
+// it is read, beside the general way of evaluation.cpp, whose result it gives or nothing.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "evaluation.h"
+#include "evaluator.h"
+#include "number.h"
+#include "work_budget.h"
+
+namespace norvique {
+
+// What the plain way learnt about the words and the names of calls it met, for the same
+// definitions (ResolvedDefinitions::plain_names_memo): the answers of the names' index,
+// and a value's canonical text, cost more than the rest of an everyday field. A few
+// places, each keeping the last name that fell to it.
+struct PlainNamesMemo {
+    struct Word {
+        std::string word;
+        std::optional<PlainOperand> value; // VariableIndex::plain_operand
+        std::string text;                  // the value's canonical text
+    };
+    struct CallName {
+        std::string name;
+        const FunctionDefinition* function = nullptr; // null unless the plain way may call it
+    };
+    static constexpr std::size_t kPlaces = 64;
+    std::array<std::optional<Word>, kPlaces> words;
+    std::array<std::optional<CallName>, kPlaces> call_names;
+};
+
+// The bytes of plain arithmetic: digits, "," and ".", the operators + - * / ^ and "\",
+// parentheses and the blank " ".
+bool is_plain_arithmetic_byte(char c);
+
+// The shorter way of evaluate_formula for the everyday formula, made of bytes of plain
+// arithmetic, percentages of numbers ("15%"), variables and calls of functions only, with
+// no blank at either end: such a formula needs no trimming, so it is computed at once,
+// read as the evaluator reads the text that the rewrites would make of it ("," to ".", a
+// percentage to its value, "^" to "**", "\" to "%", a variable to its value;
+// evaluate_plain_field), each call computed the same way from the text that substituting
+// its arguments makes of the function's formula. Gives the value only when
+// evaluate_formula with these definitions would give that same value as its result;
+// nothing for any other formula or outcome, whose evaluation must then go the general
+// way.
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const ResolvedDefinitions& definitions);
+
+// What the plain way made of a field: its value, or nothing. When it stopped because the
+// budget could not pay for a step, `budget_left` is what it left: the general way, started
+// with it (DefinitionsSource::start_with), gives the outcome it gives with the whole
+// budget (the same steps in the same order fail for want of budget, at that step or
+// before it, unless the text fails to read first), without paying again for the work.
+struct PlainAttempt {
+    std::optional<Number> value;
+    std::optional<WorkBudget> budget_left;
+};
+PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
+                                      const ResolvedDefinitions& definitions);
+
+// Whether the plain way may give the formula's value at all (not empty, no blank at either
+// end, not too long): a caller asks for the definitions only then.
+bool may_be_plain_arithmetic(std::string_view field_text);
+
+// The same from a source, which is asked for the definitions only when the formula may be
+// plain.
+std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,
+                                                const DefinitionsSource& definitions);
+
+} // namespace norvique

@@ -1,0 +1,204 @@
+// The plain way's reading of function calls against the general evaluation of them.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "evaluation.h"
+#include "plain_arithmetic.h"
+
+namespace norvique {
+namespace {
+
+struct Function {
+    std::string name;
+    std::vector<std::string> params;
+    std::string formula;
+};
+
+LoadedDefinitions definitions_of(const std::vector<std::pair<std::string, std::string>>& variables,
+                                 const std::vector<Function>& functions) {
+    Definitions definitions;
+    for (const auto& [name, value] : variables) {
+        definitions.variables.set(name, value);
+    }
+    for (const Function& function : functions) {
+        definitions.functions.set(function.name, {function.params, function.formula});
+    }
+    return definitions;
+}
+
+// Functions whose substitution holds the traps of the text rules: an argument put in
+// without parentheses, a parameter inside a variable's name or inside another parameter,
+// a call's text ending another one's, percentages and remainders made by the
+// substitution, negative, big, tiny and failing values, a nested call, an empty
+// parameter name.
+const std::vector<Function> kFunctions = {
+    {"Calcul_TTC", {"Base", "Taux"}, "Base*(1+Taux)"},
+    {"FonctionA", {"x"}, "x^2"},
+    {"FonctionB", {"y"}, "FonctionA[y]+10"},
+    {"A", {"x"}, "x*4"},
+    {"XA", {"x"}, "x"},
+    {"F", {"a"}, "a*Taux"},
+    {"Moins", {"x"}, "x-10"},
+    {"Pct", {"x"}, "x%"},
+    {"Div", {"x"}, "1/x"},
+    {"Rem", {"x", "y"}, "x\\y"},
+    {"Deux", {"a", "ab"}, "a+ab"},
+    {"Vide", {""}, "7"},
+    {"Grand", {"x"}, "2^x"},
+    {"Tiers", {"x"}, "x/3"},
+    {"Petit", {"x"}, "x/100000"},
+    {"AvecN", {"x"}, "x*N"},
+    {"Colle", {"x"}, "x2"},
+};
+
+// Whenever the plain way gives a value, evaluate_formula gives that value as its result:
+// the edge cases of calls by substitution, and seeded random texts of calls, variables
+// and plain arithmetic; under definitions where a variable's name lies inside the
+// functions' names the plain way leaves them to the general one.
+TEST(PlainArithmetic, ReadsCallsAsTheirEvaluationDoes) {
+    const LoadedDefinitions usual = definitions_of(
+        {{"TxTVA_TN", "20%"}, {"Taux", "0.5"}, {"N", "3"}, {"Neg", "-5"}, {"Gros", "2^100"}},
+        kFunctions);
+    const LoadedDefinitions inside_names = definitions_of({{"n", "5"}, {"T", "2"}}, kFunctions);
+    const std::vector<std::string> table = {
+        "Calcul_TTC[100;TxTVA_TN]",
+        "Calcul_TTC[100; 0,2]",
+        "Calcul_TTC[100+1;0.2]",
+        "Calcul_TTC[100;20%]",
+        "Calcul_TTC[(100+1);0.2]",
+        "Calcul_TTC[100]",
+        "Calcul_TTC[100;0.2;3]",
+        "FonctionA[2]+FonctionA[2]",
+        "FonctionA[-3]",
+        "FonctionA[2^3]",
+        "FonctionA[1/0]",
+        "FonctionA[FonctionA[2]]",
+        "FonctionB[3]",
+        "A[1]+XA[1]",
+        "XA[1]+A[1]",
+        "A[1]+A[2]",
+        "F[3]",
+        "Moins[3]",
+        "Moins[30]",
+        "Moins[30]^2",
+        "Moins[3,5]^2",
+        "Moins[3]^2",
+        "2^Moins[3]",
+        "Pct[20]",
+        "Pct[7]*2",
+        "Div[0]",
+        "Div[4]",
+        "Rem[7;2]",
+        "Rem[7\\2;3]",
+        "Deux[1;2]",
+        "Vide[]",
+        "Vide[5]",
+        "Grand[10]",
+        "Grand[100]",
+        "Tiers[1]",
+        "Petit[1]",
+        "Petit[1]*3",
+        "AvecN[2]",
+        "Colle[3]",
+        "Calcul_TTC[N;Taux]",
+        "Calcul_TTC[Neg;Taux]",
+        "Calcul_TTC[Gros;1]",
+        "Calcul_TTC[TxTVA_TNx;1]",
+        "Inconnue[1]",
+        "2Calcul_TTC[1;1]",
+        "Calcul_TTC [1;1]",
+        "FonctionA[2]3",
+        "FonctionA[2](3)",
+        "FonctionA[(]+FonctionA[)]",
+        "FonctionA[2",
+        "FonctionA[2]]",
+        "FonctionA[ 2 ]",
+        "A[1]*XA[1]*A[1]",
+    };
+    // Random fields made of calls with one to three arguments, each an expression of
+    // numbers, variables and operators, between operators; a piece of noise now and then.
+    const std::vector<std::string> names = {
+        "Calcul_TTC", "FonctionA", "FonctionB", "A",    "XA",    "F",     "Moins", "Pct",
+        "Div",        "Rem",       "Deux",      "Vide", "Grand", "Petit", "AvecN", "Colle"};
+    const std::vector<std::string> atoms = {"1",    "2",   "0,5", "20%",      "N",
+                                            "Taux", "Neg", "7",   "TxTVA_TN", "(1+2)"};
+    const std::vector<std::string> operators = {"+", "-", "*", "/", "^", "\\", " * ", "-"};
+    const std::vector<std::string> noise = {"]", "[", ";", "(", ")", " ", "%", "x"};
+    std::mt19937_64 random(20261221);
+    const auto pick = [&random](const std::vector<std::string>& from) -> const std::string& {
+        return from[random() % from.size()];
+    };
+    const auto expression = [&] {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        text += pick(atoms);
+        for (std::uint64_t k = random() % 3; k > 0; --k) {
+            text += pick(operators) + pick(atoms);
+        }
+        return text;
+    };
+    std::vector<std::string> formulas = table;
+    for (int i = 0; i < 20000; ++i) {
+        std::string formula;
+        for (std::uint64_t term = 1 + random() % 3; term > 0; --term) {
+            if (!formula.empty()) {
+                formula += pick(operators);
+            }
+            if (random() % 3 == 0) {
+                formula += expression();
+                continue;
+            }
+            formula += pick(names) + "[" + expression();
+            for (std::uint64_t arg = random() % 3; arg > 0; --arg) {
+                formula += (random() % 2 == 0 ? ";" : "; ") + expression();
+            }
+            formula += "]";
+        }
+        if (random() % 8 == 0) {
+            formula.insert(random() % formula.size(), pick(noise));
+        }
+        formulas.push_back(formula);
+    }
+    int taken = 0;
+    for (const LoadedDefinitions* loaded : {&usual, &inside_names}) {
+        const ResolvedDefinitions resolved(*loaded);
+        const DefinitionsSource source(
+            [&resolved]() -> const ResolvedDefinitions& { return resolved; });
+        for (const std::string& formula : formulas) {
+            SCOPED_TRACE(formula);
+            const std::optional<Number> plain = evaluate_plain_arithmetic(formula, resolved);
+            if (plain) {
+                ++taken;
+                const EvaluationOutcome general = evaluate_formula(formula, source);
+                ASSERT_EQ(general.kind, OutcomeKind::result) << general.message;
+                ASSERT_EQ(*plain, *general.value) << to_canonical_text(*general.value);
+            }
+        }
+    }
+    EXPECT_GT(taken, 3000); // the calls were taken often enough to tell
+    // What an accountant types goes the plain way.
+    const ResolvedDefinitions resolved(usual);
+    for (const char* formula :
+         {"Calcul_TTC[100;TxTVA_TN]", "Calcul_TTC[100; 0,2]", "Calcul_TTC[100+1;0.2]",
+          "FonctionA[2]+FonctionA[2]", "FonctionA[2^3]", "Pct[20]", "Petit[1]*3", "A[1]+A[2]",
+          "2*Calcul_TTC[N;Taux]"}) {
+        EXPECT_TRUE(evaluate_plain_arithmetic(formula, resolved).has_value()) << formula;
+    }
+    // And what the text rules would change goes the general way.
+    const ResolvedDefinitions named(inside_names);
+    for (const char* formula : {"FonctionA[2]", "Calcul_TTC[1;1]"}) {
+        EXPECT_FALSE(evaluate_plain_arithmetic(formula, named).has_value()) << formula;
+    }
+    for (const char* formula : {"A[1]+XA[1]", "Moins[3]", "FonctionB[3]", "Calcul_TTC[Neg;1]",
+                                "Grand[100]", "Rem[7\\2;3]", "Calcul_TTC[100;20%]"}) {
+        EXPECT_FALSE(evaluate_plain_arithmetic(formula, resolved).has_value()) << formula;
+    }
+}
+
+} // namespace
+} // namespace norvique
