@@ -1,8 +1,10 @@
 #include "rewriting_variables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 #include "word_integer.h"
 
@@ -29,38 +31,61 @@ void VariableIndex::announce(std::string_view name) {
 
 void VariableIndex::reserve(std::size_t count) {
     names_.reserve(count);
-    entries_.reserve(count);
+    text_ends_.reserve(count);
+    kinds_.reserve(count);
+    payload_.reserve(count);
 }
 
 void VariableIndex::add(std::string_view name, Number value) {
     const std::uint64_t cost = text_cost(value);
     if (cost == 0) {
-        add(name, to_canonical_text(value));
-        entries_.back().plain = plain_operand_of(value);
+        const std::optional<PlainOperand> plain = plain_operand_of(value);
+        if (!plain) {
+            append_entry(name, to_canonical_text(value), ValueKind::text, 0);
+        } else if (plain->is_integer) {
+            append_entry(name, to_canonical_text(value), ValueKind::plain_word,
+                         static_cast<std::uint64_t>(plain->integer));
+        } else {
+            append_entry(name, to_canonical_text(value), ValueKind::plain_real,
+                         std::bit_cast<std::uint64_t>(plain->real));
+        }
         return;
     }
-    add(name, std::string());
-    entries_.back().costly = static_cast<std::uint32_t>(costly_.size());
-    costly_.push_back({std::move(value), cost});
+    append_entry(name, {}, ValueKind::costly, costly_.size());
+    costly_.push_back({std::move(value), {}, cost});
 }
 
 void VariableIndex::add(std::string_view name, std::string value_text) {
+    append_entry(name, value_text, ValueKind::text, 0);
+}
+
+void VariableIndex::append_entry(std::string_view name, std::string_view value_text,
+                                 ValueKind kind, std::uint64_t payload) {
+    if (value_text.size() > std::numeric_limits<std::uint32_t>::max() - texts_.size()) {
+        throw std::length_error("VariableIndex: too much value text");
+    }
     if (!name.empty()) {
         first_bytes_.set(static_cast<unsigned char>(name[0]));
     }
-    if (entries_.size() == names_.size()) {
+    if (kinds_.size() == names_.size()) {
         names_.push_back(name); // not announced
     }
-    entries_.push_back({std::move(value_text)});
+    texts_.append(value_text);
+    text_ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
+    kinds_.push_back(kind);
+    payload_.push_back(payload);
 }
 
 void VariableIndex::keep_first(std::size_t count, bool keep_names) {
-    count = std::min(count, entries_.size());
+    count = std::min(count, kinds_.size());
     std::size_t costly_kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        costly_kept = entries_[i].costly != kNoValue ? entries_[i].costly + 1 : costly_kept;
+        costly_kept = kinds_[i] == ValueKind::costly ? payload_[i] + 1 : costly_kept;
     }
-    entries_.resize(count);
+    texts_.resize(count == 0 ? 0 : text_ends_[count - 1]);
+    text_ends_.resize(count);
+    kinds_.resize(count);
+    payload_.resize(count);
     costly_.resize(costly_kept);
     evaluation_ = kFirstEvaluation;
     for (CostlyValue& costly : costly_) {
@@ -91,27 +116,27 @@ void VariableIndex::keep_first(std::size_t count, bool keep_names) {
     names_are_words_ = true;
 }
 
-const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& budget) const {
-    Entry& entry = entries_[index];
-    if (entry.costly == kNoValue) {
-        return &entry.value_text;
+std::optional<std::string_view> VariableIndex::value_text_of(std::size_t index,
+                                                             WorkBudget& budget) const {
+    if (kinds_[index] != ValueKind::costly) {
+        return stored_text(index);
     }
-    CostlyValue& costly = costly_[entry.costly];
+    CostlyValue& costly = costly_[payload_[index]];
     if (costly.paid_in != evaluation_) {
         if (costly.text_cost > budget.integer_bits) {
-            return nullptr;
+            return std::nullopt;
         }
         budget.integer_bits -= costly.text_cost;
         costly.paid_in = evaluation_;
         if (evaluation_ == kFirstEvaluation && costly.paid_while_adding == kNoValue) {
-            costly.paid_while_adding = static_cast<std::uint32_t>(entries_.size());
+            costly.paid_while_adding = static_cast<std::uint32_t>(kinds_.size());
         }
     }
     if (costly.value) {
-        entry.value_text = to_canonical_text(*costly.value);
+        costly.text = to_canonical_text(*costly.value);
         costly.value.reset();
     }
-    return &entry.value_text;
+    return std::string_view(costly.text);
 }
 
 std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) const {
@@ -135,10 +160,23 @@ std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) 
             itself = i;
         }
     });
-    if (!itself || *first != *itself || *itself >= entries_.size()) {
+    if (!itself || *first != *itself || *itself >= kinds_.size()) {
         return std::nullopt;
     }
-    return entries_[*itself].plain;
+    PlainOperand operand;
+    switch (kinds_[*itself]) {
+    case ValueKind::plain_word:
+        operand.integer = static_cast<std::int64_t>(payload_[*itself]);
+        return operand;
+    case ValueKind::plain_real:
+        operand.is_integer = false;
+        operand.real = std::bit_cast<double>(payload_[*itself]);
+        return operand;
+    case ValueKind::text:
+    case ValueKind::costly:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::optional<PlainOperand> VariableIndex::plain_operand_of(const Number& value) {
@@ -167,8 +205,8 @@ VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::siz
     if (edits.empty()) {
         return Outcome::replaced; // nothing to replace: the value's text is not needed
     }
-    const std::string* value_text = value_text_of(index, budget);
-    if (value_text == nullptr) {
+    const std::optional<std::string_view> value_text = value_text_of(index, budget);
+    if (!value_text) {
         return Outcome::too_much_work;
     }
     for (TextEdit& edit : edits) {
@@ -287,7 +325,7 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
 
 VariableIndex::Outcome VariableIndex::replace(EditableText& text, std::size_t limit,
                                               WorkBudget& budget, Strategy strategy) const {
-    limit = std::min(limit, entries_.size());
+    limit = std::min(limit, kinds_.size());
     const bool few = limit <= kNameByNameLimit;
     if (strategy == Strategy::name_by_name || (strategy == Strategy::automatic && few)) {
         return replace_name_by_name(text, limit, budget);
