@@ -118,7 +118,7 @@ std::optional<std::string_view> store_definition(const DefinitionLine& definitio
     const bool is_function =
         line.find('[') != std::string_view::npos && line.find(']') != std::string_view::npos;
     if (!is_function) {
-        out.variables.set(std::string(left), with_decimal_points(right), number);
+        out.variables.set(left, with_decimal_points(right), number);
         return std::nullopt;
     }
     const std::size_t open = left.find('[');
@@ -128,7 +128,7 @@ std::optional<std::string_view> store_definition(const DefinitionLine& definitio
     }
     FunctionDefinition function{split_list_items(left.substr(open + 1, close - open - 1)),
                                 with_decimal_points(right)};
-    out.functions.set(std::string(trim(left.substr(0, open))), std::move(function), number);
+    out.functions.set(trim(left.substr(0, open)), std::move(function), number);
     return std::nullopt;
 }
 
