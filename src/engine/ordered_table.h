@@ -208,7 +208,7 @@ private:
     std::string names_; // side by side, each ending at its name_ends_
     std::vector<std::uint32_t> name_ends_;
     std::vector<std::uint32_t> lines_;
-    std::string value_texts_; // text values only
+    std::string value_texts_;         // text values only
     std::vector<Place> value_places_; // text values only
     std::vector<T> values_;           // other values only
     std::vector<std::uint32_t> slots_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -15,7 +16,20 @@ namespace {
 // Up to this many names, searching each name is cheaper than building the automaton.
 constexpr std::size_t kNameByNameLimit = 16;
 
+// A text up to this long is looked over after each replacement for a byte that begins a
+// name: a value's text, once its names are replaced, has none left, and the names still
+// to be tried then cannot occur. Longer texts are not looked over each time, which could
+// cost their length at every replacement.
+constexpr std::size_t kLookedOverText = 256;
+
 } // namespace
+
+// The canonical text of a non-negative machine integer, its decimal digits (as
+// to_canonical_text gives it, without GMP's conversion and its allocations).
+std::string_view VariableIndex::word_text(std::int64_t value, char (&digits)[24]) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string_view(digits, static_cast<std::size_t>(end - digits));
+}
 
 std::uint64_t text_cost(const Number& value) {
     if (!value.is_integer()) {
@@ -43,7 +57,8 @@ void VariableIndex::add(std::string_view name, Number value) {
         if (!plain) {
             append_entry(name, to_canonical_text(value), ValueKind::text, 0);
         } else if (plain->is_integer) {
-            append_entry(name, to_canonical_text(value), ValueKind::plain_word,
+            char digits[24];
+            append_entry(name, word_text(plain->integer, digits), ValueKind::plain_word,
                          static_cast<std::uint64_t>(plain->integer));
         } else {
             append_entry(name, to_canonical_text(value), ValueKind::plain_real,
@@ -59,8 +74,8 @@ void VariableIndex::add(std::string_view name, std::string value_text) {
     append_entry(name, value_text, ValueKind::text, 0);
 }
 
-void VariableIndex::append_entry(std::string_view name, std::string_view value_text,
-                                 ValueKind kind, std::uint64_t payload) {
+void VariableIndex::append_entry(std::string_view name, std::string_view value_text, ValueKind kind,
+                                 std::uint64_t payload) {
     if (value_text.size() > std::numeric_limits<std::uint32_t>::max() - texts_.size()) {
         throw std::length_error("VariableIndex: too much value text");
     }
@@ -318,6 +333,23 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
         }
         if (!look_at(stretch_begin, stretch_end)) {
             return Outcome::too_much_scanning;
+        }
+        if (after.size() <= kLookedOverText &&
+            std::none_of(after.begin(), after.end(),
+                         [this](char c) { return is_name_start(static_cast<unsigned char>(c)); })) {
+            // No name can occur any more: each name still to be tried is paid for as the
+            // loop above would pay for it, finding nothing, so that the budget left is the
+            // same either way.
+            while (!pending.empty()) {
+                const std::uint32_t next = pending.front();
+                while (!pending.empty() && pending.front() == next) {
+                    std::pop_heap(pending.begin(), pending.end(), std::greater<>());
+                    pending.pop_back();
+                }
+                if (!charge_scan(budget, after.size())) {
+                    return Outcome::too_much_scanning;
+                }
+            }
         }
     }
     return Outcome::replaced;

@@ -99,14 +99,15 @@ private:
     // What each entry's value is beside its text: no entry holds a string of its own, so a
     // file of a hundred thousand variables costs a few bytes a variable here.
     enum class ValueKind : std::uint8_t {
-        text,         // its text only
-        plain_word,   // a machine integer the plain way may read (payload_)
-        plain_real,   // a real the plain way may read (payload_ holds its bits)
-        costly,       // a CostlyValue (payload_ is its place in costly_)
+        text,       // its text only
+        plain_word, // a machine integer the plain way may read (payload_)
+        plain_real, // a real the plain way may read (payload_ holds its bits)
+        costly,     // a CostlyValue (payload_ is its place in costly_)
     };
     // A value as the plain way may read it: a non-negative machine integer, or a real whose
     // canonical text has digits and a point only; nothing otherwise.
     static std::optional<PlainOperand> plain_operand_of(const Number& value);
+    static std::string_view word_text(std::int64_t value, char (&digits)[24]);
 
     void append_entry(std::string_view name, std::string_view value_text, ValueKind kind,
                       std::uint64_t payload);
