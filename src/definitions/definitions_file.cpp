@@ -207,6 +207,10 @@ Expected<Definitions, std::string> definitions_from_text(std::string_view bytes,
     if (failure) {
         return std::move(*failure);
     }
+    // The tables are kept until the file changes, each block of them at twice its use at
+    // worst as it grew.
+    definitions.variables.shrink_to_fit();
+    definitions.functions.shrink_to_fit();
     return definitions;
 }
 

@@ -106,6 +106,17 @@ public:
     }
     std::size_t line(std::size_t i) const { return lines_[i]; }
 
+    // Gives back the room the texts and arrays grew into beyond what they hold: for a table
+    // that is read once and then kept.
+    void shrink_to_fit() {
+        names_.shrink_to_fit();
+        name_ends_.shrink_to_fit();
+        lines_.shrink_to_fit();
+        value_texts_.shrink_to_fit();
+        value_places_.shrink_to_fit();
+        values_.shrink_to_fit();
+    }
+
     std::size_t size() const { return name_ends_.size(); }
     bool empty() const { return name_ends_.empty(); }
     Iterator begin() const { return Iterator(this, 0); }

@@ -280,6 +280,9 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
         }
     });
     const std::size_t reach = names.longest() - 1;
+    const auto begins_name = [this](char c) {
+        return is_name_start(static_cast<unsigned char>(c));
+    };
     while (!pending.empty()) {
         const std::uint32_t index = pending.front();
         while (!pending.empty() && pending.front() == index) {
@@ -309,7 +312,13 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
             if (!charge_scan(budget, end - begin)) {
                 return false;
             }
-            names.find_names(after.substr(begin, end - begin), [&](std::uint32_t i) {
+            const std::string_view stretch = after.substr(begin, end - begin);
+            // A name found there would begin there: without a byte that begins one, the
+            // automaton has nothing to find.
+            if (std::none_of(stretch.begin(), stretch.end(), begins_name)) {
+                return true;
+            }
+            names.find_names(stretch, [&](std::uint32_t i) {
                 if (i > index && i < limit) {
                     push(i);
                 }
@@ -335,8 +344,7 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
             return Outcome::too_much_scanning;
         }
         if (after.size() <= kLookedOverText &&
-            std::none_of(after.begin(), after.end(),
-                         [this](char c) { return is_name_start(static_cast<unsigned char>(c)); })) {
+            std::none_of(after.begin(), after.end(), begins_name)) {
             // No name can occur any more: each name still to be tried is paid for as the
             // loop above would pay for it, finding nothing, so that the budget left is the
             // same either way.
