@@ -57,8 +57,8 @@ void VariableIndex::add(std::string_view name, Number value) {
         if (!plain) {
             append_entry(name, to_canonical_text(value), ValueKind::text, 0);
         } else if (plain->is_integer) {
-            char digits[24];
-            append_entry(name, word_text(plain->integer, digits), ValueKind::plain_word,
+            // Its text is its digits, written when needed: none is kept.
+            append_entry(name, {}, ValueKind::plain_word,
                          static_cast<std::uint64_t>(plain->integer));
         } else {
             append_entry(name, to_canonical_text(value), ValueKind::plain_real,
@@ -133,8 +133,14 @@ void VariableIndex::keep_first(std::size_t count, bool keep_names) {
 
 std::optional<std::string_view> VariableIndex::value_text_of(std::size_t index,
                                                              WorkBudget& budget) const {
-    if (kinds_[index] != ValueKind::costly) {
+    switch (kinds_[index]) {
+    case ValueKind::plain_word:
+        return word_text(static_cast<std::int64_t>(payload_[index]), word_digits_);
+    case ValueKind::text:
+    case ValueKind::plain_real:
         return stored_text(index);
+    case ValueKind::costly:
+        break;
     }
     CostlyValue& costly = costly_[payload_[index]];
     if (costly.paid_in != evaluation_) {

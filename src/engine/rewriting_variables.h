@@ -100,7 +100,7 @@ private:
     // file of a hundred thousand variables costs a few bytes a variable here.
     enum class ValueKind : std::uint8_t {
         text,       // its text only
-        plain_word, // a machine integer the plain way may read (payload_)
+        plain_word, // a machine integer the plain way may read (payload_), no text kept
         plain_real, // a real the plain way may read (payload_ holds its bits)
         costly,     // a CostlyValue (payload_ is its place in costly_)
     };
@@ -111,14 +111,14 @@ private:
 
     void append_entry(std::string_view name, std::string_view value_text, ValueKind kind,
                       std::uint64_t payload);
-    // The text of an entry whose value is not costly.
+    // The text kept for an entry whose value is neither costly nor a plain word.
     std::string_view stored_text(std::size_t index) const {
         const std::uint32_t begin = index == 0 ? 0 : text_ends_[index - 1];
         return std::string_view(texts_).substr(begin, text_ends_[index] - begin);
     }
 
     // The entry's value text, made and paid for now if it was not yet; nothing when the
-    // budget cannot pay for it. The view holds until the next add().
+    // budget cannot pay for it. The view holds until the next call or add().
     std::optional<std::string_view> value_text_of(std::size_t index, WorkBudget& budget) const;
     // Every occurrence of the entry's name replaced by its value text; `edits` tells what was
     // replaced (nothing when the name does not occur).
@@ -138,6 +138,7 @@ private:
     std::vector<ValueKind> kinds_;
     std::vector<std::uint64_t> payload_;
     mutable std::vector<CostlyValue> costly_;
+    mutable char word_digits_[24] = {}; // the text of a plain_word value, as last given
     static constexpr std::uint64_t kFirstEvaluation = 1;
     mutable std::uint64_t evaluation_ = kFirstEvaluation;
     NameList names_; // announced or added, in table order
