@@ -199,9 +199,12 @@ void BM_LetGoOfDefinitions(benchmark::State& state) {
     }
     state.SetLabel(std::string(shape_name(shape)));
 }
+// A fixed count of rounds: each is made untimed at the cost of a whole load, and what is
+// timed may be far shorter than that.
 BENCHMARK(BM_LetGoOfDefinitions)
     ->Args({static_cast<int>(FileShape::chained_variables), 100'000})
     ->Args({static_cast<int>(FileShape::functions_only), 100'000})
+    ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Definitions& definitions = loaded.value();
     // A listed variable name is a line with one "=" and no "[": the loader took it too.
     for (const std::string& name : names) {
-        require(definitions.variables.find(name) != nullptr, "listed variable not loaded", name);
+        require(definitions.variables.find(name).has_value(), "listed variable not loaded", name);
     }
     // Every loaded function stands in the list under its head. (A set of the listed names,
     // so that a file of many functions costs no more than reading it.)

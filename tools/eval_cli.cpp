@@ -503,6 +503,11 @@ int run_eval_program(const std::vector<std::string>& args, std::istream& in, std
     // looks for changes after each read of the input and each write of the output, and
     // opens the file again only when it did change.
     DefinitionsCache cache(definitions_file, CacheChecks::after_outside_io);
+    return run_eval_program(args, in, out, err, cache);
+}
+
+int run_eval_program(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                     std::ostream& err, DefinitionsCache& cache) {
     const DefinitionsSource definitions(
         [&cache]() -> const ResolvedDefinitions& { return cache.resolved(); });
     return run_eval_cli(args, in, out, err, definitions, [&cache] { cache.note_outside_io(); });

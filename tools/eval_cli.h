@@ -9,6 +9,8 @@
 
 namespace norvique {
 
+class DefinitionsCache;
+
 inline constexpr int kEvalExitAllResults = 0;
 inline constexpr int kEvalExitSomeMessage = 1;
 inline constexpr int kEvalExitUsageError = 2;
@@ -23,5 +25,10 @@ inline constexpr int kEvalExitUsageError = 2;
 // `err`) or when the input cannot be read or the output written.
 int run_eval_program(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                      std::ostream& err, const std::filesystem::path& definitions_file);
+
+// The same with the definitions kept in `cache` (made with CacheChecks::after_outside_io),
+// which the caller owns: the program's main keeps it to the end of the process.
+int run_eval_program(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                     std::ostream& err, DefinitionsCache& cache);
 
 } // namespace norvique

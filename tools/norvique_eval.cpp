@@ -25,10 +25,17 @@
 #include <unistd.h>
 #endif
 
+#include "definitions_cache.h"
 #include "definitions_file.h"
 #include "eval_cli.h"
 
 namespace {
+
+// The definitions of the whole run, never let go: the process ends right after its last
+// output, and handing a big file's definitions back to the heap one block at a time would
+// cost as much as a change of the file does. Held from a global, so that a leak checker
+// counts them as still reachable rather than lost.
+norvique::DefinitionsCache* kept_definitions = nullptr;
 
 // The arguments after the program's name, in UTF-8. Windows hands main() its arguments in
 // the ANSI code page, where "é" is one byte and "Ω" is lost; its wide command line has them
@@ -304,6 +311,9 @@ int main(int argc, char** argv) {
     StandardInputBlocks input_blocks;
     std::istream in(&input_blocks);
 #endif
-    return norvique::run_eval_program(args, in, std::cout, std::cerr,
-                                      norvique::kDefinitionsFileName);
+    kept_definitions = new norvique::DefinitionsCache(norvique::kDefinitionsFileName,
+                                                      norvique::CacheChecks::after_outside_io);
+    // The output is flushed and its errors told within the run: what is left to do after
+    // it frees nothing the definitions hold.
+    return norvique::run_eval_program(args, in, std::cout, std::cerr, *kept_definitions);
 }

@@ -118,7 +118,7 @@ std::optional<std::string_view> store_definition(const DefinitionLine& definitio
     const bool is_function =
         line.find('[') != std::string_view::npos && line.find(']') != std::string_view::npos;
     if (!is_function) {
-        out.variables.set(std::string(left), with_decimal_points(right), number);
+        out.variables.set(left, with_decimal_points(right), number);
         return std::nullopt;
     }
     const std::size_t open = left.find('[');
@@ -128,7 +128,7 @@ std::optional<std::string_view> store_definition(const DefinitionLine& definitio
     }
     FunctionDefinition function{split_list_items(left.substr(open + 1, close - open - 1)),
                                 with_decimal_points(right)};
-    out.functions.set(std::string(trim(left.substr(0, open))), std::move(function), number);
+    out.functions.set(trim(left.substr(0, open)), std::move(function), number);
     return std::nullopt;
 }
 
@@ -207,6 +207,10 @@ Expected<Definitions, std::string> definitions_from_text(std::string_view bytes,
     if (failure) {
         return std::move(*failure);
     }
+    // The tables are kept until the file changes, each block of them at twice its use at
+    // worst as it grew.
+    definitions.variables.shrink_to_fit();
+    definitions.functions.shrink_to_fit();
     return definitions;
 }
 

@@ -659,7 +659,9 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
             ++same;
         }
         const std::size_t checkpoint = same / kCheckpointStride;
-        if (checkpoint > 0 && checkpoint < before->progress_.checkpoints.size()) {
+        // Even from the first checkpoint (a change in the first lines) the names, and the
+        // automaton over them, may be kept.
+        if (checkpoint < before->progress_.checkpoints.size()) {
             start = checkpoint * kCheckpointStride;
             // A change of values alone (the everyday edit) keeps the names, and the
             // automaton over them.

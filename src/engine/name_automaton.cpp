@@ -78,7 +78,6 @@ NameAutomaton::NameAutomaton(const NameList& names) {
     std::vector<std::uint32_t> path{0}; // the states of the name before, from the root
     std::vector<std::uint32_t> last_name{kNone};
     first_name.push_back(kNone);
-    same_name_.assign(names.size(), kNone);
     std::string_view before;
     for (const auto [start, index] : sorted) {
         const std::string_view name = names[index];
@@ -98,6 +97,9 @@ NameAutomaton::NameAutomaton(const NameList& names) {
         if (first_name[state] == kNone) {
             first_name[state] = index;
         } else {
+            if (same_name_.empty()) {
+                same_name_.assign(names.size(), kNone);
+            }
             same_name_[last_name[state]] = index;
         }
         last_name[state] = index;

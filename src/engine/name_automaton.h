@@ -60,7 +60,7 @@ public:
             for (std::uint32_t t = states_[state].report; t != kNone && seen_[t] != pass;
                  t = states_[states_[t].fail].report) {
                 seen_[t] = pass;
-                for (std::uint32_t i = states_[t].first_name; i != kNone; i = same_name_[i]) {
+                for (std::uint32_t i = states_[t].first_name; i != kNone; i = next_same_name(i)) {
                     found(i);
                 }
             }
@@ -78,6 +78,9 @@ private:
         return root_[c];
     }
     std::uint32_t child(std::uint32_t state, unsigned char c) const;
+    std::uint32_t next_same_name(std::uint32_t i) const {
+        return same_name_.empty() ? kNone : same_name_[i];
+    }
     std::uint32_t next_pass() const;
 
     struct State {
@@ -96,7 +99,8 @@ private:
     std::vector<unsigned char> edge_bytes_;
     std::vector<std::uint32_t> edge_targets_;
     std::uint32_t root_[256] = {};
-    // The next table index of the same name after each index.
+    // The next table index of the same name after each index; empty when no name is
+    // there twice, as in a table of distinct names.
     std::vector<std::uint32_t> same_name_;
     std::size_t longest_ = 0;
     // The pass that last told each state's names; kept between passes so that a pass

@@ -6,42 +6,97 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace norvique {
 
+// The names, and values that are texts, are held side by side in one text and known by
+// their places in it: a file of a hundred thousand definitions is read, and let go, as a
+// few big blocks rather than a string or two per definition. An entry is therefore given
+// as views of that text (and a reference to any other value), which hold until the table
+// is next set.
 template <class T> class OrderedTable {
-public:
-    using Entry = std::pair<std::string, T>;
+    static constexpr bool kTextValues = std::is_same_v<T, std::string>;
 
-    void set(std::string name, T value, std::size_t line = 0) {
+public:
+    using Value = std::conditional_t<kTextValues, std::string_view, const T&>;
+    using Entry = std::pair<std::string_view, Value>;
+    // What find() gives: the value, or nothing for a name not in the table.
+    using Found = std::conditional_t<kTextValues, std::optional<std::string_view>, const T*>;
+
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using reference = Entry;
+        using pointer = void;
+
+        Iterator(const OrderedTable* table, std::size_t i) : table_(table), i_(i) {}
+        Entry operator*() const { return (*table_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++i_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const OrderedTable* table_;
+        std::size_t i_;
+    };
+
+    void set(std::string_view name, T value, std::size_t line = 0) {
         const std::uint64_t hash = hash_of(name);
-        std::size_t slot = slot_of(name, hash);
-        if (slot != kAbsent) {
+        if (const std::size_t slot = slot_of(name, hash); slot != kAbsent) {
             const std::size_t at = index_at(slot);
-            entries_[at].second = std::move(value);
+            store_value(at, std::move(value));
             lines_[at] = static_cast<std::uint32_t>(line);
             return;
         }
-        if (entries_.size() + 1 > kIndexMask) {
+        if (name_ends_.size() + 1 > kIndexMask) {
             throw std::length_error("OrderedTable: too many names");
         }
-        if (2 * (entries_.size() + 1) > slots_.size()) {
+        if constexpr (kTextValues) {
+            // Both texts are known to fit before either grows: a refusal changes nothing.
+            require_room(value_texts_, value);
+        }
+        require_room(names_, name);
+        if (2 * (name_ends_.size() + 1) > slots_.size()) {
             grow();
         }
-        entries_.emplace_back(std::move(name), std::move(value));
+        names_.append(name);
+        name_ends_.push_back(static_cast<std::uint32_t>(names_.size()));
         lines_.push_back(static_cast<std::uint32_t>(line));
-        hashes_.push_back(static_cast<std::uint32_t>(hash));
-        place(entries_.size() - 1, hash);
+        if constexpr (kTextValues) {
+            value_places_.push_back({});
+        }
+        store_value(name_ends_.size() - 1, std::move(value));
+        place(name_ends_.size() - 1, hash);
     }
 
-    const T* find(std::string_view name) const {
+    Found find(std::string_view name) const {
         const std::size_t slot = slot_of(name, hash_of(name));
-        return slot == kAbsent ? nullptr : &entries_[index_at(slot)].second;
+        if (slot == kAbsent) {
+            return Found{};
+        }
+        if constexpr (kTextValues) {
+            return value_at(index_at(slot));
+        } else {
+            return &values_[index_at(slot)];
+        }
     }
 
     // The line of the value the name holds; 0 for a name not in the table.
@@ -51,32 +106,81 @@ public:
     }
     std::size_t line(std::size_t i) const { return lines_[i]; }
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
-    const Entry& operator[](std::size_t i) const { return entries_[i]; }
+    // Gives back the room the texts and arrays grew into beyond what they hold: for a table
+    // that is read once and then kept.
+    void shrink_to_fit() {
+        names_.shrink_to_fit();
+        name_ends_.shrink_to_fit();
+        lines_.shrink_to_fit();
+        value_texts_.shrink_to_fit();
+        value_places_.shrink_to_fit();
+        values_.shrink_to_fit();
+    }
+
+    std::size_t size() const { return name_ends_.size(); }
+    bool empty() const { return name_ends_.empty(); }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+    Entry operator[](std::size_t i) const { return Entry(name_at(i), value_at(i)); }
 
 private:
     // The index is one flat array of slots, open addressing with linear probing, at most
     // half full: each slot holds an entry's position plus one (0 for an empty slot) in its
     // low 24 bits and the top byte of its name's hash above them, so that a probe compares
-    // names only on a likely match. No node per name: a file of a hundred thousand names is
-    // read, and let go, without a hundred thousand allocations, and four bytes a slot keep
-    // the probes of such a file in the processor's caches.
+    // names only on a likely match. Four bytes a slot keep the probes of a big file in the
+    // processor's caches.
     static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
     static constexpr std::uint32_t kIndexBits = 24;
     static constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kIndexBits) - 1;
 
+    // Where a text value lies in value_texts_.
+    struct Place {
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+    };
+
     static std::uint64_t hash_of(std::string_view name) {
         return std::hash<std::string_view>{}(name);
     }
-    // The tag is taken from the low 32 bits, which hashes_ keeps: the slot from the low
-    // bits up, the tag from the top byte of those.
     static std::uint32_t tag_of(std::uint64_t hash) {
         return static_cast<std::uint32_t>(hash >> 24 & 0xFF) << kIndexBits;
     }
     std::size_t index_at(std::size_t slot) const { return (slots_[slot] & kIndexMask) - 1; }
+
+    std::string_view name_at(std::size_t i) const {
+        const std::uint32_t begin = i == 0 ? 0 : name_ends_[i - 1];
+        return std::string_view(names_).substr(begin, name_ends_[i] - begin);
+    }
+
+    Value value_at(std::size_t i) const {
+        if constexpr (kTextValues) {
+            const Place place = value_places_[i];
+            return std::string_view(value_texts_).substr(place.begin, place.end - place.begin);
+        } else {
+            return values_[i];
+        }
+    }
+
+    static void require_room(const std::string& text, std::string_view bytes) {
+        if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - text.size()) {
+            throw std::length_error("OrderedTable: too much text");
+        }
+    }
+
+    void store_value(std::size_t i, T value) {
+        if constexpr (kTextValues) {
+            // A value set again leaves the one before in the text: a file defines a name
+            // again seldom, and its text bounds what is left so.
+            require_room(value_texts_, value);
+            const auto begin = static_cast<std::uint32_t>(value_texts_.size());
+            value_texts_.append(value);
+            value_places_[i] = {begin, static_cast<std::uint32_t>(value_texts_.size())};
+        } else if (i < values_.size()) {
+            values_[i] = std::move(value);
+        } else {
+            values_.push_back(std::move(value));
+        }
+    }
 
     std::size_t slot_of(std::string_view name, std::uint64_t hash) const {
         if (slots_.empty()) {
@@ -88,7 +192,7 @@ private:
             if (held == 0) {
                 return kAbsent;
             }
-            if ((held & ~kIndexMask) == tag_of(hash) && entries_[index_at(slot)].first == name) {
+            if ((held & ~kIndexMask) == tag_of(hash) && name_at(index_at(slot)) == name) {
                 return slot;
             }
         }
@@ -103,16 +207,21 @@ private:
         slots_[slot] = tag_of(hash) | static_cast<std::uint32_t>(index + 1);
     }
 
+    // The names are hashed again rather than their hashes kept: growing happens a few
+    // times in all, and four bytes a name would stay for good.
     void grow() {
         slots_.assign(slots_.empty() ? 16 : 2 * slots_.size(), 0);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            place(i, hashes_[i]);
+        for (std::size_t i = 0; i < name_ends_.size(); ++i) {
+            place(i, hash_of(name_at(i)));
         }
     }
 
-    std::vector<Entry> entries_;
-    std::vector<std::uint32_t> lines_;  // beside the entries, so that they stay name-value pairs
-    std::vector<std::uint32_t> hashes_; // the low half of each name's hash, for growing
+    std::string names_; // side by side, each ending at its name_ends_
+    std::vector<std::uint32_t> name_ends_;
+    std::vector<std::uint32_t> lines_;
+    std::string value_texts_;         // text values only
+    std::vector<Place> value_places_; // text values only
+    std::vector<T> values_;           // other values only
     std::vector<std::uint32_t> slots_;
 };
 

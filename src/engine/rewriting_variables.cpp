@@ -1,8 +1,11 @@
 #include "rewriting_variables.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 #include "word_integer.h"
 
@@ -13,7 +16,20 @@ namespace {
 // Up to this many names, searching each name is cheaper than building the automaton.
 constexpr std::size_t kNameByNameLimit = 16;
 
+// A text up to this long is looked over after each replacement for a byte that begins a
+// name: a value's text, once its names are replaced, has none left, and the names still
+// to be tried then cannot occur. Longer texts are not looked over each time, which could
+// cost their length at every replacement.
+constexpr std::size_t kLookedOverText = 256;
+
 } // namespace
+
+// The canonical text of a non-negative machine integer, its decimal digits (as
+// to_canonical_text gives it, without GMP's conversion and its allocations).
+std::string_view VariableIndex::word_text(std::int64_t value, char (&digits)[24]) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string_view(digits, static_cast<std::size_t>(end - digits));
+}
 
 std::uint64_t text_cost(const Number& value) {
     if (!value.is_integer()) {
@@ -29,38 +45,62 @@ void VariableIndex::announce(std::string_view name) {
 
 void VariableIndex::reserve(std::size_t count) {
     names_.reserve(count);
-    entries_.reserve(count);
+    text_ends_.reserve(count);
+    kinds_.reserve(count);
+    payload_.reserve(count);
 }
 
 void VariableIndex::add(std::string_view name, Number value) {
     const std::uint64_t cost = text_cost(value);
     if (cost == 0) {
-        add(name, to_canonical_text(value));
-        entries_.back().plain = plain_operand_of(value);
+        const std::optional<PlainOperand> plain = plain_operand_of(value);
+        if (!plain) {
+            append_entry(name, to_canonical_text(value), ValueKind::text, 0);
+        } else if (plain->is_integer) {
+            // Its text is its digits, written when needed: none is kept.
+            append_entry(name, {}, ValueKind::plain_word,
+                         static_cast<std::uint64_t>(plain->integer));
+        } else {
+            append_entry(name, to_canonical_text(value), ValueKind::plain_real,
+                         std::bit_cast<std::uint64_t>(plain->real));
+        }
         return;
     }
-    add(name, std::string());
-    entries_.back().costly = static_cast<std::uint32_t>(costly_.size());
-    costly_.push_back({std::move(value), cost});
+    append_entry(name, {}, ValueKind::costly, costly_.size());
+    costly_.push_back({std::move(value), {}, cost});
 }
 
 void VariableIndex::add(std::string_view name, std::string value_text) {
+    append_entry(name, value_text, ValueKind::text, 0);
+}
+
+void VariableIndex::append_entry(std::string_view name, std::string_view value_text, ValueKind kind,
+                                 std::uint64_t payload) {
+    if (value_text.size() > std::numeric_limits<std::uint32_t>::max() - texts_.size()) {
+        throw std::length_error("VariableIndex: too much value text");
+    }
     if (!name.empty()) {
         first_bytes_.set(static_cast<unsigned char>(name[0]));
     }
-    if (entries_.size() == names_.size()) {
+    if (kinds_.size() == names_.size()) {
         names_.push_back(name); // not announced
     }
-    entries_.push_back({std::move(value_text)});
+    texts_.append(value_text);
+    text_ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
+    kinds_.push_back(kind);
+    payload_.push_back(payload);
 }
 
 void VariableIndex::keep_first(std::size_t count, bool keep_names) {
-    count = std::min(count, entries_.size());
+    count = std::min(count, kinds_.size());
     std::size_t costly_kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        costly_kept = entries_[i].costly != kNoValue ? entries_[i].costly + 1 : costly_kept;
+        costly_kept = kinds_[i] == ValueKind::costly ? payload_[i] + 1 : costly_kept;
     }
-    entries_.resize(count);
+    texts_.resize(count == 0 ? 0 : text_ends_[count - 1]);
+    text_ends_.resize(count);
+    kinds_.resize(count);
+    payload_.resize(count);
     costly_.resize(costly_kept);
     evaluation_ = kFirstEvaluation;
     for (CostlyValue& costly : costly_) {
@@ -91,27 +131,33 @@ void VariableIndex::keep_first(std::size_t count, bool keep_names) {
     names_are_words_ = true;
 }
 
-const std::string* VariableIndex::value_text_of(std::size_t index, WorkBudget& budget) const {
-    Entry& entry = entries_[index];
-    if (entry.costly == kNoValue) {
-        return &entry.value_text;
+std::optional<std::string_view> VariableIndex::value_text_of(std::size_t index,
+                                                             WorkBudget& budget) const {
+    switch (kinds_[index]) {
+    case ValueKind::plain_word:
+        return word_text(static_cast<std::int64_t>(payload_[index]), word_digits_);
+    case ValueKind::text:
+    case ValueKind::plain_real:
+        return stored_text(index);
+    case ValueKind::costly:
+        break;
     }
-    CostlyValue& costly = costly_[entry.costly];
+    CostlyValue& costly = costly_[payload_[index]];
     if (costly.paid_in != evaluation_) {
         if (costly.text_cost > budget.integer_bits) {
-            return nullptr;
+            return std::nullopt;
         }
         budget.integer_bits -= costly.text_cost;
         costly.paid_in = evaluation_;
         if (evaluation_ == kFirstEvaluation && costly.paid_while_adding == kNoValue) {
-            costly.paid_while_adding = static_cast<std::uint32_t>(entries_.size());
+            costly.paid_while_adding = static_cast<std::uint32_t>(kinds_.size());
         }
     }
     if (costly.value) {
-        entry.value_text = to_canonical_text(*costly.value);
+        costly.text = to_canonical_text(*costly.value);
         costly.value.reset();
     }
-    return &entry.value_text;
+    return std::string_view(costly.text);
 }
 
 bool VariableIndex::leaves_word(std::string_view word) const {
@@ -148,10 +194,23 @@ std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) 
             itself = i;
         }
     });
-    if (!itself || *first != *itself || *itself >= entries_.size()) {
+    if (!itself || *first != *itself || *itself >= kinds_.size()) {
         return std::nullopt;
     }
-    return entries_[*itself].plain;
+    PlainOperand operand;
+    switch (kinds_[*itself]) {
+    case ValueKind::plain_word:
+        operand.integer = static_cast<std::int64_t>(payload_[*itself]);
+        return operand;
+    case ValueKind::plain_real:
+        operand.is_integer = false;
+        operand.real = std::bit_cast<double>(payload_[*itself]);
+        return operand;
+    case ValueKind::text:
+    case ValueKind::costly:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::optional<PlainOperand> VariableIndex::plain_operand_of(const Number& value) {
@@ -180,8 +239,8 @@ VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::siz
     if (edits.empty()) {
         return Outcome::replaced; // nothing to replace: the value's text is not needed
     }
-    const std::string* value_text = value_text_of(index, budget);
-    if (value_text == nullptr) {
+    const std::optional<std::string_view> value_text = value_text_of(index, budget);
+    if (!value_text) {
         return Outcome::too_much_work;
     }
     for (TextEdit& edit : edits) {
@@ -240,6 +299,9 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
         }
     });
     const std::size_t reach = names.longest() - 1;
+    const auto begins_name = [this](char c) {
+        return is_name_start(static_cast<unsigned char>(c));
+    };
     while (!pending.empty()) {
         const std::uint32_t index = pending.front();
         while (!pending.empty() && pending.front() == index) {
@@ -269,7 +331,13 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
             if (!charge_scan(budget, end - begin)) {
                 return false;
             }
-            names.find_names(after.substr(begin, end - begin), [&](std::uint32_t i) {
+            const std::string_view stretch = after.substr(begin, end - begin);
+            // A name found there would begin there: without a byte that begins one, the
+            // automaton has nothing to find.
+            if (std::none_of(stretch.begin(), stretch.end(), begins_name)) {
+                return true;
+            }
+            names.find_names(stretch, [&](std::uint32_t i) {
                 if (i > index && i < limit) {
                     push(i);
                 }
@@ -294,13 +362,29 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
         if (!look_at(stretch_begin, stretch_end)) {
             return Outcome::too_much_scanning;
         }
+        if (after.size() <= kLookedOverText &&
+            std::none_of(after.begin(), after.end(), begins_name)) {
+            // No name can occur any more: each name still to be tried is paid for as the
+            // loop above would pay for it, finding nothing, so that the budget left is the
+            // same either way.
+            while (!pending.empty()) {
+                const std::uint32_t next = pending.front();
+                while (!pending.empty() && pending.front() == next) {
+                    std::pop_heap(pending.begin(), pending.end(), std::greater<>());
+                    pending.pop_back();
+                }
+                if (!charge_scan(budget, after.size())) {
+                    return Outcome::too_much_scanning;
+                }
+            }
+        }
     }
     return Outcome::replaced;
 }
 
 VariableIndex::Outcome VariableIndex::replace(EditableText& text, std::size_t limit,
                                               WorkBudget& budget, Strategy strategy) const {
-    limit = std::min(limit, entries_.size());
+    limit = std::min(limit, kinds_.size());
     const bool few = limit <= kNameByNameLimit;
     if (strategy == Strategy::name_by_name || (strategy == Strategy::automatic && few)) {
         return replace_name_by_name(text, limit, budget);

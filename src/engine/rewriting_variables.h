@@ -46,7 +46,7 @@ public:
     // Appends a variable after those already held.
     void add(std::string_view name, std::string value_text);
     void add(std::string_view name, Number value);
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const { return kinds_.size(); }
     // Whether some name of the index (an empty one aside) begins with this byte: a text
     // holding none of the first bytes of the names is never changed by replace().
     bool is_name_start(unsigned char byte) const { return first_bytes_.test(byte); }
@@ -93,25 +93,37 @@ private:
     // other value's text is made at once, which costs no budget and needs no number kept.
     struct CostlyValue {
         std::optional<Number> value; // until its text is made
+        std::string text;            // once made
         std::uint64_t text_cost = 0; // what making the text costs an evaluation
         std::uint64_t paid_in = 0;   // the evaluation that last paid it
         // The variable whose adding paid for it first, while the index was being made (the
         // first evaluation); kNoValue if none did.
         std::uint32_t paid_while_adding = kNoValue;
     };
-    struct Entry {
-        std::string value_text;
-        std::uint32_t costly = kNoValue; // its CostlyValue, if it is one
-        // What the plain way reads for its name, for a value given as a number.
-        std::optional<PlainOperand> plain = std::nullopt;
+    // What each entry's value is beside its text: no entry holds a string of its own, so a
+    // file of a hundred thousand variables costs a few bytes a variable here.
+    enum class ValueKind : std::uint8_t {
+        text,       // its text only
+        plain_word, // a machine integer the plain way may read (payload_), no text kept
+        plain_real, // a real the plain way may read (payload_ holds its bits)
+        costly,     // a CostlyValue (payload_ is its place in costly_)
     };
     // A value as the plain way may read it: a non-negative machine integer, or a real whose
     // canonical text has digits and a point only; nothing otherwise.
     static std::optional<PlainOperand> plain_operand_of(const Number& value);
+    static std::string_view word_text(std::int64_t value, char (&digits)[24]);
 
-    // The entry's value text, made and paid for now if it was not yet; null when the
-    // budget cannot pay for it.
-    const std::string* value_text_of(std::size_t index, WorkBudget& budget) const;
+    void append_entry(std::string_view name, std::string_view value_text, ValueKind kind,
+                      std::uint64_t payload);
+    // The text kept for an entry whose value is neither costly nor a plain word.
+    std::string_view stored_text(std::size_t index) const {
+        const std::uint32_t begin = index == 0 ? 0 : text_ends_[index - 1];
+        return std::string_view(texts_).substr(begin, text_ends_[index] - begin);
+    }
+
+    // The entry's value text, made and paid for now if it was not yet; nothing when the
+    // budget cannot pay for it. The view holds until the next call or add().
+    std::optional<std::string_view> value_text_of(std::size_t index, WorkBudget& budget) const;
     // Every occurrence of the entry's name replaced by its value text; `edits` tells what was
     // replaced (nothing when the name does not occur).
     Outcome replace_entry(EditableText& text, std::size_t index, WorkBudget& budget,
@@ -125,8 +137,14 @@ private:
     // Whether every name announced or added is a run of ASCII letters, digits and "_".
     bool names_are_all_words() const;
 
-    mutable std::vector<Entry> entries_;
+    // Per entry, in table order: where its text ends in texts_ (a costly value's text is
+    // kept with it instead), its kind and its payload.
+    std::string texts_;
+    std::vector<std::uint32_t> text_ends_;
+    std::vector<ValueKind> kinds_;
+    std::vector<std::uint64_t> payload_;
     mutable std::vector<CostlyValue> costly_;
+    mutable char word_digits_[24] = {}; // the text of a plain_word value, as last given
     static constexpr std::uint64_t kFirstEvaluation = 1;
     mutable std::uint64_t evaluation_ = kFirstEvaluation;
     NameList names_; // announced or added, in table order

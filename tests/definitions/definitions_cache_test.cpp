@@ -62,10 +62,10 @@ std::string described(const Expected<Definitions, std::string>& loaded) {
     }
     std::string text;
     for (const auto& [name, value] : loaded.value().variables) {
-        text += name + "=" + value + "\n";
+        text.append(name).append("=").append(value).append("\n");
     }
     for (const auto& [name, function] : loaded.value().functions) {
-        text += name + "[";
+        text.append(name).append("[");
         for (const std::string& param : function.params) {
             text += param + ";";
         }

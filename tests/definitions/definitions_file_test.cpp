@@ -43,7 +43,7 @@ Variables variables_of(const Definitions& definitions) {
 Functions functions_of(const Definitions& definitions) {
     Functions out;
     for (const auto& [name, function] : definitions.functions) {
-        out.push_back({name, function.params, function.formula});
+        out.push_back({std::string(name), function.params, function.formula});
     }
     return out;
 }
@@ -568,7 +568,7 @@ TEST_F(DefinitionsFile, LoadsAFiftyMegabyteFile) {
     ASSERT_EQ(variables.size(), 2u);
     EXPECT_EQ(variables[0].first, "Long");
     EXPECT_EQ(variables[0].second.size(), long_size);
-    EXPECT_EQ(variables[1], (std::pair<std::string, std::string>{"Fin", "2.5"}));
+    EXPECT_EQ(variables[1], (std::pair<std::string_view, std::string_view>{"Fin", "2.5"}));
     EXPECT_EQ(variables.line(0), comment_lines + 1);
     EXPECT_EQ(variables.line(1), comment_lines + 3);
     EXPECT_EQ(loaded.value().functions.line(0), comment_lines + 2);

@@ -35,12 +35,12 @@ TEST(OrderedTable, KeepsFirstPlacesAndLastValuesAcrossGrowth) {
         EXPECT_EQ(table[i].first, order[i]);
         EXPECT_EQ(table[i].second, value);
         EXPECT_EQ(table.line(i), value_line);
-        ASSERT_NE(table.find(order[i]), nullptr);
+        ASSERT_TRUE(table.find(order[i]));
         EXPECT_EQ(*table.find(order[i]), value);
         EXPECT_EQ(table.line_of(order[i]), value_line);
     }
     for (const std::string absent : {"Nom_5003", "Nom_", "nom_1", "Nom_1 ", "x"}) {
-        EXPECT_EQ(table.find(absent), nullptr) << absent;
+        EXPECT_FALSE(table.find(absent)) << absent;
         EXPECT_EQ(table.line_of(absent), 0u) << absent;
     }
 }

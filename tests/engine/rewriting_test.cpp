@@ -467,6 +467,53 @@ TEST(VariableIndex, EachEvaluationPaysForAValueTextOnce) {
     EXPECT_EQ(evaluate(cost, 2), 0u);
 }
 
+// A value's text, whichever way it is made (machine integers take their own), is the
+// canonical text of the value, at the edges of a machine word and beyond.
+TEST(VariableIndex, PutsInTheCanonicalTextOfEachValue) {
+    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+    const std::vector<Number> values = {
+        Number::integer(0),
+        Number::integer(9),
+        Number::integer(10),
+        Number::integer(1'000'000),
+        Number::integer(largest),
+        Number::integer(mpz_class(std::to_string(largest)) + 1),
+        Number::integer(-1),
+        Number::integer(std::numeric_limits<std::int64_t>::min()),
+        Number::integer(mpz_class("123456789012345678901234567890")),
+        Number::real(0.5),
+        Number::real(-2.5),
+        Number::real(1e20),
+    };
+    for (const Number& value : values) {
+        const std::string text = to_canonical_text(value);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(replace_variables("(X)", {{"X", value}}), "(" + text + ")");
+    }
+}
+
+// Once no byte of a short text can begin a name, the names still to be tried are not
+// looked for, but paid for all the same: the budget left is what it is when one of them
+// still has a first byte to look at.
+TEST(VariableIndex, NamesThatCanNoLongerOccurAreStillPaidFor) {
+    NameTable table;
+    for (const char* name : {"V1", "V12", "V123", "V1234"}) {
+        table.emplace_back(name, "7");
+    }
+    const VariableIndex index = index_of(table);
+    const auto scanned = [&](const std::string& text, const std::string& expected) {
+        WorkBudget budget;
+        PlainText replaced{text};
+        EXPECT_EQ(index.replace(replaced, table.size(), budget, VariableIndex::Strategy::indexed),
+                  VariableIndex::Outcome::replaced);
+        EXPECT_EQ(replaced.str(), expected);
+        return WorkBudget{}.scanned_bytes - budget.scanned_bytes;
+    };
+    // "V1" is replaced first in both; in the second text a "V" is left.
+    const std::uint64_t none_left = scanned("V1234+1", "7234+1");
+    EXPECT_EQ(scanned("V1234+V", "7234+V"), none_left);
+}
+
 struct ExpectedCall {
     std::string func_name;
     std::vector<std::string> args;
