@@ -88,7 +88,7 @@ file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${unpacked})\n")
     set(older_version 0.9.0)
     set(setup_check ${CMAKE_BINARY_DIR}/setup-check)
     add_test(NAME windows.setup.older
-        COMMAND cpack -G NSIS --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+        COMMAND ${CMAKE_CPACK_COMMAND} -G NSIS --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
             -D CPACK_PACKAGE_VERSION=${older_version}
             -D NORVIQUE_SETUP_FILE_NAME=norvique-setup-${older_version} -B ${setup_check})
     set_tests_properties(windows.setup.older PROPERTIES FIXTURES_SETUP older_setup

@@ -52,11 +52,13 @@ def call(prefix, *argv, capture=False):
     # of tests there.
     result = subprocess.run(argv, env=environment(prefix), stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE if capture else sys.stderr,
-                            stderr=subprocess.PIPE if capture else None, text=capture)
+                            stderr=subprocess.PIPE if capture else None)
+    # Wine's tools write in the console's code page: only ASCII is read from them.
+    text = (lambda data: data.decode("ascii", "replace")) if capture else (lambda data: "")
     if result.returncode != 0:
         sys.exit(f"{' '.join(argv)} failed in {prefix}: status {result.returncode}"
-                 + (f"\n{result.stderr}" if capture else ""))
-    return result.stdout if capture else None
+                 + (f"\n{text(result.stderr)}" if capture else ""))
+    return text(result.stdout) if capture else None
 
 
 def registry_value(prefix, key, name):
@@ -115,10 +117,12 @@ def serve(prefix, dlls, notepad):
         if not os.path.exists(os.path.join(prefix, READY)):
             prepare(prefix, dlls, notepad)
         if not os.path.exists(os.path.join(prefix, SERVING)):
-            call(prefix, "wineserver", "-p")
-            # The services it starts would keep its output open until they end.
-            subprocess.run(["wineboot"], env=environment(prefix), stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The server and the services the boot starts outlive this command: they would
+            # keep its output open (and ctest waiting on it) until they end.
+            quiet = dict(env=environment(prefix), stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-p"], check=True, **quiet)
+            subprocess.run(["wineboot"], **quiet)
             open(os.path.join(prefix, SERVING), "w").close()
 
 
