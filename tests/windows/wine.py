@@ -9,7 +9,7 @@ fixture, then used by the tests with one persistent wineserver, ended at the fix
         runs COMMAND (a .exe under Wine, anything else as it is) in PREFIX, with the
         prefix's persistent wineserver: the prefix is prepared first if it is not there (as
         when ctest lists a test program's tests before the fixture ran), the server started
-        and the session booted once
+        and the session booted where no server runs
     python3 tests/windows/wine.py exec PREFIX -- COMMAND...
         runs COMMAND with Wine's environment for PREFIX and nothing more (the journeys start
         and end Wine's server themselves, on their own display)
@@ -35,7 +35,9 @@ import subprocess
 import sys
 
 READY = ".norvique-ready"
-SERVING = ".norvique-serving"
+# The server outlives the last program by this much (seconds), not for ever, so that a
+# listing of the tests (ctest -N), which has no fixture to end it, leaves nothing running.
+PERSISTENCE = 300
 FRENCH = [("LocaleName", "fr-FR"), ("sDecimal", ","), ("sList", ";"), ("iCountry", "33"),
           ("sShortDate", "dd/MM/yyyy")]
 
@@ -75,11 +77,10 @@ def stop(prefix):
     if os.path.isdir(prefix):
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=env)
-    for marker in (READY, SERVING):
-        try:
-            os.remove(os.path.join(prefix, marker))
-        except FileNotFoundError:
-            pass
+    try:
+        os.remove(os.path.join(prefix, READY))
+    except FileNotFoundError:
+        pass
 
 
 def prepare(prefix, dlls, notepad):
@@ -116,14 +117,16 @@ def serve(prefix, dlls, notepad):
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not os.path.exists(os.path.join(prefix, READY)):
             prepare(prefix, dlls, notepad)
-        if not os.path.exists(os.path.join(prefix, SERVING)):
-            # The server and the services the boot starts outlive this command: they would
-            # keep its output open (and ctest waiting on it) until they end.
-            quiet = dict(env=environment(prefix), stdin=subprocess.DEVNULL,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            subprocess.run(["wineserver", "-p"], check=True, **quiet)
+        # The server and the services the boot starts outlive this command: they would
+        # keep its output open (and ctest waiting on it) until they end.
+        quiet = dict(env=environment(prefix), stdin=subprocess.DEVNULL,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        status = subprocess.run(["wineserver", f"-p{PERSISTENCE}"], **quiet).returncode
+        # 2: the prefix's server runs already, booted by the command that started it.
+        if status not in (0, 2):
+            sys.exit(f"wineserver could not start in {prefix}: status {status}")
+        if status == 0:
             subprocess.run(["wineboot"], **quiet)
-            open(os.path.join(prefix, SERVING), "w").close()
 
 
 def main():
