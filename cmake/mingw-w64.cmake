@@ -11,8 +11,20 @@ set(CMAKE_RC_COMPILER ${triplet}-windres)
 set(CMAKE_AR ${triplet}-gcc-ar-posix)
 set(CMAKE_RANLIB ${triplet}-gcc-ranlib-posix)
 
-if(NOT NORVIQUE_WINDOWS_PREFIX AND DEFINED ENV{NORVIQUE_WINDOWS_PREFIX})
-    set(NORVIQUE_WINDOWS_PREFIX $ENV{NORVIQUE_WINDOWS_PREFIX})
+# The cache folder holds the libraries' sources (scripts/windows fetches them), their
+# builds and what they install (prefix/): NORVIQUE_WINDOWS_CACHE, by default
+# ~/.cache/norvique-windows.
+if(NOT NORVIQUE_WINDOWS_CACHE)
+    if(DEFINED ENV{NORVIQUE_WINDOWS_CACHE} AND NOT "$ENV{NORVIQUE_WINDOWS_CACHE}" STREQUAL "")
+        set(NORVIQUE_WINDOWS_CACHE $ENV{NORVIQUE_WINDOWS_CACHE})
+    elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+        set(NORVIQUE_WINDOWS_CACHE $ENV{XDG_CACHE_HOME}/norvique-windows)
+    else()
+        set(NORVIQUE_WINDOWS_CACHE $ENV{HOME}/.cache/norvique-windows)
+    endif()
+endif()
+if(NOT NORVIQUE_WINDOWS_PREFIX)
+    set(NORVIQUE_WINDOWS_PREFIX ${NORVIQUE_WINDOWS_CACHE}/prefix)
 endif()
 # Qt, when built, is in its own folder there.
 set(CMAKE_FIND_ROOT_PATH /usr/${triplet} ${NORVIQUE_WINDOWS_PREFIX} ${NORVIQUE_WINDOWS_PREFIX}/qt)
@@ -25,8 +37,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # CMakeLists.txt says which); the libraries built with this file (Qt's DLLs among them) use
 # them as DLLs.
 
-# pkg-config must read only the .pc files of the Windows libraries: the caller sets
-# PKG_CONFIG_LIBDIR to $NORVIQUE_WINDOWS_PREFIX/lib/pkgconfig (scripts/windows does).
+# pkg-config reads only the .pc files of the Windows libraries.
+set(ENV{PKG_CONFIG_LIBDIR} ${NORVIQUE_WINDOWS_PREFIX}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
 
-# Test programs run under Wine.
+# Test programs run under Wine (the calculator's tests, in a prefix of their own: see
+# cmake/windows_tests.cmake).
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
