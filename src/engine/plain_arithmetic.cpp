@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "evaluator.h"
 #include "evaluator_tokens.h"
@@ -108,6 +109,51 @@ void append_canonical(std::string& out, const PlainOperand& value) {
     out.append(text, end);
 }
 
+// The formula cut at each parameter in turn, as replacing them in turn cuts it when the
+// arguments make and break no occurrence (PlainNamesMemo::FunctionShape).
+PlainNamesMemo::FunctionShape shape_of(const FunctionDefinition& function) {
+    using Piece = PlainNamesMemo::FunctionShape::Piece;
+    const std::string_view formula = function.formula;
+    PlainNamesMemo::FunctionShape shape;
+    shape.pieces.push_back({0, formula.size(), std::nullopt});
+    for (std::size_t i = 0; i < function.params.size(); ++i) {
+        const std::string_view param = function.params[i];
+        std::vector<Piece> cut;
+        for (const Piece& piece : shape.pieces) {
+            if (piece.parameter) {
+                cut.push_back(piece);
+                continue;
+            }
+            const std::string_view run = formula.substr(piece.begin, piece.size);
+            std::size_t kept = 0;
+            for_each_occurrence(run, param, [&](std::size_t pos) {
+                cut.push_back({piece.begin + kept, pos - kept, std::nullopt});
+                cut.push_back({0, 0, i});
+                kept = pos + param.size();
+            });
+            cut.push_back({piece.begin + kept, piece.size - kept, std::nullopt});
+        }
+        shape.pieces = std::move(cut);
+    }
+    std::array<std::uint64_t, 4> later{};
+    shape.later_bytes.resize(function.params.size());
+    for (std::size_t i = function.params.size(); i-- > 0;) {
+        shape.later_bytes[i] = later;
+        for (const char c : function.params[i]) {
+            const auto b = static_cast<unsigned char>(c);
+            later[b / 64] |= std::uint64_t{1} << (b % 64);
+        }
+    }
+    std::erase_if(shape.pieces,
+                  [](const Piece& piece) { return !piece.parameter && piece.size == 0; });
+    shape.plain = std::none_of(shape.pieces.begin(), shape.pieces.end(), [&](const Piece& piece) {
+        const std::string_view run = formula.substr(piece.begin, piece.size);
+        return !piece.parameter &&
+               (run.find('[') != std::string_view::npos || run.find(',') != std::string_view::npos);
+    });
+    return shape;
+}
+
 // The words and calls of a field, read as the general way substitutes them: a word is a
 // variable (VariableIndex::plain_operand); a call is computed as call_function computes
 // it, from the function's formula with each parameter in turn replaced by its argument as
@@ -165,7 +211,8 @@ private:
                                              std::size_t name_size) const {
         const std::string_view name = call_text.substr(0, name_size);
         const VariableIndex& variables = definitions_.variables();
-        const FunctionDefinition* function = callable(name);
+        const PlainNamesMemo::CallName& called = callable(name);
+        const FunctionDefinition* function = called.function;
         if (function == nullptr) {
             return std::nullopt;
         }
@@ -190,32 +237,22 @@ private:
         if (arg_count != function->params.size()) {
             return std::nullopt;
         }
-        // The parameters replaced in turn, each in the text the ones before it left.
         FunctionText* text = &texts_[0];
-        FunctionText* next = &texts_[1];
         text->clear();
-        text->append(function->formula);
-        for (std::size_t i = 0; i < arg_count; ++i) {
-            const std::string_view param = function->params[i];
-            const std::string_view arg = args[i].view();
-            const std::string_view before = text->view();
-            next->clear();
-            std::size_t kept = 0;
-            bool found = false;
-            for_each_occurrence(before, param, [&](std::size_t pos) {
-                next->append(before.substr(kept, pos - kept));
-                next->append(arg);
-                kept = pos + param.size();
-                found = true;
-            });
-            if (!found) {
-                continue;
+        if (keeps_shape(called.shape, arg_count)) {
+            if (!called.shape.plain) {
+                return std::nullopt;
             }
-            next->append(before.substr(kept));
-            std::swap(text, next);
-        }
-        if (text->overflowed() || std::any_of(text->view().begin(), text->view().end(),
-                                              [](char c) { return c == '[' || c == ','; })) {
+            for (const PlainNamesMemo::FunctionShape::Piece& piece : called.shape.pieces) {
+                text->append(
+                    piece.parameter
+                        ? args[*piece.parameter].view()
+                        : std::string_view(function->formula).substr(piece.begin, piece.size));
+            }
+            if (text->overflowed()) {
+                return std::nullopt;
+            }
+        } else if (!replace_in_turn(*function, arg_count, text)) {
             return std::nullopt;
         }
         // Its part of the budget: what substituting the parameters takes (each one's
@@ -238,6 +275,54 @@ private:
         }
         integer_bits_used_ += part.integer_bits - budget.integer_bits;
         return operand_of(*result);
+    }
+
+    // Whether the call's text is the shape of the function's formula with the arguments
+    // in place of its parameters (see PlainNamesMemo::FunctionShape).
+    bool keeps_shape(const PlainNamesMemo::FunctionShape& shape, std::size_t arg_count) const {
+        for (std::size_t i = 0; i < arg_count; ++i) {
+            const std::string_view arg = arguments_[i].view();
+            if (arg.empty()) {
+                return false;
+            }
+            const std::array<std::uint64_t, 4>& later = shape.later_bytes[i];
+            for (const char c : arg) {
+                const auto b = static_cast<unsigned char>(c);
+                if ((later[b / 64] >> (b % 64)) & 1) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The parameters replaced in turn, each in the text the ones before it left, into
+    // `text`: false when the text is no plain arithmetic.
+    bool replace_in_turn(const FunctionDefinition& function, std::size_t arg_count,
+                         FunctionText*& text) const {
+        FunctionText* next = &texts_[1];
+        text->append(function.formula);
+        for (std::size_t i = 0; i < arg_count; ++i) {
+            const std::string_view param = function.params[i];
+            const std::string_view arg = arguments_[i].view();
+            const std::string_view before = text->view();
+            next->clear();
+            std::size_t kept = 0;
+            bool found = false;
+            for_each_occurrence(before, param, [&](std::size_t pos) {
+                next->append(before.substr(kept, pos - kept));
+                next->append(arg);
+                kept = pos + param.size();
+                found = true;
+            });
+            if (!found) {
+                continue;
+            }
+            next->append(before.substr(kept));
+            std::swap(text, next);
+        }
+        return !text->overflowed() && std::none_of(text->view().begin(), text->view().end(),
+                                                   [](char c) { return c == '[' || c == ','; });
     }
 
     // An argument's text as the rewrites of the formula make it: commas as points, "^"
@@ -338,16 +423,19 @@ private:
         return *place;
     }
 
-    // The function a call names, when no variable's name lies inside its name.
-    const FunctionDefinition* callable(std::string_view name) const {
+    // The function a call names, when no variable's name lies inside its name, with the
+    // shape of its formula.
+    const PlainNamesMemo::CallName& callable(std::string_view name) const {
         std::optional<PlainNamesMemo::CallName>& place = memo().call_names[place_of(name)];
         if (!place || place->name != name) {
-            place = PlainNamesMemo::CallName{std::string(name),
-                                             definitions_.variables().leaves_word(name)
-                                                 ? definitions_.functions().find(name)
-                                                 : nullptr};
+            const FunctionDefinition* function = definitions_.variables().leaves_word(name)
+                                                     ? definitions_.functions().find(name)
+                                                     : nullptr;
+            place = PlainNamesMemo::CallName{std::string(name), function,
+                                             function ? shape_of(*function)
+                                                      : PlainNamesMemo::FunctionShape{}};
         }
-        return place->function;
+        return *place;
     }
 
     static std::optional<PlainOperand> operand_of(const Number& value) {
