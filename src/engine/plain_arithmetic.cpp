@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,25 @@ WorkBudget part_of(const WorkBudget& budget, std::uint64_t parts) {
     return part;
 }
 
+constexpr std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (int c = 0; c < 256; ++c) {
+        const char b = static_cast<char>(c);
+        bytes[c] = tokens::detail::is_ascii_word_start(b) || tokens::detail::is_digit(b);
+    }
+    return bytes;
+}();
+
 bool is_word_byte(char c) {
-    return tokens::detail::is_ascii_word_start(c) || tokens::detail::is_digit(c);
+    return kWordBytes[static_cast<unsigned char>(c)];
+}
+
+// Whether an argument's text, as read_argument makes it, may hold the byte: it holds
+// digits, points, operators, parentheses, blanks and values' texts, never a letter but
+// an exponent's.
+bool may_be_in_argument(unsigned char b) {
+    const char c = static_cast<char>(b);
+    return !tokens::detail::is_ascii_word_start(c) || c == 'e' || c == 'E';
 }
 
 // A text of at most kCapacity bytes, built in place: what the plain way makes for a call
@@ -111,7 +129,8 @@ void append_canonical(std::string& out, const PlainOperand& value) {
 
 // The formula cut at each parameter in turn, as replacing them in turn cuts it when the
 // arguments make and break no occurrence (PlainNamesMemo::FunctionShape).
-PlainNamesMemo::FunctionShape shape_of(const FunctionDefinition& function) {
+PlainNamesMemo::FunctionShape shape_of(const FunctionDefinition& function,
+                                       const PlainNames* names) {
     using Piece = PlainNamesMemo::FunctionShape::Piece;
     const std::string_view formula = function.formula;
     PlainNamesMemo::FunctionShape shape;
@@ -137,11 +156,15 @@ PlainNamesMemo::FunctionShape shape_of(const FunctionDefinition& function) {
     }
     std::array<std::uint64_t, 4> later{};
     shape.later_bytes.resize(function.params.size());
+    shape.later_meet_arguments.resize(function.params.size());
+    bool later_meet = false;
     for (std::size_t i = function.params.size(); i-- > 0;) {
         shape.later_bytes[i] = later;
+        shape.later_meet_arguments[i] = later_meet;
         for (const char c : function.params[i]) {
             const auto b = static_cast<unsigned char>(c);
             later[b / 64] |= std::uint64_t{1} << (b % 64);
+            later_meet = later_meet || may_be_in_argument(b);
         }
     }
     std::erase_if(shape.pieces,
@@ -151,6 +174,50 @@ PlainNamesMemo::FunctionShape shape_of(const FunctionDefinition& function) {
         return !piece.parameter &&
                (run.find('[') != std::string_view::npos || run.find(',') != std::string_view::npos);
     });
+    shape.uses.resize(function.params.size());
+    // The text with "0" for each parameter, where each stands alone.
+    std::string text;
+    std::vector<std::size_t> open_at;
+    bool alone = shape.plain;
+    const auto separates = [](char c) {
+        return std::string_view("+-*/^\\() ").find(c) != std::string_view::npos;
+    };
+    for (std::size_t k = 0; k < shape.pieces.size(); ++k) {
+        const Piece& piece = shape.pieces[k];
+        if (!piece.parameter) {
+            text.append(formula.substr(piece.begin, piece.size));
+            shape.formula_bytes += piece.size;
+            continue;
+        }
+        ++shape.uses[*piece.parameter];
+        const auto stands_by = [&](std::size_t other, bool before) {
+            const Piece& next = shape.pieces[other];
+            return !next.parameter &&
+                   separates(formula[before ? next.begin + next.size - 1 : next.begin]);
+        };
+        alone = alone && (k == 0 || stands_by(k - 1, true)) &&
+                (k + 1 == shape.pieces.size() || stands_by(k + 1, false));
+        open_at.push_back(text.size());
+        text.push_back('0');
+    }
+    if (alone) {
+        // Operand i of the program is the i-th place: each place takes its parameter's.
+        std::optional<PlainProgram> program = compile_plain_program(text, open_at, names);
+        if (program) {
+            std::vector<std::size_t> parameter_of;
+            for (const Piece& piece : shape.pieces) {
+                if (piece.parameter) {
+                    parameter_of.push_back(*piece.parameter);
+                }
+            }
+            for (PlainProgram::Step& step : program->steps) {
+                if (step.open != 0) {
+                    step.open = static_cast<std::uint32_t>(1 + parameter_of[step.open - 1]);
+                }
+            }
+            shape.program = std::move(program);
+        }
+    }
     return shape;
 }
 
@@ -210,7 +277,6 @@ private:
     std::optional<PlainOperand> compute_call(std::string_view call_text,
                                              std::size_t name_size) const {
         const std::string_view name = call_text.substr(0, name_size);
-        const VariableIndex& variables = definitions_.variables();
         const PlainNamesMemo::CallName& called = callable(name);
         const FunctionDefinition* function = called.function;
         if (function == nullptr) {
@@ -243,6 +309,23 @@ private:
             if (!called.shape.plain) {
                 return std::nullopt;
             }
+            if (const std::optional<PlainProgram>& program = called.shape.program) {
+                std::array<PlainOperand, kMostArguments> open;
+                std::size_t text_size = called.shape.formula_bytes;
+                bool numbers = true;
+                for (std::size_t i = 0; i < arg_count && numbers; ++i) {
+                    const std::optional<PlainOperand> number = plain_number(args[i].view());
+                    numbers = number.has_value();
+                    if (numbers) {
+                        open[i] = *number;
+                        text_size += args[i].view().size() * called.shape.uses[i];
+                    }
+                }
+                if (numbers) {
+                    return run_call(*function, *program, std::span(open.data(), arg_count),
+                                    text_size);
+                }
+            }
             for (const PlainNamesMemo::FunctionShape::Piece& piece : called.shape.pieces) {
                 text->append(
                     piece.parameter
@@ -255,22 +338,42 @@ private:
         } else if (!replace_in_turn(*function, arg_count, text)) {
             return std::nullopt;
         }
+        return finish_call(
+            *function, text->view().size(), [&](WorkBudget& budget, PlainFieldCounts& counts) {
+                // The text holds no call: reading it uses none of the buffers of this one.
+                return evaluate_plain_field(text->view(), budget, nullptr, this, &counts);
+            });
+    }
+
+    std::optional<PlainOperand> run_call(const FunctionDefinition& function,
+                                         const PlainProgram& program,
+                                         std::span<const PlainOperand> open,
+                                         std::size_t text_size) const {
+        return finish_call(function, text_size, [&](WorkBudget& budget, PlainFieldCounts& counts) {
+            counts = program.counts;
+            return run_plain_program(program, open, text_size, budget);
+        });
+    }
+
+    // A call's value from its function's text of `text_size` bytes, read by `read`.
+    template <class Read>
+    std::optional<PlainOperand> finish_call(const FunctionDefinition& function,
+                                            std::size_t text_size, Read&& read) const {
+        const std::size_t arg_count = function.params.size();
         // Its part of the budget: what substituting the parameters takes (each one's
         // replacements paid as the text they make, the text looked over for each), the
         // call itself, and what the function's text would cost a field.
         const WorkBudget part = part_of(definitions_.budget_left(), 2 * seen_.size());
         const std::uint64_t most_text =
-            std::max<std::uint64_t>(function->formula.size(), text->view().size()) + 64;
+            std::max<std::uint64_t>(function.formula.size(), text_size) + 64;
         if (part.calls == 0 || (arg_count + 1) * most_text > part.substituted_bytes ||
             (arg_count + 1) * most_text > part.scanned_bytes) {
             return std::nullopt;
         }
         WorkBudget budget = part;
         PlainFieldCounts counts;
-        // The text holds no call: reading it uses none of the buffers of this one.
-        const std::optional<Number> result =
-            evaluate_plain_field(text->view(), budget, nullptr, this, &counts);
-        if (!result || !substitutions_fit(text->view().size(), counts, variables, part)) {
+        const std::optional<Number> result = read(budget, counts);
+        if (!result || !substitutions_fit(text_size, counts, definitions_.variables(), part)) {
             return std::nullopt;
         }
         integer_bits_used_ += part.integer_bits - budget.integer_bits;
@@ -286,6 +389,9 @@ private:
                 return false;
             }
             const std::array<std::uint64_t, 4>& later = shape.later_bytes[i];
+            if (!shape.later_meet_arguments[i]) {
+                continue;
+            }
             for (const char c : arg) {
                 const auto b = static_cast<unsigned char>(c);
                 if ((later[b / 64] >> (b % 64)) & 1) {
@@ -432,7 +538,7 @@ private:
                                                      ? definitions_.functions().find(name)
                                                      : nullptr;
             place = PlainNamesMemo::CallName{std::string(name), function,
-                                             function ? shape_of(*function)
+                                             function ? shape_of(*function, this)
                                                       : PlainNamesMemo::FunctionShape{}};
         }
         return *place;

@@ -41,7 +41,15 @@ struct PlainNamesMemo {
         std::vector<Piece> pieces;
         // For each parameter, the bytes of the parameters after it (a bit per byte).
         std::vector<std::array<std::uint64_t, 4>> later_bytes;
-        bool plain = false; // no "[" and no "," between the parameters
+        // For each parameter, whether those bytes hold one an argument may hold.
+        std::vector<bool> later_meet_arguments;
+        bool plain = false;            // no "[" and no "," between the parameters
+        std::size_t formula_bytes = 0; // between the parameters
+        std::vector<std::size_t> uses; // for each parameter, its places in the formula
+        // The formula compiled, each parameter an open operand, when each stands alone
+        // between operators, blanks, parentheses or an end: an argument that reads as one
+        // number (plain_number) is then read as that number wherever it stands.
+        std::optional<PlainProgram> program;
     };
     struct CallName {
         std::string name;
