@@ -165,7 +165,10 @@ template <tokens::Spelling spelling, class Sink>
     std::size_t previous_end = 0;
     const auto before = [&] { return Token{previous_kind, previous_begin, previous_end}; };
     for (;;) {
-        const Token token = tokens::next_token<spelling>(text, pos, depth > 0 || !has_previous);
+        const bool skip_line_breaks = depth > 0 || !has_previous;
+        const Token token = spelling == tokens::Spelling::plain_field
+                                ? tokens::read_token<spelling>(text, pos, skip_line_breaks)
+                                : tokens::next_token<spelling>(text, pos, skip_line_breaks);
         switch (token.kind) {
         case TokenKind::integer:
         case TokenKind::real:
