@@ -404,7 +404,7 @@ struct ComputingSink {
         values.emplace_back(std::in_place_index<2>, real);
         return true;
     }
-    bool word(const Token& token) {
+    [[gnu::always_inline]] bool word(const Token& token) {
         if (names == nullptr) {
             return false;
         }
@@ -429,7 +429,7 @@ struct ComputingSink {
     // a text of digits and a point is taken here: the one of an exponent ("1e-05") holds a
     // letter, which a variable's name could match. Between 1e-3 and 1e15 the canonical text
     // has no exponent.
-    bool percentage(const Token& token) {
+    [[gnu::always_inline]] bool percentage(const Token& token) {
         double number = 0;
         if (token.kind == TokenKind::integer) {
             if (token.digit_count == 0 || token.digit_count > 19) { // 10^19 - 1 < 2^64
