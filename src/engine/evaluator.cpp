@@ -1,5 +1,6 @@
 #include "evaluator.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -673,9 +674,28 @@ std::optional<PlainProgram> compile_plain_program(std::string_view field_text,
     return program;
 }
 
-std::optional<Number> run_plain_program(const PlainProgram& program,
-                                        std::span<const PlainOperand> open, std::size_t field_size,
-                                        WorkBudget& budget) {
+std::optional<PlainOperand> call_operand(const Number& value) {
+    PlainOperand operand;
+    if (value.is_integer()) {
+        const mpz_class& z = value.as_integer();
+        if (sgn(z) < 0 || !z.fits_slong_p()) {
+            return std::nullopt;
+        }
+        operand.integer = z.get_si();
+        return operand;
+    }
+    const double real = value.as_real();
+    if (!std::isfinite(real) || std::signbit(real)) {
+        return std::nullopt;
+    }
+    operand.is_integer = false;
+    operand.real = real;
+    return operand;
+}
+
+std::optional<PlainOperand> run_plain_program(const PlainProgram& program,
+                                              std::span<const PlainOperand> open,
+                                              std::size_t field_size, WorkBudget& budget) {
     // As evaluate_plain_field bounds the evaluator's text of the field.
     const auto fits = [&](std::size_t growth) {
         return field_size <= std::numeric_limits<std::uint32_t>::max() / growth &&
@@ -701,7 +721,15 @@ std::optional<Number> run_plain_program(const PlainProgram& program,
             values.emplace_back(std::in_place_index<2>, operand.real);
         }
     }
-    Number result = arithmetic::to_number(std::move(values.back()));
+    // A machine integer is its own operand: making it a Number would cost a big integer.
+    std::optional<PlainOperand> result;
+    if (const auto* word = std::get_if<0>(&values.back())) {
+        if (*word >= 0) {
+            result.emplace().integer = *word;
+        }
+    } else {
+        result = call_operand(arithmetic::to_number(std::move(values.back())));
+    }
     values.clear();
     return result;
 }

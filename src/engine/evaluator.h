@@ -90,11 +90,15 @@ std::optional<PlainProgram> compile_plain_program(std::string_view field_text,
                                                   std::span<const std::size_t> open_at,
                                                   const PlainNames* names);
 
+// The value a call may stand for in a field read the plain way: a non-negative machine
+// integer or finite real, whose canonical text reads back as it wherever it stands.
+std::optional<PlainOperand> call_operand(const Number& value);
+
 // What evaluate_plain_field gives of the field the program was compiled from, whose size
-// with these open operands in place is `field_size`.
-std::optional<Number> run_plain_program(const PlainProgram& program,
-                                        std::span<const PlainOperand> open, std::size_t field_size,
-                                        WorkBudget& budget);
+// with these open operands in place is `field_size`, as call_operand takes it.
+std::optional<PlainOperand> run_plain_program(const PlainProgram& program,
+                                              std::span<const PlainOperand> open,
+                                              std::size_t field_size, WorkBudget& budget);
 
 // The value of a text that a plain field reads as one number token and nothing else, of
 // a machine integer or a real read at once: nothing for any other text.

@@ -341,7 +341,9 @@ private:
         return finish_call(
             *function, text->view().size(), [&](WorkBudget& budget, PlainFieldCounts& counts) {
                 // The text holds no call: reading it uses none of the buffers of this one.
-                return evaluate_plain_field(text->view(), budget, nullptr, this, &counts);
+                const std::optional<Number> value =
+                    evaluate_plain_field(text->view(), budget, nullptr, this, &counts);
+                return value ? call_operand(*value) : std::nullopt;
             });
     }
 
@@ -372,12 +374,12 @@ private:
         }
         WorkBudget budget = part;
         PlainFieldCounts counts;
-        const std::optional<Number> result = read(budget, counts);
+        const std::optional<PlainOperand> result = read(budget, counts);
         if (!result || !substitutions_fit(text_size, counts, definitions_.variables(), part)) {
             return std::nullopt;
         }
         integer_bits_used_ += part.integer_bits - budget.integer_bits;
-        return operand_of(*result);
+        return result;
     }
 
     // Whether the call's text is the shape of the function's formula with the arguments
@@ -542,25 +544,6 @@ private:
                                                       : PlainNamesMemo::FunctionShape{}};
         }
         return *place;
-    }
-
-    static std::optional<PlainOperand> operand_of(const Number& value) {
-        PlainOperand operand;
-        if (value.is_integer()) {
-            const mpz_class& z = value.as_integer();
-            if (sgn(z) < 0 || !z.fits_slong_p()) {
-                return std::nullopt;
-            }
-            operand.integer = z.get_si();
-            return operand;
-        }
-        const double real = value.as_real();
-        if (!std::isfinite(real) || std::signbit(real)) {
-            return std::nullopt;
-        }
-        operand.is_integer = false;
-        operand.real = real;
-        return operand;
     }
 
     struct SeenCall {
