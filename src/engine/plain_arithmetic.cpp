@@ -286,12 +286,14 @@ private:
         const std::string_view inside =
             call_text.substr(name_size + 1, call_text.size() - name_size - 2);
         std::array<Argument, kMostArguments>& args = arguments_;
+        // An argument that is a variable alone, whose text reads as its value.
+        std::array<std::optional<PlainOperand>, kMostArguments> lone;
         std::size_t arg_count = 0;
         std::size_t begin = 0;
         for (;;) {
             const std::size_t end = std::min(inside.find(';', begin), inside.size());
-            if (arg_count == args.size() ||
-                !read_argument(inside.substr(begin, end - begin), args[arg_count])) {
+            if (arg_count == args.size() || !read_argument(inside.substr(begin, end - begin),
+                                                           args[arg_count], lone[arg_count])) {
                 return std::nullopt;
             }
             ++arg_count;
@@ -314,7 +316,8 @@ private:
                 std::size_t text_size = called.shape.formula_bytes;
                 bool numbers = true;
                 for (std::size_t i = 0; i < arg_count && numbers; ++i) {
-                    const std::optional<PlainOperand> number = plain_number(args[i].view());
+                    const std::optional<PlainOperand> number =
+                        lone[i] ? lone[i] : plain_number(args[i].view());
                     numbers = number.has_value();
                     if (numbers) {
                         open[i] = *number;
@@ -435,7 +438,8 @@ private:
 
     // An argument's text as the rewrites of the formula make it: commas as points, "^"
     // as "**", each variable as its value's text; false for any other argument.
-    bool read_argument(std::string_view arg, Argument& out) const {
+    bool read_argument(std::string_view arg, Argument& out,
+                       std::optional<PlainOperand>& lone) const {
         while (!arg.empty() && arg.front() == ' ') {
             arg.remove_prefix(1);
         }
@@ -443,6 +447,7 @@ private:
             arg.remove_suffix(1);
         }
         out.clear();
+        lone.reset();
         int depth = 0;
         for (std::size_t i = 0; i < arg.size();) {
             const char c = arg[i];
@@ -463,6 +468,9 @@ private:
                         return false;
                     }
                     out.append(variable.text);
+                    if (i == 0 && end == arg.size() && variable.reads_alone) {
+                        lone = variable.value;
+                    }
                 }
                 i = end;
                 continue;
@@ -525,6 +533,7 @@ private:
                 std::string(word), definitions_.variables().plain_operand(word), {}};
             if (found.value) {
                 append_canonical(found.text, *found.value);
+                found.reads_alone = plain_number(found.text).has_value();
             }
             place = std::move(found);
         }

@@ -26,6 +26,7 @@ struct PlainNamesMemo {
         std::string word;
         std::optional<PlainOperand> value; // VariableIndex::plain_operand
         std::string text;                  // the value's canonical text
+        bool reads_alone = false;          // the text is one number, the value (plain_number)
     };
     // A function's formula cut at its parameters, as replacing them in turn cuts it: the
     // bytes between are the formula's, in place of each parameter its argument. Building
