@@ -2,10 +2,13 @@
 // resolved: each formula evaluated as the session evaluates a field (the plain way when
 // it gives the result, else the general way), and its cost as a ratio to a formula of
 // plain arithmetic of the same shape. Within 2x is the aim.
+// With arguments (COUNT FORMULA), it only evaluates FORMULA COUNT times, untimed: under
+// cachegrind, the difference of two counts gives the instructions of one evaluation.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -63,10 +66,20 @@ std::pair<double, double> nanoseconds(const std::string& formula, const std::str
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const norvique::LoadedDefinitions loaded = norvique::definitions_from_text(
         norvique::default_definitions_content(), norvique::kDefinitionsFileName);
     const ResolvedDefinitions resolved(loaded);
+    if (argc == 3) {
+        const long count = std::strtol(argv[1], nullptr, 10);
+        const std::string formula = argv[2];
+        long results = 0;
+        for (long i = 0; i < count; ++i) {
+            results += evaluate(formula, resolved) ? 1 : 0;
+        }
+        std::printf("%ld results\n", results);
+        return results == count ? 0 : 1;
+    }
     const struct {
         const char* formula;
         const char* plain; // the anchor: plain arithmetic of the same shape

@@ -1,8 +1,10 @@
 #include "evaluator.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "evaluator_messages.h"
@@ -164,7 +166,10 @@ template <tokens::Spelling spelling, class Sink>
     std::size_t previous_end = 0;
     const auto before = [&] { return Token{previous_kind, previous_begin, previous_end}; };
     for (;;) {
-        const Token token = tokens::next_token<spelling>(text, pos, depth > 0 || !has_previous);
+        const bool skip_line_breaks = depth > 0 || !has_previous;
+        const Token token = spelling == tokens::Spelling::plain_field
+                                ? tokens::read_token<spelling>(text, pos, skip_line_breaks)
+                                : tokens::next_token<spelling>(text, pos, skip_line_breaks);
         switch (token.kind) {
         case TokenKind::integer:
         case TokenKind::real:
@@ -340,6 +345,24 @@ bool apply_small(Code code, Value& a, Value& b) {
     return false;
 }
 
+// One operation of a plain field on the values it stands on, computed in place.
+[[gnu::always_inline]] inline StepOutcome computed_step(Code code, std::vector<Value>& values,
+                                                        WorkBudget& budget) {
+    if (code == Code::negate) {
+        arithmetic::negate(values.back());
+        return StepOutcome::ok;
+    }
+    Value& b = values.back();
+    Value& a = values[values.size() - 2];
+    if (apply_small(code, a, b)) {
+        values.pop_back();
+        return StepOutcome::ok;
+    }
+    const StepOutcome s = apply_binary(code, a, b, budget);
+    values.pop_back();
+    return s;
+}
+
 // With the spelling of a plain field, each step is computed as soon as the compiling
 // puts it, in the order run() would compute it: a field that compiles and computes so to
 // the end has the value that compiling first and running then would give. Any failure,
@@ -382,7 +405,7 @@ struct ComputingSink {
         values.emplace_back(std::in_place_index<2>, real);
         return true;
     }
-    bool word(const Token& token) {
+    [[gnu::always_inline]] bool word(const Token& token) {
         if (names == nullptr) {
             return false;
         }
@@ -407,7 +430,7 @@ struct ComputingSink {
     // a text of digits and a point is taken here: the one of an exponent ("1e-05") holds a
     // letter, which a variable's name could match. Between 1e-3 and 1e15 the canonical text
     // has no exponent.
-    bool percentage(const Token& token) {
+    [[gnu::always_inline]] bool percentage(const Token& token) {
         double number = 0;
         if (token.kind == TokenKind::integer) {
             if (token.digit_count == 0 || token.digit_count > 19) { // 10^19 - 1 < 2^64
@@ -425,21 +448,60 @@ struct ComputingSink {
         return true;
     }
     [[gnu::always_inline]] bool operation(Code code) {
-        if (code == Code::negate) {
-            arithmetic::negate(values.back());
-            return true;
-        }
-        Value& b = values.back();
-        Value& a = values[values.size() - 2];
-        if (apply_small(code, a, b)) {
-            values.pop_back();
-            return true;
-        }
-        status = apply_binary(code, a, b, budget);
-        values.pop_back();
+        status = computed_step(code, values, budget);
         return status == StepOutcome::ok;
     }
     // Only whether it stopped is looked at: the general way tells why.
+    FormulaError failure() const { return FormulaError{ErrorKind::syntax_error, {}}; }
+};
+
+// Keeps the steps of a plain field in order, each operand read as ComputingSink reads it,
+// the open ones left open.
+struct RecordingSink {
+    std::string_view text;
+    std::span<const std::size_t> open_at;
+    ComputingSink& reader;
+    PlainProgram& program;
+
+    bool operand(const Token& token) {
+        PlainProgram::Step step;
+        for (std::size_t i = 0; i < open_at.size(); ++i) {
+            if (open_at[i] == token.begin) {
+                if (token.kind != TokenKind::integer || token.percent) {
+                    return false;
+                }
+                step.open = static_cast<std::uint32_t>(i + 1);
+                program.steps.push_back(step);
+                return true;
+            }
+        }
+        // A long integer would be read with the budget: only the field's reading pays it.
+        if (token.kind == TokenKind::integer && !token.percent &&
+            (token.digit_count == 0 || token.digit_count > 18)) {
+            return false;
+        }
+        if (!reader.operand(token)) {
+            return false;
+        }
+        const Value& value = reader.values.back();
+        if (value.index() == 0) {
+            step.operand.integer = *std::get_if<0>(&value);
+        } else if (value.index() == 2) {
+            step.operand.is_integer = false;
+            step.operand.real = *std::get_if<2>(&value);
+        } else {
+            return false;
+        }
+        reader.values.pop_back();
+        program.steps.push_back(step);
+        return true;
+    }
+    bool operation(Code code) {
+        PlainProgram::Step step;
+        step.code = static_cast<std::uint8_t>(code);
+        program.steps.push_back(step);
+        return true;
+    }
     FormulaError failure() const { return FormulaError{ErrorKind::syntax_error, {}}; }
 };
 
@@ -593,6 +655,101 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
         *counts = sink.counts;
     }
     return result;
+}
+
+std::optional<PlainProgram> compile_plain_program(std::string_view field_text,
+                                                  std::span<const std::size_t> open_at,
+                                                  const PlainNames* names) {
+    static_assert(static_cast<int>(Code::operand) == 0);
+    Scratch scratch;
+    WorkBudget unused;
+    ComputingSink reader{field_text, scratch.values, unused, names};
+    PlainProgram program;
+    RecordingSink sink{field_text, open_at, reader, program};
+    if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
+        return std::nullopt;
+    }
+    program.counts = reader.counts;
+    program.percent = field_text.find('%') != std::string_view::npos;
+    return program;
+}
+
+std::optional<PlainOperand> call_operand(const Number& value) {
+    PlainOperand operand;
+    if (value.is_integer()) {
+        const mpz_class& z = value.as_integer();
+        if (sgn(z) < 0 || !z.fits_slong_p()) {
+            return std::nullopt;
+        }
+        operand.integer = z.get_si();
+        return operand;
+    }
+    const double real = value.as_real();
+    if (!std::isfinite(real) || std::signbit(real)) {
+        return std::nullopt;
+    }
+    operand.is_integer = false;
+    operand.real = real;
+    return operand;
+}
+
+std::optional<PlainOperand> run_plain_program(const PlainProgram& program,
+                                              std::span<const PlainOperand> open,
+                                              std::size_t field_size, WorkBudget& budget) {
+    // As evaluate_plain_field bounds the evaluator's text of the field.
+    const auto fits = [&](std::size_t growth) {
+        return field_size <= std::numeric_limits<std::uint32_t>::max() / growth &&
+               growth * field_size <= budget.evaluated_bytes;
+    };
+    if (!fits(12) && (program.percent || !fits(2))) {
+        return std::nullopt;
+    }
+    thread_local std::vector<Value> values;
+    values.clear();
+    for (const PlainProgram::Step& step : program.steps) {
+        if (step.code != 0) {
+            if (computed_step(static_cast<Code>(step.code), values, budget) != StepOutcome::ok) {
+                values.clear();
+                return std::nullopt;
+            }
+            continue;
+        }
+        const PlainOperand& operand = step.open == 0 ? step.operand : open[step.open - 1];
+        if (operand.is_integer) {
+            values.emplace_back(std::in_place_index<0>, operand.integer);
+        } else {
+            values.emplace_back(std::in_place_index<2>, operand.real);
+        }
+    }
+    // A machine integer is its own operand: making it a Number would cost a big integer.
+    std::optional<PlainOperand> result;
+    if (const auto* word = std::get_if<0>(&values.back())) {
+        if (*word >= 0) {
+            result.emplace().integer = *word;
+        }
+    } else {
+        result = call_operand(arithmetic::to_number(std::move(values.back())));
+    }
+    values.clear();
+    return result;
+}
+
+std::optional<PlainOperand> plain_number(std::string_view text) {
+    std::size_t pos = 0;
+    const Token token = tokens::next_token<tokens::Spelling::plain_field>(text, pos, true);
+    PlainOperand operand;
+    if (token.begin != 0 || token.end != text.size() || token.percent || token.exponent) {
+        return std::nullopt;
+    }
+    if (token.kind == TokenKind::integer && token.digit_count != 0 && token.digit_count <= 18) {
+        operand.integer = static_cast<std::int64_t>(token.digits);
+        return operand;
+    }
+    if (token.kind == TokenKind::real && read_short_real(token, operand.real)) {
+        operand.is_integer = false;
+        return operand;
+    }
+    return std::nullopt;
 }
 
 Expected<double, FormulaError> to_real(const Number& number) {

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "expected.h"
 #include "formula_error.h"
@@ -65,6 +67,42 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
                                            bool* ran_out = nullptr,
                                            const PlainNames* names = nullptr,
                                            PlainFieldCounts* counts = nullptr);
+
+// A field of plain arithmetic compiled once, some of its operands left open: run with
+// values for them, it computes what evaluate_plain_field computes of the field with, in
+// place of each open operand, a text that reads as that value alone (plain_number).
+struct PlainProgram {
+    struct Step {
+        std::uint8_t code = 0;  // 0: an operand, else an operation
+        std::uint32_t open = 0; // an operand: 0 for `operand`, else 1 + the open operand
+        PlainOperand operand;
+    };
+    std::vector<Step> steps;
+    PlainFieldCounts counts; // what the field held, its open operands left out
+    bool percent = false;    // the field holds a "%"
+};
+
+// The field compiled, the operand tokens that begin at `open_at` left open (the i-th one,
+// operand i; each must read as one number, as "0" does): nothing when
+// evaluate_plain_field would stop at the field whatever the open operands are, or might.
+// Its words are read through `names` at once.
+std::optional<PlainProgram> compile_plain_program(std::string_view field_text,
+                                                  std::span<const std::size_t> open_at,
+                                                  const PlainNames* names);
+
+// The value a call may stand for in a field read the plain way: a non-negative machine
+// integer or finite real, whose canonical text reads back as it wherever it stands.
+std::optional<PlainOperand> call_operand(const Number& value);
+
+// What evaluate_plain_field gives of the field the program was compiled from, whose size
+// with these open operands in place is `field_size`, as call_operand takes it.
+std::optional<PlainOperand> run_plain_program(const PlainProgram& program,
+                                              std::span<const PlainOperand> open,
+                                              std::size_t field_size, WorkBudget& budget);
+
+// The value of a text that a plain field reads as one number token and nothing else, of
+// a machine integer or a real read at once: nothing for any other text.
+std::optional<PlainOperand> plain_number(std::string_view text);
 
 // An integer converted to the nearest double (ties to even); overflow when it lies
 // beyond the largest finite double. A real is returned as it is.

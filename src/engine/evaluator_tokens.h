@@ -301,7 +301,7 @@ inline std::size_t read_digits(const char* s, std::size_t n, std::size_t i, Toke
 // number: digits [ "." digits? ] exponent? | "." digits exponent?  (in a plain field:
 // "," or "." for the point, no exponent)
 template <Spelling spelling = Spelling::evaluator>
-inline Token read_number(std::string_view text, std::size_t& pos) {
+[[gnu::always_inline]] inline Token read_number(std::string_view text, std::size_t& pos) {
     const char* s = text.data();
     const std::size_t n = text.size();
     const std::size_t begin = pos;
@@ -366,8 +366,11 @@ inline Token read_number(std::string_view text, std::size_t& pos) {
 // Reads the token at `pos` (after blanks) and moves `pos` past it; the same tokens as
 // next_token_general. With the spelling of a plain field, the tokens of the evaluator's
 // text that the rewrites would make of the field (see Spelling).
+// Always inlined: the field's reader reads every token through it, and a call per token
+// costs as much as the reading itself (next_token, for the other readers).
 template <Spelling spelling = Spelling::evaluator>
-inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_breaks) {
+[[gnu::always_inline]] inline Token read_token(std::string_view text, std::size_t& pos,
+                                               bool skip_line_breaks) {
     using detail::CharClass;
     const char* s = text.data();
     const std::size_t n = text.size();
@@ -456,6 +459,11 @@ inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_
     }
     pos = i + 1;
     return {kind, i, i + 1};
+}
+
+template <Spelling spelling = Spelling::evaluator>
+inline Token next_token(std::string_view text, std::size_t& pos, bool skip_line_breaks) {
+    return read_token<spelling>(text, pos, skip_line_breaks);
 }
 
 } // namespace norvique::tokens

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "evaluator.h"
 #include "evaluator_tokens.h"
@@ -69,8 +71,25 @@ WorkBudget part_of(const WorkBudget& budget, std::uint64_t parts) {
     return part;
 }
 
+constexpr std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (int c = 0; c < 256; ++c) {
+        const char b = static_cast<char>(c);
+        bytes[c] = tokens::detail::is_ascii_word_start(b) || tokens::detail::is_digit(b);
+    }
+    return bytes;
+}();
+
 bool is_word_byte(char c) {
-    return tokens::detail::is_ascii_word_start(c) || tokens::detail::is_digit(c);
+    return kWordBytes[static_cast<unsigned char>(c)];
+}
+
+// Whether an argument's text, as read_argument makes it, may hold the byte: it holds
+// digits, points, operators, parentheses, blanks and values' texts, never a letter but
+// an exponent's.
+bool may_be_in_argument(unsigned char b) {
+    const char c = static_cast<char>(b);
+    return !tokens::detail::is_ascii_word_start(c) || c == 'e' || c == 'E';
 }
 
 // A text of at most kCapacity bytes, built in place: what the plain way makes for a call
@@ -106,6 +125,100 @@ void append_canonical(std::string& out, const PlainOperand& value) {
     char* end = value.is_integer ? std::to_chars(text, text + sizeof text, value.integer).ptr
                                  : write_real_canonical_text(text, value.real);
     out.append(text, end);
+}
+
+// The formula cut at each parameter in turn, as replacing them in turn cuts it when the
+// arguments make and break no occurrence (PlainNamesMemo::FunctionShape).
+PlainNamesMemo::FunctionShape shape_of(const FunctionDefinition& function,
+                                       const PlainNames* names) {
+    using Piece = PlainNamesMemo::FunctionShape::Piece;
+    const std::string_view formula = function.formula;
+    PlainNamesMemo::FunctionShape shape;
+    shape.pieces.push_back({0, formula.size(), std::nullopt});
+    for (std::size_t i = 0; i < function.params.size(); ++i) {
+        const std::string_view param = function.params[i];
+        std::vector<Piece> cut;
+        for (const Piece& piece : shape.pieces) {
+            if (piece.parameter) {
+                cut.push_back(piece);
+                continue;
+            }
+            const std::string_view run = formula.substr(piece.begin, piece.size);
+            std::size_t kept = 0;
+            for_each_occurrence(run, param, [&](std::size_t pos) {
+                cut.push_back({piece.begin + kept, pos - kept, std::nullopt});
+                cut.push_back({0, 0, i});
+                kept = pos + param.size();
+            });
+            cut.push_back({piece.begin + kept, piece.size - kept, std::nullopt});
+        }
+        shape.pieces = std::move(cut);
+    }
+    std::array<std::uint64_t, 4> later{};
+    shape.later_bytes.resize(function.params.size());
+    shape.later_meet_arguments.resize(function.params.size());
+    bool later_meet = false;
+    for (std::size_t i = function.params.size(); i-- > 0;) {
+        shape.later_bytes[i] = later;
+        shape.later_meet_arguments[i] = later_meet;
+        for (const char c : function.params[i]) {
+            const auto b = static_cast<unsigned char>(c);
+            later[b / 64] |= std::uint64_t{1} << (b % 64);
+            later_meet = later_meet || may_be_in_argument(b);
+        }
+    }
+    std::erase_if(shape.pieces,
+                  [](const Piece& piece) { return !piece.parameter && piece.size == 0; });
+    shape.plain = std::none_of(shape.pieces.begin(), shape.pieces.end(), [&](const Piece& piece) {
+        const std::string_view run = formula.substr(piece.begin, piece.size);
+        return !piece.parameter &&
+               (run.find('[') != std::string_view::npos || run.find(',') != std::string_view::npos);
+    });
+    shape.uses.resize(function.params.size());
+    // The text with "0" for each parameter, where each stands alone.
+    std::string text;
+    std::vector<std::size_t> open_at;
+    bool alone = shape.plain;
+    const auto separates = [](char c) {
+        return std::string_view("+-*/^\\() ").find(c) != std::string_view::npos;
+    };
+    for (std::size_t k = 0; k < shape.pieces.size(); ++k) {
+        const Piece& piece = shape.pieces[k];
+        if (!piece.parameter) {
+            text.append(formula.substr(piece.begin, piece.size));
+            shape.formula_bytes += piece.size;
+            continue;
+        }
+        ++shape.uses[*piece.parameter];
+        const auto stands_by = [&](std::size_t other, bool before) {
+            const Piece& next = shape.pieces[other];
+            return !next.parameter &&
+                   separates(formula[before ? next.begin + next.size - 1 : next.begin]);
+        };
+        alone = alone && (k == 0 || stands_by(k - 1, true)) &&
+                (k + 1 == shape.pieces.size() || stands_by(k + 1, false));
+        open_at.push_back(text.size());
+        text.push_back('0');
+    }
+    if (alone) {
+        // Operand i of the program is the i-th place: each place takes its parameter's.
+        std::optional<PlainProgram> program = compile_plain_program(text, open_at, names);
+        if (program) {
+            std::vector<std::size_t> parameter_of;
+            for (const Piece& piece : shape.pieces) {
+                if (piece.parameter) {
+                    parameter_of.push_back(*piece.parameter);
+                }
+            }
+            for (PlainProgram::Step& step : program->steps) {
+                if (step.open != 0) {
+                    step.open = static_cast<std::uint32_t>(1 + parameter_of[step.open - 1]);
+                }
+            }
+            shape.program = std::move(program);
+        }
+    }
+    return shape;
 }
 
 // The words and calls of a field, read as the general way substitutes them: a word is a
@@ -164,8 +277,8 @@ private:
     std::optional<PlainOperand> compute_call(std::string_view call_text,
                                              std::size_t name_size) const {
         const std::string_view name = call_text.substr(0, name_size);
-        const VariableIndex& variables = definitions_.variables();
-        const FunctionDefinition* function = callable(name);
+        const PlainNamesMemo::CallName& called = callable(name);
+        const FunctionDefinition* function = called.function;
         if (function == nullptr) {
             return std::nullopt;
         }
@@ -173,12 +286,14 @@ private:
         const std::string_view inside =
             call_text.substr(name_size + 1, call_text.size() - name_size - 2);
         std::array<Argument, kMostArguments>& args = arguments_;
+        // An argument that is a variable alone, whose text reads as its value.
+        std::array<std::optional<PlainOperand>, kMostArguments> lone;
         std::size_t arg_count = 0;
         std::size_t begin = 0;
         for (;;) {
             const std::size_t end = std::min(inside.find(';', begin), inside.size());
-            if (arg_count == args.size() ||
-                !read_argument(inside.substr(begin, end - begin), args[arg_count])) {
+            if (arg_count == args.size() || !read_argument(inside.substr(begin, end - begin),
+                                                           args[arg_count], lone[arg_count])) {
                 return std::nullopt;
             }
             ++arg_count;
@@ -190,14 +305,117 @@ private:
         if (arg_count != function->params.size()) {
             return std::nullopt;
         }
-        // The parameters replaced in turn, each in the text the ones before it left.
         FunctionText* text = &texts_[0];
-        FunctionText* next = &texts_[1];
         text->clear();
-        text->append(function->formula);
+        if (keeps_shape(called.shape, arg_count)) {
+            if (!called.shape.plain) {
+                return std::nullopt;
+            }
+            if (const std::optional<PlainProgram>& program = called.shape.program) {
+                std::array<PlainOperand, kMostArguments> open;
+                std::size_t text_size = called.shape.formula_bytes;
+                bool numbers = true;
+                for (std::size_t i = 0; i < arg_count && numbers; ++i) {
+                    const std::optional<PlainOperand> number =
+                        lone[i] ? lone[i] : plain_number(args[i].view());
+                    numbers = number.has_value();
+                    if (numbers) {
+                        open[i] = *number;
+                        text_size += args[i].view().size() * called.shape.uses[i];
+                    }
+                }
+                if (numbers) {
+                    return run_call(*function, *program, std::span(open.data(), arg_count),
+                                    text_size);
+                }
+            }
+            for (const PlainNamesMemo::FunctionShape::Piece& piece : called.shape.pieces) {
+                text->append(
+                    piece.parameter
+                        ? args[*piece.parameter].view()
+                        : std::string_view(function->formula).substr(piece.begin, piece.size));
+            }
+            if (text->overflowed()) {
+                return std::nullopt;
+            }
+        } else if (!replace_in_turn(*function, arg_count, text)) {
+            return std::nullopt;
+        }
+        return finish_call(
+            *function, text->view().size(), [&](WorkBudget& budget, PlainFieldCounts& counts) {
+                // The text holds no call: reading it uses none of the buffers of this one.
+                const std::optional<Number> value =
+                    evaluate_plain_field(text->view(), budget, nullptr, this, &counts);
+                return value ? call_operand(*value) : std::nullopt;
+            });
+    }
+
+    std::optional<PlainOperand> run_call(const FunctionDefinition& function,
+                                         const PlainProgram& program,
+                                         std::span<const PlainOperand> open,
+                                         std::size_t text_size) const {
+        return finish_call(function, text_size, [&](WorkBudget& budget, PlainFieldCounts& counts) {
+            counts = program.counts;
+            return run_plain_program(program, open, text_size, budget);
+        });
+    }
+
+    // A call's value from its function's text of `text_size` bytes, read by `read`.
+    template <class Read>
+    std::optional<PlainOperand> finish_call(const FunctionDefinition& function,
+                                            std::size_t text_size, Read&& read) const {
+        const std::size_t arg_count = function.params.size();
+        // Its part of the budget: what substituting the parameters takes (each one's
+        // replacements paid as the text they make, the text looked over for each), the
+        // call itself, and what the function's text would cost a field.
+        const WorkBudget part = part_of(definitions_.budget_left(), 2 * seen_.size());
+        const std::uint64_t most_text =
+            std::max<std::uint64_t>(function.formula.size(), text_size) + 64;
+        if (part.calls == 0 || (arg_count + 1) * most_text > part.substituted_bytes ||
+            (arg_count + 1) * most_text > part.scanned_bytes) {
+            return std::nullopt;
+        }
+        WorkBudget budget = part;
+        PlainFieldCounts counts;
+        const std::optional<PlainOperand> result = read(budget, counts);
+        if (!result || !substitutions_fit(text_size, counts, definitions_.variables(), part)) {
+            return std::nullopt;
+        }
+        integer_bits_used_ += part.integer_bits - budget.integer_bits;
+        return result;
+    }
+
+    // Whether the call's text is the shape of the function's formula with the arguments
+    // in place of its parameters (see PlainNamesMemo::FunctionShape).
+    bool keeps_shape(const PlainNamesMemo::FunctionShape& shape, std::size_t arg_count) const {
         for (std::size_t i = 0; i < arg_count; ++i) {
-            const std::string_view param = function->params[i];
-            const std::string_view arg = args[i].view();
+            const std::string_view arg = arguments_[i].view();
+            if (arg.empty()) {
+                return false;
+            }
+            const std::array<std::uint64_t, 4>& later = shape.later_bytes[i];
+            if (!shape.later_meet_arguments[i]) {
+                continue;
+            }
+            for (const char c : arg) {
+                const auto b = static_cast<unsigned char>(c);
+                if ((later[b / 64] >> (b % 64)) & 1) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The parameters replaced in turn, each in the text the ones before it left, into
+    // `text`: false when the text is no plain arithmetic.
+    bool replace_in_turn(const FunctionDefinition& function, std::size_t arg_count,
+                         FunctionText*& text) const {
+        FunctionText* next = &texts_[1];
+        text->append(function.formula);
+        for (std::size_t i = 0; i < arg_count; ++i) {
+            const std::string_view param = function.params[i];
+            const std::string_view arg = arguments_[i].view();
             const std::string_view before = text->view();
             next->clear();
             std::size_t kept = 0;
@@ -214,35 +432,14 @@ private:
             next->append(before.substr(kept));
             std::swap(text, next);
         }
-        if (text->overflowed() || std::any_of(text->view().begin(), text->view().end(),
-                                              [](char c) { return c == '[' || c == ','; })) {
-            return std::nullopt;
-        }
-        // Its part of the budget: what substituting the parameters takes (each one's
-        // replacements paid as the text they make, the text looked over for each), the
-        // call itself, and what the function's text would cost a field.
-        const WorkBudget part = part_of(definitions_.budget_left(), 2 * seen_.size());
-        const std::uint64_t most_text =
-            std::max<std::uint64_t>(function->formula.size(), text->view().size()) + 64;
-        if (part.calls == 0 || (arg_count + 1) * most_text > part.substituted_bytes ||
-            (arg_count + 1) * most_text > part.scanned_bytes) {
-            return std::nullopt;
-        }
-        WorkBudget budget = part;
-        PlainFieldCounts counts;
-        // The text holds no call: reading it uses none of the buffers of this one.
-        const std::optional<Number> result =
-            evaluate_plain_field(text->view(), budget, nullptr, this, &counts);
-        if (!result || !substitutions_fit(text->view().size(), counts, variables, part)) {
-            return std::nullopt;
-        }
-        integer_bits_used_ += part.integer_bits - budget.integer_bits;
-        return operand_of(*result);
+        return !text->overflowed() && std::none_of(text->view().begin(), text->view().end(),
+                                                   [](char c) { return c == '[' || c == ','; });
     }
 
     // An argument's text as the rewrites of the formula make it: commas as points, "^"
     // as "**", each variable as its value's text; false for any other argument.
-    bool read_argument(std::string_view arg, Argument& out) const {
+    bool read_argument(std::string_view arg, Argument& out,
+                       std::optional<PlainOperand>& lone) const {
         while (!arg.empty() && arg.front() == ' ') {
             arg.remove_prefix(1);
         }
@@ -250,6 +447,7 @@ private:
             arg.remove_suffix(1);
         }
         out.clear();
+        lone.reset();
         int depth = 0;
         for (std::size_t i = 0; i < arg.size();) {
             const char c = arg[i];
@@ -270,6 +468,9 @@ private:
                         return false;
                     }
                     out.append(variable.text);
+                    if (i == 0 && end == arg.size() && variable.reads_alone) {
+                        lone = variable.value;
+                    }
                 }
                 i = end;
                 continue;
@@ -332,41 +533,26 @@ private:
                 std::string(word), definitions_.variables().plain_operand(word), {}};
             if (found.value) {
                 append_canonical(found.text, *found.value);
+                found.reads_alone = plain_number(found.text).has_value();
             }
             place = std::move(found);
         }
         return *place;
     }
 
-    // The function a call names, when no variable's name lies inside its name.
-    const FunctionDefinition* callable(std::string_view name) const {
+    // The function a call names, when no variable's name lies inside its name, with the
+    // shape of its formula.
+    const PlainNamesMemo::CallName& callable(std::string_view name) const {
         std::optional<PlainNamesMemo::CallName>& place = memo().call_names[place_of(name)];
         if (!place || place->name != name) {
-            place = PlainNamesMemo::CallName{std::string(name),
-                                             definitions_.variables().leaves_word(name)
-                                                 ? definitions_.functions().find(name)
-                                                 : nullptr};
+            const FunctionDefinition* function = definitions_.variables().leaves_word(name)
+                                                     ? definitions_.functions().find(name)
+                                                     : nullptr;
+            place = PlainNamesMemo::CallName{std::string(name), function,
+                                             function ? shape_of(*function, this)
+                                                      : PlainNamesMemo::FunctionShape{}};
         }
-        return place->function;
-    }
-
-    static std::optional<PlainOperand> operand_of(const Number& value) {
-        PlainOperand operand;
-        if (value.is_integer()) {
-            const mpz_class& z = value.as_integer();
-            if (sgn(z) < 0 || !z.fits_slong_p()) {
-                return std::nullopt;
-            }
-            operand.integer = z.get_si();
-            return operand;
-        }
-        const double real = value.as_real();
-        if (!std::isfinite(real) || std::signbit(real)) {
-            return std::nullopt;
-        }
-        operand.is_integer = false;
-        operand.real = real;
-        return operand;
+        return *place;
     }
 
     struct SeenCall {

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "evaluation.h"
 #include "evaluator.h"
@@ -24,10 +26,36 @@ struct PlainNamesMemo {
         std::string word;
         std::optional<PlainOperand> value; // VariableIndex::plain_operand
         std::string text;                  // the value's canonical text
+        bool reads_alone = false;          // the text is one number, the value (plain_number)
+    };
+    // A function's formula cut at its parameters, as replacing them in turn cuts it: the
+    // bytes between are the formula's, in place of each parameter its argument. Building
+    // a call's text so gives the text that replacing in turn gives whenever no argument
+    // can make or break a later parameter's occurrence: it is not empty and holds none of
+    // that parameter's bytes.
+    struct FunctionShape {
+        struct Piece {
+            std::size_t begin = 0; // a run of the formula's bytes, when `parameter` is none
+            std::size_t size = 0;
+            std::optional<std::size_t> parameter;
+        };
+        std::vector<Piece> pieces;
+        // For each parameter, the bytes of the parameters after it (a bit per byte).
+        std::vector<std::array<std::uint64_t, 4>> later_bytes;
+        // For each parameter, whether those bytes hold one an argument may hold.
+        std::vector<bool> later_meet_arguments;
+        bool plain = false;            // no "[" and no "," between the parameters
+        std::size_t formula_bytes = 0; // between the parameters
+        std::vector<std::size_t> uses; // for each parameter, its places in the formula
+        // The formula compiled, each parameter an open operand, when each stands alone
+        // between operators, blanks, parentheses or an end: an argument that reads as one
+        // number (plain_number) is then read as that number wherever it stands.
+        std::optional<PlainProgram> program;
     };
     struct CallName {
         std::string name;
         const FunctionDefinition* function = nullptr; // null unless the plain way may call it
+        FunctionShape shape;                          // of `function`'s formula
     };
     static constexpr std::size_t kPlaces = 64;
     std::array<std::optional<Word>, kPlaces> words;

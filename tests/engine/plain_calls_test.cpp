@@ -36,7 +36,10 @@ LoadedDefinitions definitions_of(const std::vector<std::pair<std::string, std::s
 // without parentheses, a parameter inside a variable's name or inside another parameter,
 // a call's text ending another one's, percentages and remainders made by the
 // substitution, negative, big, tiny and failing values, a nested call, an empty
-// parameter name.
+// parameter name, an argument that makes a later parameter's occurrence (holding its
+// bytes, or empty between two runs of the formula that make one), a formula that holds a
+// call or a comma, a parameter that a number's digits run into, signs and powers around
+// a parameter.
 const std::vector<Function> kFunctions = {
     {"Calcul_TTC", {"Base", "Taux"}, "Base*(1+Taux)"},
     {"FonctionA", {"x"}, "x^2"},
@@ -55,6 +58,12 @@ const std::vector<Function> kFunctions = {
     {"Petit", {"x"}, "x/100000"},
     {"AvecN", {"x"}, "x*N"},
     {"Colle", {"x"}, "x2"},
+    {"Chiffre", {"x", "1"}, "x+1"},
+    {"Joint", {"x", "12"}, "1x2"},
+    {"Crochet", {"x"}, "x+A[1]"},
+    {"Virgule", {"x"}, "x+1,5"},
+    {"Avant", {"x"}, "2x"},
+    {"Signe", {"x"}, "-x^2+x*(x+9)"},
 };
 
 // Whenever the plain way gives a value, evaluate_formula gives that value as its result:
@@ -120,12 +129,25 @@ TEST(PlainArithmetic, ReadsCallsAsTheirEvaluationDoes) {
         "FonctionA[2]]",
         "FonctionA[ 2 ]",
         "A[1]*XA[1]*A[1]",
+        "Chiffre[31;5]",
+        "Chiffre[2;5]",
+        "Joint[;5]",
+        "Joint[3;5]",
+        "Crochet[1]",
+        "Virgule[1]",
+        "Avant[5]",
+        "Avant[31]",
+        "Signe[3]",
+        "Signe[0,5]",
+        "Signe[-3]",
+        "Signe[1+2]",
     };
     // Random fields made of calls with one to three arguments, each an expression of
     // numbers, variables and operators, between operators; a piece of noise now and then.
     const std::vector<std::string> names = {
-        "Calcul_TTC", "FonctionA", "FonctionB", "A",    "XA",    "F",     "Moins", "Pct",
-        "Div",        "Rem",       "Deux",      "Vide", "Grand", "Petit", "AvecN", "Colle"};
+        "Calcul_TTC", "FonctionA", "FonctionB", "A",     "XA",      "F",
+        "Moins",      "Pct",       "Div",       "Rem",   "Deux",    "Vide",
+        "Grand",      "Petit",     "AvecN",     "Colle", "Chiffre", "Joint"};
     const std::vector<std::string> atoms = {"1",    "2",   "0,5", "20%",      "N",
                                             "Taux", "Neg", "7",   "TxTVA_TN", "(1+2)"};
     const std::vector<std::string> operators = {"+", "-", "*", "/", "^", "\\", " * ", "-"};
@@ -186,7 +208,7 @@ TEST(PlainArithmetic, ReadsCallsAsTheirEvaluationDoes) {
     for (const char* formula :
          {"Calcul_TTC[100;TxTVA_TN]", "Calcul_TTC[100; 0,2]", "Calcul_TTC[100+1;0.2]",
           "FonctionA[2]+FonctionA[2]", "FonctionA[2^3]", "Pct[20]", "Petit[1]*3", "A[1]+A[2]",
-          "2*Calcul_TTC[N;Taux]"}) {
+          "2*Calcul_TTC[N;Taux]", "Chiffre[31;5]", "Joint[;5]", "Signe[3]", "Avant[5]"}) {
         EXPECT_TRUE(evaluate_plain_arithmetic(formula, resolved).has_value()) << formula;
     }
     // And what the text rules would change goes the general way.
