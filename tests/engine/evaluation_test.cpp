@@ -13,27 +13,10 @@
 
 #include "evaluation.h"
 #include "plain_arithmetic.h"
+#include "written_definitions.h"
 
 namespace norvique {
 namespace {
-
-using Variables = std::vector<std::pair<std::string, std::string>>;
-struct Function {
-    std::string name;
-    std::vector<std::string> params;
-    std::string formula;
-};
-
-Definitions definitions_of(const Variables& variables, const std::vector<Function>& functions) {
-    Definitions definitions;
-    for (const auto& [name, value] : variables) {
-        definitions.variables.set(name, value);
-    }
-    for (const Function& function : functions) {
-        definitions.functions.set(function.name, {function.params, function.formula});
-    }
-    return definitions;
-}
 
 // What the file holds when the user has not changed it.
 Definitions default_definitions() {

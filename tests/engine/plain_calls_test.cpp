@@ -10,27 +10,10 @@
 
 #include "evaluation.h"
 #include "plain_arithmetic.h"
+#include "written_definitions.h"
 
 namespace norvique {
 namespace {
-
-struct Function {
-    std::string name;
-    std::vector<std::string> params;
-    std::string formula;
-};
-
-LoadedDefinitions definitions_of(const std::vector<std::pair<std::string, std::string>>& variables,
-                                 const std::vector<Function>& functions) {
-    Definitions definitions;
-    for (const auto& [name, value] : variables) {
-        definitions.variables.set(name, value);
-    }
-    for (const Function& function : functions) {
-        definitions.functions.set(function.name, {function.params, function.formula});
-    }
-    return definitions;
-}
 
 // Functions whose substitution holds the traps of the text rules: an argument put in
 // without parentheses, a parameter inside a variable's name or inside another parameter,
