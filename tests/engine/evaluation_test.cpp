@@ -13,6 +13,7 @@
 
 #include "evaluation.h"
 #include "plain_arithmetic.h"
+#include "plain_way_agreement.h"
 #include "written_definitions.h"
 
 namespace norvique {
@@ -753,18 +754,8 @@ TEST(PlainArithmetic, ReadsVariablesAsTheSubstitutionDoes) {
         SCOPED_TRACE(group.what);
         const LoadedDefinitions loaded{group.definitions};
         const ResolvedDefinitions resolved(loaded);
-        const DefinitionsSource source(
-            [&resolved]() -> const ResolvedDefinitions& { return resolved; });
         for (const std::string& formula : formulas) {
-            SCOPED_TRACE(formula);
-            const std::optional<Number> plain = evaluate_plain_arithmetic(formula, resolved);
-            if (plain) {
-                ++taken;
-                const EvaluationOutcome general =
-                    evaluate_formula(formula, loader_of(group.definitions));
-                ASSERT_EQ(general.kind, OutcomeKind::result) << general.message;
-                ASSERT_EQ(*plain, *general.value) << to_canonical_text(*general.value);
-            }
+            ASSERT_TRUE(plain_way_agrees(formula, resolved, loader_of(group.definitions), taken));
         }
         for (const std::string& formula : group.taken) {
             EXPECT_TRUE(evaluate_plain_arithmetic(formula, resolved).has_value()) << formula;

@@ -10,6 +10,7 @@
 
 #include "evaluation.h"
 #include "plain_arithmetic.h"
+#include "plain_way_agreement.h"
 #include "written_definitions.h"
 
 namespace norvique {
@@ -175,14 +176,7 @@ TEST(PlainArithmetic, ReadsCallsAsTheirEvaluationDoes) {
         const DefinitionsSource source(
             [&resolved]() -> const ResolvedDefinitions& { return resolved; });
         for (const std::string& formula : formulas) {
-            SCOPED_TRACE(formula);
-            const std::optional<Number> plain = evaluate_plain_arithmetic(formula, resolved);
-            if (plain) {
-                ++taken;
-                const EvaluationOutcome general = evaluate_formula(formula, source);
-                ASSERT_EQ(general.kind, OutcomeKind::result) << general.message;
-                ASSERT_EQ(*plain, *general.value) << to_canonical_text(*general.value);
-            }
+            ASSERT_TRUE(plain_way_agrees(formula, resolved, source, taken));
         }
     }
     EXPECT_GT(taken, 3000); // the calls were taken often enough to tell
