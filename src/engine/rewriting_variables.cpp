@@ -235,7 +235,7 @@ std::optional<PlainOperand> VariableIndex::plain_operand_of(const Number& value)
 
 VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::size_t index,
                                                     WorkBudget& budget, TextEdits& edits) const {
-    edits = occurrence_edits(text.str(), names_[index], {});
+    occurrence_edits(text.str(), names_[index], {}, edits);
     if (edits.empty()) {
         return Outcome::replaced; // nothing to replace: the value's text is not needed
     }
@@ -269,8 +269,7 @@ VariableIndex::Outcome VariableIndex::replace_name_by_name(EditableText& text, s
         if (!charge_scan(budget, text.str().size())) {
             return Outcome::too_much_scanning;
         }
-        TextEdits edits;
-        if (const Outcome outcome = replace_entry(text, i, budget, edits);
+        if (const Outcome outcome = replace_entry(text, i, budget, edits_);
             outcome != Outcome::replaced) {
             return outcome;
         }
@@ -312,8 +311,8 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
         if (!charge_scan(budget, size_before)) {
             return Outcome::too_much_scanning;
         }
-        TextEdits edits;
-        if (const Outcome outcome = replace_entry(text, index, budget, edits);
+        const TextEdits& edits = edits_;
+        if (const Outcome outcome = replace_entry(text, index, budget, edits_);
             outcome != Outcome::replaced) {
             return outcome;
         }
