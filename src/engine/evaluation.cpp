@@ -306,6 +306,27 @@ Expected<Number, CallFailure> call_function(std::string_view func_name,
     return std::move(value).value();
 }
 
+// A variable's value once its names are replaced, computed the plain way where that is
+// the same computation. The text then holds no "^" (made "**" before), and without "," or
+// "%" the rewrites of a field would only make its "\" a "%", as compute() does: its value
+// is the one evaluate_plain_field gives as it reads, which charges the evaluator's steps
+// alike; the text read is paid here as the evaluator pays it. Anything else, or anything
+// it leaves, goes the general way with the budget as it was.
+Expected<Number, FormulaError> compute_value(PlainText& text, WorkBudget& budget, ValueWay way) {
+    const std::string_view value_text = text.str();
+    if (way == ValueWay::plain_where_possible && may_be_plain_arithmetic(value_text) &&
+        value_text.size() <= budget.evaluated_bytes &&
+        value_text.find_first_of(",%") == std::string_view::npos) {
+        WorkBudget attempt = budget;
+        if (std::optional<Number> value = evaluate_plain_field(value_text, attempt)) {
+            attempt.evaluated_bytes -= value_text.size();
+            budget = attempt;
+            return std::move(*value);
+        }
+    }
+    return compute(text, budget);
+}
+
 // One budget kept for so many variables: resolving again from the one before a change
 // redoes fewer than that many, and the budgets cost little memory.
 constexpr std::size_t kCheckpointStride = 256;
@@ -317,7 +338,8 @@ std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variab
                                          WorkBudget& budget, VariableIndex& index,
                                          ResolvedVariables* resolved = nullptr,
                                          ResolvingProgress* progress = nullptr,
-                                         std::size_t start = 0, bool names_announced = false) {
+                                         std::size_t start = 0, bool names_announced = false,
+                                         ValueWay way = ValueWay::plain_where_possible) {
     if (variables.size() > kMaxVariables) {
         return messages::too_many_variables();
     }
@@ -340,7 +362,7 @@ std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variab
         std::optional<FormulaError> error;
         if (auto failure = rewrite_definition_text(text, index, index.size(), budget)) {
             error = std::move(failure->error);
-        } else if (auto value = compute(text, budget); !value.ok()) {
+        } else if (auto value = compute_value(text, budget, way); !value.ok()) {
             error = std::move(value).error();
         } else {
             if (resolved != nullptr) {
@@ -722,10 +744,10 @@ EvaluationOutcome evaluate_formula(const FormulaReading& reading,
 }
 
 Expected<ResolvedVariables, FormulaError>
-resolve_variables(const OrderedTable<std::string>& variables, WorkBudget& budget) {
+resolve_variables(const OrderedTable<std::string>& variables, WorkBudget& budget, ValueWay way) {
     VariableIndex index;
     ResolvedVariables resolved;
-    if (auto error = resolve_into(variables, budget, index, &resolved)) {
+    if (auto error = resolve_into(variables, budget, index, &resolved, nullptr, 0, false, way)) {
         return std::move(*error);
     }
     return resolved;

@@ -186,8 +186,13 @@ EvaluationOutcome evaluate_formula(const FormulaReading& reading,
 // no error kind, whose message is the error label of kNotUtf8Description.
 EvaluationOutcome not_utf8_outcome();
 
+// How resolving computes each value once its names are replaced: the plain way wherever it
+// is the same computation, or the general way always (to show that the two agree).
+enum class ValueWay { plain_where_possible, general_only };
+
 Expected<ResolvedVariables, FormulaError>
-resolve_variables(const OrderedTable<std::string>& variables, WorkBudget& budget);
+resolve_variables(const OrderedTable<std::string>& variables, WorkBudget& budget,
+                  ValueWay way = ValueWay::plain_where_possible);
 
 Expected<Number, FormulaError> evaluate_function(std::string_view func_name,
                                                  const std::vector<std::string>& args,

@@ -150,17 +150,6 @@ NameAutomaton::NameAutomaton(const NameList& names) {
     }
 }
 
-std::uint32_t NameAutomaton::child(std::uint32_t state, unsigned char c) const {
-    const unsigned char* begin = edge_bytes_.data() + states_[state].edges;
-    const unsigned char* end = edge_bytes_.data() + states_[state + 1].edges;
-    const unsigned char* at =
-        end - begin <= 8 ? std::find(begin, end, c) : std::lower_bound(begin, end, c);
-    if (at == end || *at != c) {
-        return kNone;
-    }
-    return edge_targets_[static_cast<std::size_t>(at - edge_bytes_.data())];
-}
-
 std::uint32_t NameAutomaton::next_pass() const {
     if (++pass_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0);

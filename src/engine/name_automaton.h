@@ -2,6 +2,7 @@
 // Every name of a table in one Aho-Corasick automaton: one pass over a text, whatever the
 // number and the lengths of the names, tells which of them occur in it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -77,7 +78,18 @@ private:
         }
         return root_[c];
     }
-    std::uint32_t child(std::uint32_t state, unsigned char c) const;
+    // Kept in the header: it is the step of every byte of every text searched, and a call
+    // costs as much as the search of a state's few bytes.
+    std::uint32_t child(std::uint32_t state, unsigned char c) const {
+        const unsigned char* begin = edge_bytes_.data() + states_[state].edges;
+        const unsigned char* end = edge_bytes_.data() + states_[state + 1].edges;
+        const unsigned char* at =
+            end - begin <= 8 ? std::find(begin, end, c) : std::lower_bound(begin, end, c);
+        if (at == end || *at != c) {
+            return kNone;
+        }
+        return edge_targets_[static_cast<std::size_t>(at - edge_bytes_.data())];
+    }
     std::uint32_t next_same_name(std::uint32_t i) const {
         return same_name_.empty() ? kNone : same_name_[i];
     }

@@ -22,6 +22,10 @@ constexpr std::size_t kNameByNameLimit = 16;
 // cost their length at every replacement.
 constexpr std::size_t kLookedOverText = 256;
 
+// The room for so many edits is kept from one text to the next: an everyday value puts in
+// a few.
+constexpr std::size_t kKeptEdits = 64;
+
 } // namespace
 
 // The canonical text of a non-negative machine integer, its decimal digits (as
@@ -235,7 +239,7 @@ std::optional<PlainOperand> VariableIndex::plain_operand_of(const Number& value)
 
 VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::size_t index,
                                                     WorkBudget& budget, TextEdits& edits) const {
-    edits = occurrence_edits(text.str(), names_[index], {});
+    occurrence_edits(text.str(), names_[index], {}, edits);
     if (edits.empty()) {
         return Outcome::replaced; // nothing to replace: the value's text is not needed
     }
@@ -269,8 +273,7 @@ VariableIndex::Outcome VariableIndex::replace_name_by_name(EditableText& text, s
         if (!charge_scan(budget, text.str().size())) {
             return Outcome::too_much_scanning;
         }
-        TextEdits edits;
-        if (const Outcome outcome = replace_entry(text, i, budget, edits);
+        if (const Outcome outcome = replace_entry(text, i, budget, edits_);
             outcome != Outcome::replaced) {
             return outcome;
         }
@@ -312,8 +315,8 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
         if (!charge_scan(budget, size_before)) {
             return Outcome::too_much_scanning;
         }
-        TextEdits edits;
-        if (const Outcome outcome = replace_entry(text, index, budget, edits);
+        const TextEdits& edits = edits_;
+        if (const Outcome outcome = replace_entry(text, index, budget, edits_);
             outcome != Outcome::replaced) {
             return outcome;
         }
@@ -386,10 +389,17 @@ VariableIndex::Outcome VariableIndex::replace(EditableText& text, std::size_t li
                                               WorkBudget& budget, Strategy strategy) const {
     limit = std::min(limit, kinds_.size());
     const bool few = limit <= kNameByNameLimit;
-    if (strategy == Strategy::name_by_name || (strategy == Strategy::automatic && few)) {
-        return replace_name_by_name(text, limit, budget);
+    const Outcome outcome =
+        strategy == Strategy::name_by_name || (strategy == Strategy::automatic && few)
+            ? replace_name_by_name(text, limit, budget)
+            : replace_indexed(text, limit, budget);
+    // The edits' copies of a value's text, which may be a big integer's, are not kept
+    // beyond the text they were for, nor the room of a text of many occurrences.
+    edits_.clear();
+    if (edits_.capacity() > kKeptEdits) {
+        TextEdits().swap(edits_);
     }
-    return replace_indexed(text, limit, budget);
+    return outcome;
 }
 
 } // namespace norvique

@@ -152,6 +152,7 @@ private:
     mutable std::optional<NameAutomaton> automaton_;
     mutable std::size_t automaton_names_ = 0;
     mutable std::vector<std::uint32_t> pending_; // the names replace_indexed() has to try
+    mutable TextEdits edits_; // a name's replacements in the text at hand, kept for their room
     // Whether the first names_checked_ names are all words, for plain_operand().
     mutable std::size_t names_checked_ = 0;
     mutable bool names_are_words_ = true;

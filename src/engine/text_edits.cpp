@@ -7,10 +7,16 @@ namespace norvique {
 TextEdits occurrence_edits(std::string_view text, std::string_view needle,
                            std::string_view replacement) {
     TextEdits edits;
+    occurrence_edits(text, needle, replacement, edits);
+    return edits;
+}
+
+void occurrence_edits(std::string_view text, std::string_view needle, std::string_view replacement,
+                      TextEdits& edits) {
+    edits.clear();
     for_each_occurrence(text, needle, [&](std::size_t pos) {
         edits.push_back({pos, pos + needle.size(), std::string(replacement)});
     });
-    return edits;
 }
 
 std::size_t edited_size(std::size_t text_size, const TextEdits& edits) {

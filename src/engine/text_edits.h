@@ -39,6 +39,10 @@ void for_each_occurrence(std::string_view text, std::string_view needle, Found&&
 // `replacement`. An empty needle gives no edit.
 TextEdits occurrence_edits(std::string_view text, std::string_view needle,
                            std::string_view replacement);
+// The same into `edits`, which is cleared first and keeps its room: a caller that searches
+// many texts in turn allocates once.
+void occurrence_edits(std::string_view text, std::string_view needle, std::string_view replacement,
+                      TextEdits& edits);
 
 std::string apply_edits(std::string_view text, const TextEdits& edits);
 
