@@ -703,15 +703,4 @@ void negate(Value& a) {
     }
 }
 
-Number to_number(Value&& value) {
-    switch (value.index()) {
-    case 0:
-        return Number::integer(std::get<0>(value));
-    case 1:
-        return Number::integer(std::move(std::get<1>(value)));
-    default:
-        return Number::real(std::get<2>(value));
-    }
-}
-
 } // namespace norvique::arithmetic
