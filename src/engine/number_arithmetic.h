@@ -5,6 +5,7 @@
 
 #include <gmpxx.h>
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -51,6 +52,9 @@ StepOutcome divide(Value& a, Value& b, WorkBudget& budget);
 StepOutcome remainder(Value& a, Value& b, WorkBudget& budget);
 StepOutcome power(Value& a, Value& b, WorkBudget& budget);
 void negate(Value& a);
+
+// The bits of |z|, as mpz_sizeinbase(z, 2) counts them, 0 for 0.
+std::uint64_t integer_bit_length(const mpz_class& z);
 
 // Inline: it ends every evaluation, where a call costs as much as the conversion.
 inline Number to_number(Value&& value) {
