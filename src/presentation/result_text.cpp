@@ -3,6 +3,7 @@
 #include "result_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -81,15 +82,23 @@ std::optional<Hundredths> short_hundredths(double d) {
 
 // Writes the digits of `whole` leftwards ending at `end`, by threes when grouped; gives
 // the first character written.
+// The three digits of each group from 000 to 999, so that a group is one copy.
+constexpr std::array<std::array<char, 3>, 1000> kGroupDigits = [] {
+    std::array<std::array<char, 3>, 1000> groups{};
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        groups[g] = {static_cast<char>('0' + g / 100), static_cast<char>('0' + g / 10 % 10),
+                     static_cast<char>('0' + g % 10)};
+    }
+    return groups;
+}();
+
 char* put_whole(char* end, std::uint64_t whole, bool grouped) {
     if (grouped) {
         while (whole >= 1000) {
-            auto group = whole % 1000;
+            const auto group = static_cast<std::size_t>(whole % 1000);
             whole /= 1000;
-            for (int i = 0; i < 3; ++i) {
-                *--end = static_cast<char>('0' + group % 10);
-                group /= 10;
-            }
+            end -= 3;
+            std::memcpy(end, kGroupDigits[group].data(), 3);
             *--end = ' ';
         }
     }
