@@ -229,7 +229,10 @@ private:
             } else {
                 buffer.append("\t-\t");
             }
-            if (shown.value) {
+            if (shown.word) {
+                buffer.append(to_canonical_text(Number::integer(*shown.word)));
+                buffer.push_back('\t');
+            } else if (shown.value) {
                 buffer.append(to_canonical_text(*shown.value));
                 buffer.push_back('\t');
             } else {

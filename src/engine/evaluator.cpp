@@ -613,6 +613,18 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
 std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget,
                                            bool* ran_out, const PlainNames* names,
                                            PlainFieldCounts* counts) {
+    std::optional<arithmetic::Value> value =
+        evaluate_plain_field_value(field_text, budget, ran_out, names, counts);
+    if (!value) {
+        return std::nullopt;
+    }
+    return arithmetic::to_number(std::move(*value));
+}
+
+std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view field_text,
+                                                            WorkBudget& budget, bool* ran_out,
+                                                            const PlainNames* names,
+                                                            PlainFieldCounts* counts) {
     // The evaluator's text of the field would be as long again at most ("^" as "**"), or
     // twelve times as long with percentages (two bytes such as "7%" may become the 24 of a
     // double's canonical text).
@@ -649,7 +661,7 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
         }
         return std::nullopt;
     }
-    Number result = arithmetic::to_number(std::move(scratch.values.back()));
+    arithmetic::Value result = std::move(scratch.values.back());
     scratch.clear();
     if (counts != nullptr) {
         *counts = sink.counts;

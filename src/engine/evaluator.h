@@ -12,6 +12,7 @@
 #include "expected.h"
 #include "formula_error.h"
 #include "number.h"
+#include "number_arithmetic.h"
 #include "work_budget.h"
 
 namespace norvique {
@@ -67,6 +68,13 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
                                            bool* ran_out = nullptr,
                                            const PlainNames* names = nullptr,
                                            PlainFieldCounts* counts = nullptr);
+
+// The same value as it was computed: an integer that fits in a machine word is still one,
+// so that a caller that only writes it down makes no GMP integer of it.
+std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view field_text,
+                                                            WorkBudget& budget, bool* ran_out,
+                                                            const PlainNames* names,
+                                                            PlainFieldCounts* counts);
 
 // A field of plain arithmetic compiled once, some of its operands left open: run with
 // values for them, it computes what evaluate_plain_field computes of the field with, in

@@ -27,7 +27,7 @@ std::uint64_t bit_length(Word v) {
 }
 
 std::uint64_t bit_length(const mpz_class& z) {
-    return sgn(z) == 0 ? 0 : mpz_sizeinbase(z.get_mpz_t(), 2);
+    return integer_bit_length(z);
 }
 
 std::uint64_t bit_length(const Value& v) {
@@ -703,15 +703,19 @@ void negate(Value& a) {
     }
 }
 
-Number to_number(Value&& value) {
-    switch (value.index()) {
-    case 0:
-        return Number::integer(std::get<0>(value));
-    case 1:
-        return Number::integer(std::move(std::get<1>(value)));
-    default:
-        return Number::real(std::get<2>(value));
+static_assert(GMP_NUMB_BITS == 64 && sizeof(mp_limb_t) == sizeof(std::uint64_t),
+              "a limb is a whole machine word");
+
+std::uint64_t integer_bit_length(const mpz_class& z) {
+    // From the limbs: mpz_sizeinbase is a call as dear as the small operation it weighs.
+    const __mpz_struct* raw = z.get_mpz_t();
+    if (raw->_mp_size == 0) {
+        return 0;
     }
+    const std::uint64_t limbs = raw->_mp_size < 0 ? 0 - static_cast<std::uint64_t>(raw->_mp_size)
+                                                  : static_cast<std::uint64_t>(raw->_mp_size);
+    const auto top = static_cast<std::uint64_t>(raw->_mp_d[limbs - 1]);
+    return limbs * 64 - static_cast<std::uint64_t>(__builtin_clzll(top));
 }
 
 } // namespace norvique::arithmetic

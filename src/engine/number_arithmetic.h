@@ -5,7 +5,9 @@
 
 #include <gmpxx.h>
 
+#include <cstdint>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "machine_arithmetic.h"
@@ -51,6 +53,19 @@ StepOutcome remainder(Value& a, Value& b, WorkBudget& budget);
 StepOutcome power(Value& a, Value& b, WorkBudget& budget);
 void negate(Value& a);
 
-Number to_number(Value&& value);
+// The bits of |z|, as mpz_sizeinbase(z, 2) counts them, 0 for 0.
+std::uint64_t integer_bit_length(const mpz_class& z);
+
+// Inline: it ends every evaluation, where a call costs as much as the conversion.
+inline Number to_number(Value&& value) {
+    switch (value.index()) {
+    case 0:
+        return Number::integer(std::get<0>(value));
+    case 1:
+        return Number::integer(std::move(std::get<1>(value)));
+    default:
+        return Number::real(std::get<2>(value));
+    }
+}
 
 } // namespace norvique::arithmetic

@@ -581,7 +581,17 @@ thread_local std::array<DefinedNames::FunctionText, 2> DefinedNames::texts_;
 
 PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
                                       const ResolvedDefinitions& definitions) {
-    PlainAttempt attempt;
+    PlainValueAttempt attempt = attempt_plain_value(field_text, definitions);
+    PlainAttempt number{std::nullopt, attempt.budget_left};
+    if (attempt.value) {
+        number.value = arithmetic::to_number(std::move(*attempt.value));
+    }
+    return number;
+}
+
+PlainValueAttempt attempt_plain_value(std::string_view field_text,
+                                      const ResolvedDefinitions& definitions) {
+    PlainValueAttempt attempt;
     if (!may_be_plain_arithmetic(field_text) || !definitions.leave_plain_arithmetic()) {
         return attempt;
     }
@@ -597,7 +607,7 @@ PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
         // of plain arithmetic, and any other byte stops it. Its words are the variables
         // that the substitution would replace by their values, and by nothing else; its
         // calls, the values that evaluating them would put in their place.
-        attempt.value = evaluate_plain_field(field_text, budget, &ran_out, &names, &counts);
+        attempt.value = evaluate_plain_field_value(field_text, budget, &ran_out, &names, &counts);
         // With calls, the field has half the budget: the calls share the other half, and
         // the general way computes them first.
         const WorkBudget& whole = definitions.budget_left();

@@ -91,6 +91,15 @@ struct PlainAttempt {
 PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
                                       const ResolvedDefinitions& definitions);
 
+// The same attempt with the value as it was computed (evaluate_plain_field_value): a
+// machine integer is still one.
+struct PlainValueAttempt {
+    std::optional<arithmetic::Value> value;
+    std::optional<WorkBudget> budget_left;
+};
+PlainValueAttempt attempt_plain_value(std::string_view field_text,
+                                      const ResolvedDefinitions& definitions);
+
 // Whether the plain way may give the formula's value at all (not empty, no blank at either
 // end, not too long): a caller asks for the definitions only then.
 bool may_be_plain_arithmetic(std::string_view field_text);

@@ -3,6 +3,7 @@
 #include "result_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -81,15 +82,23 @@ std::optional<Hundredths> short_hundredths(double d) {
 
 // Writes the digits of `whole` leftwards ending at `end`, by threes when grouped; gives
 // the first character written.
+// The three digits of each group from 000 to 999, so that a group is one copy.
+constexpr std::array<std::array<char, 3>, 1000> kGroupDigits = [] {
+    std::array<std::array<char, 3>, 1000> groups{};
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        groups[g] = {static_cast<char>('0' + g / 100), static_cast<char>('0' + g / 10 % 10),
+                     static_cast<char>('0' + g % 10)};
+    }
+    return groups;
+}();
+
 char* put_whole(char* end, std::uint64_t whole, bool grouped) {
     if (grouped) {
         while (whole >= 1000) {
-            auto group = whole % 1000;
+            const auto group = static_cast<std::size_t>(whole % 1000);
             whole /= 1000;
-            for (int i = 0; i < 3; ++i) {
-                *--end = static_cast<char>('0' + group % 10);
-                group /= 10;
-            }
+            end -= 3;
+            std::memcpy(end, kGroupDigits[group].data(), 3);
             *--end = ' ';
         }
     }
@@ -473,6 +482,37 @@ Expected<std::string, FormulaError> format_result(const Number& value, DisplayOp
     return grouped_canonical(d);
 }
 
+namespace {
+
+// The ways of append_result_text for an integer that fits in a machine word: false where
+// none is shorter than format_result.
+bool append_word_text(std::string& out, std::int64_t word, DisplayOptions options) {
+    char buffer[48];
+    if (!options.use_two_decimals && !options.use_thousand_separator) {
+        out.append(exact_integer_view(word, false, "", buffer));
+        return true;
+    }
+    if (word >= -kExactWordLimit && word <= kExactWordLimit) {
+        out.append(exact_integer_view(word, options.use_thousand_separator,
+                                      options.use_thousand_separator ? ".0" : ".00", buffer));
+        return true;
+    }
+    if (options.use_thousand_separator) {
+        // Beyond 2^53 the nearest double is whole: its two-decimal text, if asked for,
+        // reads back as itself, so the display is its canonical text grouped.
+        out.append(grouped_canonical_view(static_cast<double>(word), buffer));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool append_word_result_text(std::string& out, std::int64_t word, DisplayOptions options) {
+    return append_word_text(out, word, options) ||
+           append_result_text(out, Number::integer(word), options);
+}
+
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options) {
     char buffer[48];
     static_assert(sizeof buffer >= kRealCanonicalTextRoom);
@@ -493,24 +533,12 @@ bool append_result_text(std::string& out, const Number& value, DisplayOptions op
             return true;
         }
         if (word) {
-            if (!options.use_two_decimals && !options.use_thousand_separator) {
-                out.append(exact_integer_view(*word, false, "", buffer));
+            if (append_word_text(out, *word, options)) {
                 return true;
             }
-            if (*word >= -kExactWordLimit && *word <= kExactWordLimit) {
-                out.append(exact_integer_view(*word, options.use_thousand_separator,
-                                              options.use_thousand_separator ? ".0" : ".00",
-                                              buffer));
-                return true;
-            }
-        }
-        if (options.use_thousand_separator) {
-            // Beyond 2^53 the nearest double is whole: its two-decimal text, if asked for,
-            // reads back as itself, so the display is its canonical text grouped.
-            const std::optional<double> real =
-                word ? std::optional<double>(static_cast<double>(*word))
-                     : real_of_big_integer(value);
-            if (real) {
+        } else if (options.use_thousand_separator) {
+            // As for a word beyond 2^53.
+            if (const std::optional<double> real = real_of_big_integer(value)) {
                 out.append(grouped_canonical_view(*real, buffer));
                 return true;
             }

@@ -2,6 +2,7 @@
 // The two display options, the display text of a result under them, the label text, and
 // the clipboard text taken from the label. No Qt.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ Expected<std::string, FormulaError> format_result(const Number& value, DisplayOp
 // The text of format_result appended to `out`, written in place for the everyday values;
 // false, with `out` unchanged, where format_result fails.
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options);
+
+// append_result_text of the integer `word`, without making a GMP integer of it where a
+// word's own way writes it.
+bool append_word_result_text(std::string& out, std::int64_t word, DisplayOptions options);
 
 // The same texts by the general rule: each option as the standard conversions give it
 // (the two-decimal text written and read back as the nearest double, the canonical text

@@ -41,7 +41,7 @@ void evaluate_plain_or_general(std::string_view field_text, const DefinitionsSou
         return;
     }
     const ResolvedDefinitions& resolved = definitions();
-    PlainAttempt attempt = attempt_plain_arithmetic(field_text, resolved);
+    PlainValueAttempt attempt = attempt_plain_value(field_text, resolved);
     if (attempt.value && plain(std::move(*attempt.value))) {
         return;
     }
@@ -67,11 +67,11 @@ EvaluationOutcome evaluate_field(std::string_view field_text,
     EvaluationOutcome outcome;
     evaluate_plain_or_general(
         field_text, definitions,
-        [&](Number&& value) {
+        [&](arithmetic::Value&& value) {
             // As the general way fills a result: the formula is the field's text (it has no
             // blank at either end) with points for its commas.
             outcome.kind = OutcomeKind::result;
-            outcome.value = std::move(value);
+            outcome.value = arithmetic::to_number(std::move(value));
             outcome.formula = replace_decimal_commas(field_text);
             return true;
         },
@@ -157,13 +157,24 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
                                 PresentedOutcomeSink& sink) {
     evaluate_plain_or_general(
         field_text, definitions,
-        [&](Number&& value) {
+        [&](arithmetic::Value&& value) {
             // The label append_label writes for a result, without the outcome around it.
             const std::size_t start = out.size();
-            if (!append_result_label(out, value, options)) {
+            if (const auto* word = std::get_if<arithmetic::machine::Word>(&value)) {
+                out.append(kResultLabelStart);
+                if (!append_word_result_text(out, *word, options)) {
+                    out.resize(start);
+                    return false; // the general way tells why
+                }
+                sink.presented(
+                    ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start, *word});
+                return true;
+            }
+            const Number number = arithmetic::to_number(std::move(value));
+            if (!append_result_label(out, number, options)) {
                 return false; // the general way tells why
             }
-            sink.presented(ShownOutcome{OutcomeKind::result, std::nullopt, &value, start});
+            sink.presented(ShownOutcome{OutcomeKind::result, std::nullopt, &number, start});
             return true;
         },
         [&](const DefinitionsSource& source) {

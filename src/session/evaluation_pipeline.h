@@ -3,6 +3,7 @@
 // then the display text. The window's "Evaluer" and norvique-eval both go through here.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ struct ShownOutcome {
     std::optional<ErrorKind> error_kind;
     const Number* value = nullptr; // the value of a result shown, else none
     std::size_t label_start = 0;   // the label runs from here to the end of the text
+    // A result's value that the plain way computed as a machine integer, where `value` is
+    // none: no Number was made of it.
+    std::optional<std::int64_t> word = std::nullopt;
 
     bool is_result() const { return shown_kind == OutcomeKind::result; }
     // PresentedOutcome::clipboard() for this outcome, whose label is `label`.

@@ -48,6 +48,19 @@ std::vector<mpz_class> integers_around_two_limbs() {
     return values;
 }
 
+// Read from the limbs, the count GMP gives: every width up to several limbs, of either
+// sign, at each end of a width (a power of two and the largest number below it).
+TEST(IntegerBitLength, IsGmpsCountInBase2) {
+    EXPECT_EQ(integer_bit_length(mpz_class(0)), 0u);
+    for (unsigned bits = 1; bits <= 300; ++bits) {
+        const mpz_class power = mpz_class(1) << (bits - 1);
+        const mpz_class all_ones = (mpz_class(1) << bits) - 1;
+        for (const mpz_class& z : {power, all_ones, mpz_class(-power), mpz_class(-all_ones)}) {
+            ASSERT_EQ(integer_bit_length(z), mpz_sizeinbase(z.get_mpz_t(), 2)) << z.get_str();
+        }
+    }
+}
+
 TEST(IntegerToReal, RoundsAsMpfrDoes) {
     for (const mpz_class& z : integers_around_two_limbs()) {
         double fast = 0;

@@ -16,6 +16,7 @@
 
 #include "formula_error.h"
 #include "number.h"
+#include "word_integer.h"
 
 namespace norvique {
 namespace {
@@ -340,6 +341,18 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                 // Appended in place: the same text after what `out` held, or nothing.
                 std::string appended = "Résultat : ";
                 ASSERT_EQ(append_result_text(appended, value, options), direct.ok()) << shown;
+                // A machine integer written without its GMP integer: the same text.
+                if (value.is_integer() &&
+                    arithmetic::machine::fits_word(value.as_integer().get_mpz_t())) {
+                    std::string from_word = "Résultat : ";
+                    ASSERT_EQ(append_word_result_text(
+                                  from_word,
+                                  arithmetic::machine::get_word(value.as_integer().get_mpz_t()),
+                                  options),
+                              direct.ok())
+                        << shown;
+                    ASSERT_EQ(from_word, appended) << shown << " " << two << separator;
+                }
                 if (direct.ok()) {
                     ASSERT_EQ(direct.value(), general.value()) << shown << " " << two << separator;
                     ASSERT_EQ(appended, "Résultat : " + direct.value()) << shown;

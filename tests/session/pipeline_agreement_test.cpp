@@ -113,7 +113,10 @@ public:
     void presented(const ShownOutcome& shown) override {
         ++calls;
         last = shown;
-        value = shown.value ? std::optional<Number>(*shown.value) : std::nullopt;
+        ASSERT_FALSE(shown.value && shown.word); // a value is told one way
+        value = shown.word    ? std::optional<Number>(Number::integer(*shown.word))
+                : shown.value ? std::optional<Number>(*shown.value)
+                              : std::nullopt;
     }
 
     int calls = 0;
@@ -134,9 +137,12 @@ TEST_F(PipelinePlainWay, WritesInPlaceWhatItPresents) {
 
     const std::string formulas[] = {
         "1234,5*2", // the plain way
-        "2/3",      //
-        "10^400",   // the plain way's value, whose display may fail
-        "2^2000",   //
+        "12*3-5",   // a machine integer
+        "-9223372036854775807-1",
+        "9007199254740993*1000", // beyond the integers a double holds
+        "2/3",                   //
+        "10^400",                // the plain way's value, whose display may fail
+        "2^2000",                //
         "123456789012345678901234567890",
         "1000*Remise",               // a name: the general way
         "Calcul_TTC[1000;TxTVA_TN]", // a call
