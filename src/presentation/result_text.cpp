@@ -38,7 +38,7 @@ constexpr double kWholeDoubles = 9007199254740992.0;
 
 // The exact value of |d| (finite, below kShortPathLimit) rounded to hundredths, ties to
 // even, as an integer count of hundredths.
-std::uint64_t rounded_hundredths(double magnitude) {
+[[gnu::always_inline]] inline std::uint64_t rounded_hundredths(double magnitude) {
     const auto bits = std::bit_cast<std::uint64_t>(magnitude);
     const auto biased_exponent = static_cast<int>(bits >> 52);
     std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
@@ -68,7 +68,7 @@ struct Hundredths {
     std::uint64_t count;
 };
 
-std::optional<Hundredths> short_hundredths(double d) {
+[[gnu::always_inline]] inline std::optional<Hundredths> short_hundredths(double d) {
     const double magnitude = std::fabs(d);
     if (!(magnitude < kShortPathLimit)) {
         return std::nullopt;
@@ -93,38 +93,35 @@ constexpr std::array<std::array<char, 3>, 1000> kGroupDigits = [] {
 }();
 
 char* put_whole(char* end, std::uint64_t whole, bool grouped) {
-    if (grouped) {
-        while (whole >= 1000) {
-            const auto group = static_cast<std::size_t>(whole % 1000);
-            whole /= 1000;
-            end -= 3;
-            std::memcpy(end, kGroupDigits[group].data(), 3);
-            *--end = ' ';
-        }
+    if (!grouped) {
+        return write_digits_leftwards(end, whole);
     }
-    return write_digits_leftwards(end, whole);
+    while (whole >= 1000) {
+        const auto group = static_cast<std::size_t>(whole % 1000);
+        whole /= 1000;
+        end -= 3;
+        std::memcpy(end, kGroupDigits[group].data(), 3);
+        *--end = ' ';
+    }
+    // The first group from the table too, copied whole and then cut of its leading zeros:
+    // the bytes before the text are the buffer's.
+    std::memcpy(end - 3, kGroupDigits[whole].data(), 3);
+    return end - (whole >= 100 ? 3 : whole >= 10 ? 2 : 1);
 }
 
 // "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
-// decimals dropped down to one), written in `buffer`.
+// decimals dropped down to one), written at the end of `buffer`.
 std::string_view hundredths_view(const Hundredths& h, bool grouped, char (&buffer)[48]) {
-    char* const end = buffer + sizeof buffer;
-    char* begin = end;
-    const auto cents = static_cast<unsigned>(h.count % 100);
-    if (grouped) {
-        if (cents % 10 != 0) {
-            *--begin = static_cast<char>('0' + cents % 10);
-        }
-        *--begin = static_cast<char>('0' + cents / 10);
-    } else {
-        *--begin = static_cast<char>('0' + cents % 10);
-        *--begin = static_cast<char>('0' + cents / 10);
-    }
-    *--begin = '.';
-    begin = put_whole(begin, h.count / 100, grouped);
+    char* const last = buffer + sizeof buffer;
+    const std::uint64_t whole = h.count / 100;
+    const char* const cents = kGroupDigits[h.count - whole * 100].data() + 1;
+    std::memcpy(last - 2, cents, 2);
+    *(last - 3) = '.';
+    char* begin = put_whole(last - 3, whole, grouped);
     if (h.negative) {
         *--begin = '-';
     }
+    char* const end = grouped && cents[1] == '0' ? last - 1 : last;
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
