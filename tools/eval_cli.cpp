@@ -238,6 +238,9 @@ private:
             if (shown.word) {
                 buffer.append(to_canonical_text(Number::integer(*shown.word)));
                 buffer.push_back('\t');
+            } else if (shown.real) {
+                buffer.append(to_canonical_text(Number::real(*shown.real)));
+                buffer.push_back('\t');
             } else if (shown.value) {
                 buffer.append(to_canonical_text(*shown.value));
                 buffer.push_back('\t');

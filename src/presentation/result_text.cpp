@@ -503,11 +503,35 @@ bool append_word_text(std::string& out, std::int64_t word, DisplayOptions option
     return false;
 }
 
+// The ways of append_result_text for a real: false where none is shorter than
+// format_result.
+[[gnu::always_inline]] inline bool append_real_text(std::string& out, double d,
+                                                    DisplayOptions options) {
+    char buffer[48];
+    static_assert(sizeof buffer >= kRealCanonicalTextRoom);
+    if (!options.use_two_decimals && !options.use_thousand_separator) {
+        out.append(buffer, write_real_canonical_text(buffer, d)); // "nan" for every NaN
+        return true;
+    }
+    if (options.use_two_decimals && std::isfinite(d)) {
+        if (const auto h = short_hundredths(d)) {
+            out.append(hundredths_view(*h, options.use_thousand_separator, buffer));
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool append_word_result_text(std::string& out, std::int64_t word, DisplayOptions options) {
     return append_word_text(out, word, options) ||
            append_result_text(out, Number::integer(word), options);
+}
+
+bool append_real_result_text(std::string& out, double real, DisplayOptions options) {
+    return append_real_text(out, real, options) ||
+           append_result_text(out, Number::real(real), options);
 }
 
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options) {
@@ -540,18 +564,8 @@ bool append_result_text(std::string& out, const Number& value, DisplayOptions op
                 return true;
             }
         }
-    } else {
-        const double d = value.as_real();
-        if (!options.use_two_decimals && !options.use_thousand_separator) {
-            out.append(buffer, write_real_canonical_text(buffer, d)); // "nan" for every NaN
-            return true;
-        }
-        if (options.use_two_decimals && std::isfinite(d)) {
-            if (const auto h = short_hundredths(d)) {
-                out.append(hundredths_view(*h, options.use_thousand_separator, buffer));
-                return true;
-            }
-        }
+    } else if (append_real_text(out, value.as_real(), options)) {
+        return true;
     }
     Expected<std::string, FormulaError> text = format_result(value, options);
     if (!text) {

@@ -35,6 +35,10 @@ bool append_result_text(std::string& out, const Number& value, DisplayOptions op
 // word's own way writes it.
 bool append_word_result_text(std::string& out, std::int64_t word, DisplayOptions options);
 
+// append_result_text of the real `real`, without making a Number of it where a real's own
+// way writes it.
+bool append_real_result_text(std::string& out, double real, DisplayOptions options);
+
 // The same texts by the general rule: each option as the standard conversions give it
 // (the two-decimal text written and read back as the nearest double, the canonical text
 // of that double grouped). format_result takes shorter ways, a machine-word integer never

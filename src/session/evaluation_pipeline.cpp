@@ -170,6 +170,16 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
                     ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start, *word});
                 return true;
             }
+            if (const auto* real = std::get_if<double>(&value)) {
+                out.append(kResultLabelStart);
+                if (!append_real_result_text(out, *real, options)) {
+                    out.resize(start);
+                    return false; // the general way tells why
+                }
+                sink.presented(ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start,
+                                            std::nullopt, *real});
+                return true;
+            }
             const Number number = arithmetic::to_number(std::move(value));
             if (!append_result_label(out, number, options)) {
                 return false; // the general way tells why

@@ -360,6 +360,14 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                         << shown;
                     ASSERT_EQ(from_word, appended) << shown << " " << two << separator;
                 }
+                // A real written without its Number: the same text.
+                if (value.is_real()) {
+                    std::string from_real = "Résultat : ";
+                    ASSERT_EQ(append_real_result_text(from_real, value.as_real(), options),
+                              direct.ok())
+                        << shown;
+                    ASSERT_EQ(from_real, appended) << shown << " " << two << separator;
+                }
                 if (direct.ok()) {
                     ASSERT_EQ(direct.value(), general.value()) << shown << " " << two << separator;
                     ASSERT_EQ(appended, "Résultat : " + direct.value()) << shown;
