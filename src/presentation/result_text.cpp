@@ -36,6 +36,12 @@ constexpr std::uint64_t kHundredthsLimit = 1'000'000'000'000'000;
 // From 2^53 up, every double is a whole number.
 constexpr double kWholeDoubles = 9007199254740992.0;
 
+// Where the short ways write a display text: never in its first kLabelStartRoom bytes,
+// so that the label's start can be put before it and the label appended as one.
+using ShortTextBuffer = char[64];
+constexpr std::size_t kLabelStartRoom = 16;
+static_assert(kLabelStartRoom >= kResultLabelStart.size());
+
 // The exact value of |d| (finite, below kShortPathLimit) rounded to hundredths, ties to
 // even, as an integer count of hundredths.
 [[gnu::always_inline]] inline std::uint64_t rounded_hundredths(double magnitude) {
@@ -111,7 +117,7 @@ char* put_whole(char* end, std::uint64_t whole, bool grouped) {
 
 // "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
 // decimals dropped down to one), written at the end of `buffer`.
-std::string_view hundredths_view(const Hundredths& h, bool grouped, char (&buffer)[48]) {
+std::string_view hundredths_view(const Hundredths& h, bool grouped, ShortTextBuffer& buffer) {
     char* const last = buffer + sizeof buffer;
     const std::uint64_t whole = h.count / 100;
     const char* const cents = kGroupDigits[h.count - whole * 100].data() + 1;
@@ -126,7 +132,7 @@ std::string_view hundredths_view(const Hundredths& h, bool grouped, char (&buffe
 }
 
 std::string hundredths_text(const Hundredths& h, bool grouped) {
-    char buffer[48];
+    ShortTextBuffer buffer;
     return std::string(hundredths_view(h, grouped, buffer));
 }
 
@@ -268,8 +274,8 @@ std::optional<std::int64_t> machine_word_of(const mpz_class& integer) {
 
 // "-1234" followed by `tail` (at most 4 bytes), written in `buffer`.
 std::string_view exact_integer_view(std::int64_t integer, bool grouped, std::string_view tail,
-                                    char (&buffer)[48]) {
-    char* const end = buffer + 32; // 19 digits and 6 blanks at most
+                                    ShortTextBuffer& buffer) {
+    char* const end = buffer + 48; // 19 digits and 6 blanks at most
     const std::uint64_t magnitude =
         integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
     char* begin = put_whole(end, magnitude, grouped);
@@ -282,7 +288,7 @@ std::string_view exact_integer_view(std::int64_t integer, bool grouped, std::str
 
 // An integer whose double is itself (|i| <= 2^53): "-1234" followed by `tail`.
 std::string exact_integer_text(std::int64_t integer, bool grouped, std::string_view tail) {
-    char buffer[48];
+    ShortTextBuffer buffer;
     return std::string(exact_integer_view(integer, grouped, tail, buffer));
 }
 
@@ -341,9 +347,8 @@ std::optional<double> real_of_big_integer(const Number& value) {
 
 // The canonical text of a real (the shortest digits that read back to it, fixed for
 // decimal exponents -4 to 15, else d.ddde±XX) with the whole digits grouped, laid out
-// from the shortest digits at once in `out`.
-std::string_view grouped_canonical_view(double d, char (&out)[48]) {
-    static_assert(sizeof out >= kRealCanonicalTextRoom);
+// from the shortest digits at once in `out`, which has room for 48 bytes.
+std::string_view grouped_canonical_view(double d, char* out) {
     if (!std::isfinite(d) || d == 0) {
         return std::string_view(out,
                                 static_cast<std::size_t>(write_real_canonical_text(out, d) - out));
@@ -481,57 +486,79 @@ Expected<std::string, FormulaError> format_result(const Number& value, DisplayOp
 
 namespace {
 
-// The ways of append_result_text for an integer that fits in a machine word: false where
-// none is shorter than format_result.
-bool append_word_text(std::string& out, std::int64_t word, DisplayOptions options) {
-    char buffer[48];
+// The text of the ways of append_result_text for an integer that fits in a machine word,
+// in `buffer`: nothing where none is shorter than format_result.
+std::optional<std::string_view> word_text_view(std::int64_t word, DisplayOptions options,
+                                               ShortTextBuffer& buffer) {
     if (!options.use_two_decimals && !options.use_thousand_separator) {
-        out.append(exact_integer_view(word, false, "", buffer));
-        return true;
+        return exact_integer_view(word, false, "", buffer);
     }
     if (word >= -kExactWordLimit && word <= kExactWordLimit) {
-        out.append(exact_integer_view(word, options.use_thousand_separator,
-                                      options.use_thousand_separator ? ".0" : ".00", buffer));
-        return true;
+        return exact_integer_view(word, options.use_thousand_separator,
+                                  options.use_thousand_separator ? ".0" : ".00", buffer);
     }
     if (options.use_thousand_separator) {
         // Beyond 2^53 the nearest double is whole: its two-decimal text, if asked for,
         // reads back as itself, so the display is its canonical text grouped.
-        out.append(grouped_canonical_view(static_cast<double>(word), buffer));
-        return true;
+        return grouped_canonical_view(static_cast<double>(word), buffer + kLabelStartRoom);
     }
-    return false;
+    return std::nullopt;
 }
 
-// The ways of append_result_text for a real: false where none is shorter than
-// format_result.
-[[gnu::always_inline]] inline bool append_real_text(std::string& out, double d,
-                                                    DisplayOptions options) {
-    char buffer[48];
-    static_assert(sizeof buffer >= kRealCanonicalTextRoom);
+// The same for a real.
+[[gnu::always_inline]] inline std::optional<std::string_view>
+real_text_view(double d, DisplayOptions options, ShortTextBuffer& buffer) {
+    static_assert(sizeof buffer >= kLabelStartRoom + kRealCanonicalTextRoom);
     if (!options.use_two_decimals && !options.use_thousand_separator) {
-        out.append(buffer, write_real_canonical_text(buffer, d)); // "nan" for every NaN
-        return true;
+        char* const text = buffer + kLabelStartRoom;
+        // "nan" for every NaN
+        return std::string_view(
+            text, static_cast<std::size_t>(write_real_canonical_text(text, d) - text));
     }
     if (options.use_two_decimals && std::isfinite(d)) {
         if (const auto h = short_hundredths(d)) {
-            out.append(hundredths_view(*h, options.use_thousand_separator, buffer));
-            return true;
+            return hundredths_view(*h, options.use_thousand_separator, buffer);
         }
     }
+    return std::nullopt;
+}
+
+// The label's start and `text`, a short way's text in `buffer`, appended as one.
+void append_short_label(std::string& out, std::string_view text, ShortTextBuffer& buffer) {
+    char* const begin = buffer + (text.data() - buffer) - kResultLabelStart.size();
+    std::memcpy(begin, kResultLabelStart.data(), kResultLabelStart.size());
+    out.append(begin, kResultLabelStart.size() + text.size());
+}
+
+// The label of `value` by append_result_text, where no short way writes it.
+bool append_long_label(std::string& out, const Number& value, DisplayOptions options) {
+    const std::size_t start = out.size();
+    out.append(kResultLabelStart);
+    if (append_result_text(out, value, options)) {
+        return true;
+    }
+    out.resize(start);
     return false;
 }
 
 } // namespace
 
-bool append_word_result_text(std::string& out, std::int64_t word, DisplayOptions options) {
-    return append_word_text(out, word, options) ||
-           append_result_text(out, Number::integer(word), options);
+bool append_word_result_label(std::string& out, std::int64_t word, DisplayOptions options) {
+    ShortTextBuffer buffer;
+    if (const auto text = word_text_view(word, options, buffer)) {
+        append_short_label(out, *text, buffer);
+        return true;
+    }
+    return append_long_label(out, Number::integer(word), options);
 }
 
-bool append_real_result_text(std::string& out, double real, DisplayOptions options) {
-    return append_real_text(out, real, options) ||
-           append_result_text(out, Number::real(real), options);
+bool append_real_result_label(std::string& out, double real, DisplayOptions options) {
+    ShortTextBuffer buffer;
+    if (const auto text = real_text_view(real, options, buffer)) {
+        append_short_label(out, *text, buffer);
+        return true;
+    }
+    return append_long_label(out, Number::real(real), options);
 }
 
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options) {
@@ -554,7 +581,9 @@ bool append_result_text(std::string& out, const Number& value, DisplayOptions op
             return true;
         }
         if (word) {
-            if (append_word_text(out, *word, options)) {
+            ShortTextBuffer short_buffer;
+            if (const auto text = word_text_view(*word, options, short_buffer)) {
+                out.append(*text);
                 return true;
             }
         } else if (options.use_thousand_separator) {
@@ -564,8 +593,12 @@ bool append_result_text(std::string& out, const Number& value, DisplayOptions op
                 return true;
             }
         }
-    } else if (append_real_text(out, value.as_real(), options)) {
-        return true;
+    } else {
+        ShortTextBuffer short_buffer;
+        if (const auto text = real_text_view(value.as_real(), options, short_buffer)) {
+            out.append(*text);
+            return true;
+        }
     }
     Expected<std::string, FormulaError> text = format_result(value, options);
     if (!text) {

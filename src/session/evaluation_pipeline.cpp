@@ -161,9 +161,7 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
             // The label append_label writes for a result, without the outcome around it.
             const std::size_t start = out.size();
             if (const auto* word = std::get_if<arithmetic::machine::Word>(&value)) {
-                out.append(kResultLabelStart);
-                if (!append_word_result_text(out, *word, options)) {
-                    out.resize(start);
+                if (!append_word_result_label(out, *word, options)) {
                     return false; // the general way tells why
                 }
                 sink.presented(
@@ -171,9 +169,7 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
                 return true;
             }
             if (const auto* real = std::get_if<double>(&value)) {
-                out.append(kResultLabelStart);
-                if (!append_real_result_text(out, *real, options)) {
-                    out.resize(start);
+                if (!append_real_result_label(out, *real, options)) {
                     return false; // the general way tells why
                 }
                 sink.presented(ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start,

@@ -348,25 +348,27 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                 // Appended in place: the same text after what `out` held, or nothing.
                 std::string appended = "Résultat : ";
                 ASSERT_EQ(append_result_text(appended, value, options), direct.ok()) << shown;
-                // A machine integer written without its GMP integer: the same text.
+                // The label of a machine integer written without its GMP integer, and of a
+                // real without its Number: the same text after what `out` held, or nothing.
+                const std::string before = "lines so far\n";
+                const std::string label = before + (direct.ok() ? appended : "");
                 if (value.is_integer() &&
                     arithmetic::machine::fits_word(value.as_integer().get_mpz_t())) {
-                    std::string from_word = "Résultat : ";
-                    ASSERT_EQ(append_word_result_text(
+                    std::string from_word = before;
+                    ASSERT_EQ(append_word_result_label(
                                   from_word,
                                   arithmetic::machine::get_word(value.as_integer().get_mpz_t()),
                                   options),
                               direct.ok())
                         << shown;
-                    ASSERT_EQ(from_word, appended) << shown << " " << two << separator;
+                    ASSERT_EQ(from_word, label) << shown << " " << two << separator;
                 }
-                // A real written without its Number: the same text.
                 if (value.is_real()) {
-                    std::string from_real = "Résultat : ";
-                    ASSERT_EQ(append_real_result_text(from_real, value.as_real(), options),
+                    std::string from_real = before;
+                    ASSERT_EQ(append_real_result_label(from_real, value.as_real(), options),
                               direct.ok())
                         << shown;
-                    ASSERT_EQ(from_real, appended) << shown << " " << two << separator;
+                    ASSERT_EQ(from_real, label) << shown << " " << two << separator;
                 }
                 if (direct.ok()) {
                     ASSERT_EQ(direct.value(), general.value()) << shown << " " << two << separator;
