@@ -2,6 +2,8 @@
 
 #include <dragonbox/dragonbox.h>
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -104,31 +106,54 @@ std::string real_canonical_text(double value) {
     return std::string(buffer, write_real_canonical_text(buffer, value));
 }
 
+namespace {
+
+constexpr char kDigitPairs[] = "00010203040506070809"
+                               "10111213141516171819"
+                               "20212223242526272829"
+                               "30313233343536373839"
+                               "40414243444546474849"
+                               "50515253545556575859"
+                               "60616263646566676869"
+                               "70717273747576777879"
+                               "80818283848586878889"
+                               "90919293949596979899";
+
+// The four digits of `value` (below 10^4), leading zeros included, at `at`: a quotient
+// by 100 is a product and a shift below 43,699.
+void put_four_digits(char* at, std::uint32_t value) {
+    const std::uint32_t high = (value * 5243) >> 19;
+    const std::uint32_t low = value - high * 100;
+    std::memcpy(at, kDigitPairs + 2 * high, 2);
+    std::memcpy(at + 2, kDigitPairs + 2 * low, 2);
+}
+
+} // namespace
+
 char* write_digits_leftwards(char* end, std::uint64_t value) {
-    static constexpr char kPairs[] = "00010203040506070809"
-                                     "10111213141516171819"
-                                     "20212223242526272829"
-                                     "30313233343536373839"
-                                     "40414243444546474849"
-                                     "50515253545556575859"
-                                     "60616263646566676869"
-                                     "70717273747576777879"
-                                     "80818283848586878889"
-                                     "90919293949596979899";
-    while (value >= 100) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
-        value /= 100;
-        end -= 2;
-        end[0] = kPairs[pair];
-        end[1] = kPairs[pair + 1];
+    // Eight digits at a time while more are left, as two steps of four in 32 bits: a
+    // double's shortest digits are 17 at most, and most reals' are 15 to 17.
+    while (value >= 100'000'000) {
+        const auto eight = static_cast<std::uint32_t>(value % 100'000'000);
+        value /= 100'000'000;
+        end -= 8;
+        const std::uint32_t high = eight / 10'000;
+        put_four_digits(end, high);
+        put_four_digits(end + 4, eight - high * 10'000);
     }
-    if (value >= 10) {
+    auto rest = static_cast<std::uint32_t>(value);
+    while (rest >= 100) {
+        const std::uint32_t pair = rest % 100;
+        rest /= 100;
         end -= 2;
-        end[0] = kPairs[value * 2];
-        end[1] = kPairs[value * 2 + 1];
+        std::memcpy(end, kDigitPairs + 2 * pair, 2);
+    }
+    if (rest >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * rest, 2);
         return end;
     }
-    *--end = static_cast<char>('0' + value);
+    *--end = static_cast<char>('0' + rest);
     return end;
 }
 
@@ -138,10 +163,21 @@ ShortestDigits shortest_digits(double magnitude) {
     const auto decimal = jkj::dragonbox::to_decimal(magnitude, jkj::dragonbox::policy::sign::ignore,
                                                     jkj::dragonbox::policy::trailing_zero::remove);
     ShortestDigits shortest;
-    char* const end = shortest.digits + sizeof shortest.digits;
-    const char* const begin = write_digits_leftwards(end, decimal.significand); // <= 17 digits
-    const auto count = static_cast<std::size_t>(end - begin);
-    std::memmove(shortest.digits, begin, count);
+    // At most 17 digits, counted first so that they are written in their place: from the
+    // bit length, as log10(2) is about 1233 / 4096, and one comparison.
+    static constexpr std::array<std::uint64_t, 18> kPowersOfTen = [] {
+        std::array<std::uint64_t, 18> powers{};
+        std::uint64_t power = 1;
+        for (std::uint64_t& p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    const std::uint64_t significand = decimal.significand;
+    const auto estimate = static_cast<std::size_t>(std::bit_width(significand | 1) * 1233) >> 12;
+    const std::size_t count = estimate + 1 - (significand < kPowersOfTen[estimate] ? 1 : 0);
+    write_digits_leftwards(shortest.digits + count, significand);
     shortest.count = count;
     shortest.exponent = decimal.exponent + static_cast<int>(count) - 1;
     return shortest;
