@@ -27,6 +27,35 @@ bool operator==(const Number& a, const Number& b) {
 
 namespace {
 
+// A copy of at most 24 bytes, the digits of a double, as a few overlapping word moves: a
+// call to the library's copy costs more than the copy.
+void copy_digits(char* to, const char* from, std::size_t count) {
+    if (count >= 8) {
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        std::memcpy(&first, from, 8);
+        std::memcpy(&last, from + count - 8, 8);
+        if (count > 16) {
+            std::uint64_t middle = 0;
+            std::memcpy(&middle, from + 8, 8);
+            std::memcpy(to + 8, &middle, 8);
+        }
+        std::memcpy(to, &first, 8);
+        std::memcpy(to + count - 8, &last, 8);
+    } else if (count >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, from, 4);
+        std::memcpy(&last, from + count - 4, 4);
+        std::memcpy(to, &first, 4);
+        std::memcpy(to + count - 4, &last, 4);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
+
 // Lays out the shortest significant digits `digits` (no point) with decimal exponent
 // `exponent` of the first digit: fixed for exponents -4..15, else d.ddde±XX.
 char* lay_out_digits(char* out, std::string_view digits, int exponent) {
@@ -38,22 +67,22 @@ char* lay_out_digits(char* out, std::string_view digits, int exponent) {
             for (int i = -1; i > exponent; --i) {
                 *out++ = '0';
             }
-            std::memcpy(out, digits.data(), count);
+            copy_digits(out, digits.data(), count);
             return out + count;
         }
         const auto whole = static_cast<std::size_t>(exponent) + 1;
         if (count <= whole) {
-            std::memcpy(out, digits.data(), count);
+            copy_digits(out, digits.data(), count);
             out += count;
             std::memset(out, '0', whole - count);
             out += whole - count;
             *out++ = '.';
             *out++ = '0';
         } else {
-            std::memcpy(out, digits.data(), whole);
+            copy_digits(out, digits.data(), whole);
             out += whole;
             *out++ = '.';
-            std::memcpy(out, digits.data() + whole, count - whole);
+            copy_digits(out, digits.data() + whole, count - whole);
             out += count - whole;
         }
         return out;
@@ -61,7 +90,7 @@ char* lay_out_digits(char* out, std::string_view digits, int exponent) {
     *out++ = digits[0];
     if (count > 1) {
         *out++ = '.';
-        std::memcpy(out, digits.data() + 1, count - 1);
+        copy_digits(out, digits.data() + 1, count - 1);
         out += count - 1;
     }
     *out++ = 'e';
