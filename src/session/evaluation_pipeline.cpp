@@ -33,9 +33,11 @@ namespace {
 // otherwise general(definitions) is, with the definitions the plain way was given when it
 // was, so that the general way does not ask for them again, and with the budget the plain
 // way left when it ran out of it, so that its work is not done and paid for twice.
+// Inlined in its two callers, where a call would cost as much as the rest of it.
 template <class Plain, class General>
-void evaluate_plain_or_general(std::string_view field_text, const DefinitionsSource& definitions,
-                               Plain&& plain, General&& general) {
+[[gnu::always_inline]] inline void evaluate_plain_or_general(std::string_view field_text,
+                                                             const DefinitionsSource& definitions,
+                                                             Plain&& plain, General&& general) {
     if (!may_be_plain_arithmetic(field_text)) {
         general(definitions);
         return;
