@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "evaluator.h"
+#include "number_arithmetic.h"
 
 namespace norvique {
 
@@ -338,11 +339,12 @@ std::optional<std::string_view> short_integer_view(const mpz_class& integer, cha
 // the general rule must decide (the integer beyond the doubles' range, whose conversion
 // fails and whose read-back text gives an infinity).
 std::optional<double> real_of_big_integer(const Number& value) {
-    const Expected<double, FormulaError> real = to_real(value);
-    if (!real) {
+    // The conversion to_real makes, without the message it would make of a failure.
+    double real = 0;
+    if (arithmetic::integer_to_real(value.as_integer(), real) != arithmetic::StepOutcome::ok) {
         return std::nullopt;
     }
-    return real.value();
+    return real;
 }
 
 // The canonical text of a real (the shortest digits that read back to it, fixed for
