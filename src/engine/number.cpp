@@ -160,8 +160,8 @@ void put_four_digits(char* at, std::uint32_t value) {
 } // namespace
 
 char* write_digits_leftwards(char* end, std::uint64_t value) {
-    // Eight digits at a time while more are left, as two steps of four in 32 bits: a
-    // double's shortest digits are 17 at most, and most reals' are 15 to 17.
+    // Eight digits at a time while more are left, then four, then the last ones, in 32-bit
+    // steps: each quotient by a power of ten a product and a shift.
     while (value >= 100'000'000) {
         const auto eight = static_cast<std::uint32_t>(value % 100'000'000);
         value /= 100'000'000;
@@ -171,11 +171,17 @@ char* write_digits_leftwards(char* end, std::uint64_t value) {
         put_four_digits(end + 4, eight - high * 10'000);
     }
     auto rest = static_cast<std::uint32_t>(value);
-    while (rest >= 100) {
-        const std::uint32_t pair = rest % 100;
-        rest /= 100;
+    while (rest >= 10'000) {
+        const std::uint32_t four = rest % 10'000;
+        rest /= 10'000;
+        end -= 4;
+        put_four_digits(end, four);
+    }
+    if (rest >= 100) {
+        const std::uint32_t high = (rest * 5243) >> 19; // as in put_four_digits
         end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * pair, 2);
+        std::memcpy(end, kDigitPairs + 2 * (rest - high * 100), 2);
+        rest = high;
     }
     if (rest >= 10) {
         end -= 2;
