@@ -118,7 +118,8 @@ char* put_whole(char* end, std::uint64_t whole, bool grouped) {
 
 // "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
 // decimals dropped down to one), written at the end of `buffer`.
-std::string_view hundredths_view(const Hundredths& h, bool grouped, ShortTextBuffer& buffer) {
+[[gnu::always_inline]] inline std::string_view hundredths_view(const Hundredths& h, bool grouped,
+                                                               ShortTextBuffer& buffer) {
     char* const last = buffer + sizeof buffer;
     const std::uint64_t whole = h.count / 100;
     const char* const cents = kGroupDigits[h.count - whole * 100].data() + 1;
@@ -274,8 +275,10 @@ std::optional<std::int64_t> machine_word_of(const mpz_class& integer) {
 }
 
 // "-1234" followed by `tail` (at most 4 bytes), written in `buffer`.
-std::string_view exact_integer_view(std::int64_t integer, bool grouped, std::string_view tail,
-                                    ShortTextBuffer& buffer) {
+[[gnu::always_inline]] inline std::string_view exact_integer_view(std::int64_t integer,
+                                                                  bool grouped,
+                                                                  std::string_view tail,
+                                                                  ShortTextBuffer& buffer) {
     char* const end = buffer + 48; // 19 digits and 6 blanks at most
     const std::uint64_t magnitude =
         integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
