@@ -109,7 +109,9 @@ char* put_text(char* out, std::string_view text) {
 
 } // namespace
 
-char* write_real_canonical_text(char* out, double value) {
+// Flattened: every real result in canonical output comes here, and the calls it would
+// make cost as much as the digits.
+[[gnu::flatten]] char* write_real_canonical_text(char* out, double value) {
     if (std::isnan(value)) {
         return put_text(out, "nan");
     }
