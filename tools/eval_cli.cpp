@@ -1,11 +1,17 @@
 #include "eval_cli.h"
 
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "definitions_cache.h"
 #include "evaluation_pipeline.h"
@@ -232,6 +238,9 @@ private:
             if (shown.word) {
                 buffer.append(to_canonical_text(Number::integer(*shown.word)));
                 buffer.push_back('\t');
+            } else if (shown.real) {
+                buffer.append(to_canonical_text(Number::real(*shown.real)));
+                buffer.push_back('\t');
             } else if (shown.value) {
                 buffer.append(to_canonical_text(*shown.value));
                 buffer.push_back('\t');
@@ -407,55 +416,108 @@ private:
     bool too_long_ = false;
 };
 
+// A stream's records: what its buffer holds, or else what a read of it gives.
+class StreamInput final : public RecordInput {
+public:
+    explicit StreamInput(std::istream& in) : in_(in) {}
+    bool at_hand() override { return in_.rdbuf()->in_avail() > 0; }
+    std::optional<std::size_t> read(char* into, std::size_t room) override {
+        if (in_.peek() == std::istream::traits_type::eof()) {
+            if (in_.bad()) {
+                return std::nullopt;
+            }
+            return 0;
+        }
+        const std::streamsize got = in_.readsome(into, static_cast<std::streamsize>(room));
+        if (in_.bad()) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(got);
+    }
+
+private:
+    std::istream& in_;
+};
+
+// The bytes past a block's end that find_separator may read: as many separators are put
+// there, so that the first one stops it.
+constexpr std::size_t kSeparatorScan = 16;
+
+// The first separator from `from` on, where one is sure to come within the bytes that
+// may be read; a vector step at a time, as most records are a few tens of bytes, shorter
+// than a call to the library's search costs.
+const char* find_separator(const char* from, char separator) {
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(separator);
+    for (;; from += kSeparatorScan) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+        if (hits != 0) {
+            return from + std::countr_zero(hits);
+        }
+    }
+#else
+    while (*from != separator) {
+        ++from;
+    }
+    return from;
+#endif
+}
+
 // Records end at the separator; the last one needs none. Lines also lose the carriage
 // return of a CRLF line end. Whatever input is at hand is taken, up to a block at a
 // time, and the lines so far are written out before waiting for more: a batch goes in
-// big blocks, and a person typing at a terminal sees each answer at once.
-void evaluate_records(std::istream& in, char separator, LineWriter& writer) {
+// big blocks, and a person typing at a terminal sees each answer at once. False when the
+// input could not be read.
+bool evaluate_records(RecordInput& in, char separator, LineWriter& writer) {
     PendingRecord pending;
-    // Only the bytes read are ever looked at: zeroing a megabyte first would cost more
-    // than a short batch takes.
-    const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kInputBlock);
+    // Only the bytes read, and the separators put after them, are ever looked at: zeroing
+    // a megabyte first would cost more than a short batch takes.
+    const std::unique_ptr<char[]> block =
+        std::make_unique_for_overwrite<char[]>(kInputBlock + kSeparatorScan);
     const auto emit = [&](std::string_view record) {
         if (separator == '\n' && !record.empty() && record.back() == '\r') {
             record.remove_suffix(1);
         }
         writer.evaluate(record);
     };
+    bool readable = true;
     while (true) {
-        if (in.rdbuf()->in_avail() <= 0) {
+        if (!in.at_hand()) {
             writer.flush();
         }
-        const bool at_end = in.peek() == std::istream::traits_type::eof();
-        const std::streamsize got =
-            at_end ? 0 : in.readsome(block.get(), static_cast<std::streamsize>(kInputBlock));
+        const std::optional<std::size_t> got = in.read(block.get(), kInputBlock);
         writer.input_taken();
-        if (at_end) {
+        if (!got || *got == 0) {
+            readable = got.has_value();
             break;
         }
-        const std::string_view chunk(block.get(), static_cast<std::size_t>(got));
-        std::size_t start = 0;
-        for (std::size_t end = chunk.find(separator); end != std::string_view::npos;
-             end = chunk.find(separator, start)) {
+        const char* const end = block.get() + *got;
+        std::memset(block.get() + *got, separator, kSeparatorScan);
+        const char* start = block.get();
+        for (const char* found = find_separator(start, separator); found != end;
+             found = find_separator(start, separator)) {
+            const std::string_view record(start, static_cast<std::size_t>(found - start));
             if (pending.empty()) {
-                emit(chunk.substr(start, end - start));
+                emit(record);
             } else {
-                pending.append(chunk.substr(start, end - start));
+                pending.append(record);
                 emit(pending.text());
                 pending.clear();
             }
-            start = end + 1;
+            start = found + 1;
         }
-        pending.append(chunk.substr(start));
+        pending.append(std::string_view(start, static_cast<std::size_t>(end - start)));
     }
     if (!pending.empty()) {
         emit(pending.text());
     }
+    return readable;
 }
 
 // The evaluator with its definitions given by `definitions`; each read of `in` and each
 // write to `out` is told to `outside_io`.
-int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+int run_eval_cli(const std::vector<std::string>& args, RecordInput& in, std::ostream& out,
                  std::ostream& err, const DefinitionsSource& definitions,
                  const OutsideIoObserver& outside_io) {
     const ParsedArguments parsed = parse_eval_arguments(args);
@@ -482,8 +544,7 @@ int run_eval_cli(const std::vector<std::string>& args, std::istream& in, std::os
             writer.evaluate(formula);
         }
     } else {
-        evaluate_records(in, options.null_records ? '\0' : '\n', writer);
-        if (in.bad()) {
+        if (!evaluate_records(in, options.null_records ? '\0' : '\n', writer)) {
             writer.flush();
             err << kProgramPrefix << "lecture impossible de l'entrée standard\n";
             return kEvalExitUsageError;
@@ -510,6 +571,12 @@ int run_eval_program(const std::vector<std::string>& args, std::istream& in, std
 }
 
 int run_eval_program(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                     std::ostream& err, DefinitionsCache& cache) {
+    StreamInput records(in);
+    return run_eval_program(args, records, out, err, cache);
+}
+
+int run_eval_program(const std::vector<std::string>& args, RecordInput& in, std::ostream& out,
                      std::ostream& err, DefinitionsCache& cache) {
     const DefinitionsSource definitions(
         [&cache]() -> const ResolvedDefinitions& { return cache.resolved(); });

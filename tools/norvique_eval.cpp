@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <system_error>
@@ -264,43 +265,30 @@ private:
     std::unique_ptr<ConsoleOutput> errors_;
 };
 #else
-// Standard input in reads of up to a megabyte, where the standard stream reads 8 KiB at a
-// time: a batch costs some tens of reads, and each read still returns what is at hand (a
-// line typed at a terminal). A failed read is a stream error, as the standard stream
-// makes it.
-class StandardInputBlocks : public std::streambuf {
+// Standard input read straight into the evaluator's block, up to a megabyte at a time
+// (where the standard stream reads 8 KiB, and would then be copied from): a batch costs
+// some tens of reads, and each read still returns what is at hand (a line typed at a
+// terminal). Nothing is ever known to be at hand without a read, which may wait.
+class StandardInput final : public norvique::RecordInput {
 public:
-    StandardInputBlocks() : block_(std::make_unique_for_overwrite<char[]>(kBlock)) {
-        setg(block_.get(), block_.get(), block_.get());
-    }
-
-protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) {
-            return traits_type::to_int_type(*gptr());
-        }
+    bool at_hand() override { return false; }
+    std::optional<std::size_t> read(char* into, std::size_t room) override {
         ssize_t got = 0;
         do {
-            got = ::read(0, block_.get(), kBlock);
+            got = ::read(0, into, room);
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
-            throw std::ios_base::failure("read", std::error_code(errno, std::generic_category()));
+            return std::nullopt;
         }
-        setg(block_.get(), block_.get(), block_.get() + got);
-        return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+        return static_cast<std::size_t>(got);
     }
-
-private:
-    static constexpr std::size_t kBlock = 1 << 20;
-    std::unique_ptr<char[]> block_;
 };
 #endif
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // The streams are not shared with stdio: input comes in the stream's own blocks (a
-    // few hundred reads for 100,000 formulas) and output in the evaluator's big blocks.
+    // The streams are not shared with stdio: output goes in the evaluator's big blocks.
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     const std::vector<std::string> args = arguments(argc, argv);
@@ -308,8 +296,7 @@ int main(int argc, char** argv) {
     const StandardStreams standard_streams;
     std::istream& in = std::cin;
 #else
-    StandardInputBlocks input_blocks;
-    std::istream in(&input_blocks);
+    StandardInput in;
 #endif
     kept_definitions = new norvique::DefinitionsCache(norvique::kDefinitionsFileName,
                                                       norvique::CacheChecks::after_outside_io);

@@ -2,6 +2,8 @@
 
 #include <dragonbox/dragonbox.h>
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +27,35 @@ bool operator==(const Number& a, const Number& b) {
 
 namespace {
 
+// A copy of at most 24 bytes, the digits of a double, as a few overlapping word moves: a
+// call to the library's copy costs more than the copy.
+void copy_digits(char* to, const char* from, std::size_t count) {
+    if (count >= 8) {
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        std::memcpy(&first, from, 8);
+        std::memcpy(&last, from + count - 8, 8);
+        if (count > 16) {
+            std::uint64_t middle = 0;
+            std::memcpy(&middle, from + 8, 8);
+            std::memcpy(to + 8, &middle, 8);
+        }
+        std::memcpy(to, &first, 8);
+        std::memcpy(to + count - 8, &last, 8);
+    } else if (count >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, from, 4);
+        std::memcpy(&last, from + count - 4, 4);
+        std::memcpy(to, &first, 4);
+        std::memcpy(to + count - 4, &last, 4);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
+
 // Lays out the shortest significant digits `digits` (no point) with decimal exponent
 // `exponent` of the first digit: fixed for exponents -4..15, else d.ddde±XX.
 char* lay_out_digits(char* out, std::string_view digits, int exponent) {
@@ -36,22 +67,22 @@ char* lay_out_digits(char* out, std::string_view digits, int exponent) {
             for (int i = -1; i > exponent; --i) {
                 *out++ = '0';
             }
-            std::memcpy(out, digits.data(), count);
+            copy_digits(out, digits.data(), count);
             return out + count;
         }
         const auto whole = static_cast<std::size_t>(exponent) + 1;
         if (count <= whole) {
-            std::memcpy(out, digits.data(), count);
+            copy_digits(out, digits.data(), count);
             out += count;
             std::memset(out, '0', whole - count);
             out += whole - count;
             *out++ = '.';
             *out++ = '0';
         } else {
-            std::memcpy(out, digits.data(), whole);
+            copy_digits(out, digits.data(), whole);
             out += whole;
             *out++ = '.';
-            std::memcpy(out, digits.data() + whole, count - whole);
+            copy_digits(out, digits.data() + whole, count - whole);
             out += count - whole;
         }
         return out;
@@ -59,7 +90,7 @@ char* lay_out_digits(char* out, std::string_view digits, int exponent) {
     *out++ = digits[0];
     if (count > 1) {
         *out++ = '.';
-        std::memcpy(out, digits.data() + 1, count - 1);
+        copy_digits(out, digits.data() + 1, count - 1);
         out += count - 1;
     }
     *out++ = 'e';
@@ -78,7 +109,9 @@ char* put_text(char* out, std::string_view text) {
 
 } // namespace
 
-char* write_real_canonical_text(char* out, double value) {
+// Flattened: every real result in canonical output comes here, and the calls it would
+// make cost as much as the digits.
+[[gnu::flatten]] char* write_real_canonical_text(char* out, double value) {
     if (std::isnan(value)) {
         return put_text(out, "nan");
     }
@@ -104,31 +137,60 @@ std::string real_canonical_text(double value) {
     return std::string(buffer, write_real_canonical_text(buffer, value));
 }
 
+namespace {
+
+constexpr char kDigitPairs[] = "00010203040506070809"
+                               "10111213141516171819"
+                               "20212223242526272829"
+                               "30313233343536373839"
+                               "40414243444546474849"
+                               "50515253545556575859"
+                               "60616263646566676869"
+                               "70717273747576777879"
+                               "80818283848586878889"
+                               "90919293949596979899";
+
+// The four digits of `value` (below 10^4), leading zeros included, at `at`: a quotient
+// by 100 is a product and a shift below 43,699.
+void put_four_digits(char* at, std::uint32_t value) {
+    const std::uint32_t high = (value * 5243) >> 19;
+    const std::uint32_t low = value - high * 100;
+    std::memcpy(at, kDigitPairs + 2 * high, 2);
+    std::memcpy(at + 2, kDigitPairs + 2 * low, 2);
+}
+
+} // namespace
+
 char* write_digits_leftwards(char* end, std::uint64_t value) {
-    static constexpr char kPairs[] = "00010203040506070809"
-                                     "10111213141516171819"
-                                     "20212223242526272829"
-                                     "30313233343536373839"
-                                     "40414243444546474849"
-                                     "50515253545556575859"
-                                     "60616263646566676869"
-                                     "70717273747576777879"
-                                     "80818283848586878889"
-                                     "90919293949596979899";
-    while (value >= 100) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
-        value /= 100;
-        end -= 2;
-        end[0] = kPairs[pair];
-        end[1] = kPairs[pair + 1];
+    // Eight digits at a time while more are left, then four, then the last ones, in 32-bit
+    // steps: each quotient by a power of ten a product and a shift.
+    while (value >= 100'000'000) {
+        const auto eight = static_cast<std::uint32_t>(value % 100'000'000);
+        value /= 100'000'000;
+        end -= 8;
+        const std::uint32_t high = eight / 10'000;
+        put_four_digits(end, high);
+        put_four_digits(end + 4, eight - high * 10'000);
     }
-    if (value >= 10) {
+    auto rest = static_cast<std::uint32_t>(value);
+    while (rest >= 10'000) {
+        const std::uint32_t four = rest % 10'000;
+        rest /= 10'000;
+        end -= 4;
+        put_four_digits(end, four);
+    }
+    if (rest >= 100) {
+        const std::uint32_t high = (rest * 5243) >> 19; // as in put_four_digits
         end -= 2;
-        end[0] = kPairs[value * 2];
-        end[1] = kPairs[value * 2 + 1];
+        std::memcpy(end, kDigitPairs + 2 * (rest - high * 100), 2);
+        rest = high;
+    }
+    if (rest >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * rest, 2);
         return end;
     }
-    *--end = static_cast<char>('0' + value);
+    *--end = static_cast<char>('0' + rest);
     return end;
 }
 
@@ -138,10 +200,21 @@ ShortestDigits shortest_digits(double magnitude) {
     const auto decimal = jkj::dragonbox::to_decimal(magnitude, jkj::dragonbox::policy::sign::ignore,
                                                     jkj::dragonbox::policy::trailing_zero::remove);
     ShortestDigits shortest;
-    char* const end = shortest.digits + sizeof shortest.digits;
-    const char* const begin = write_digits_leftwards(end, decimal.significand); // <= 17 digits
-    const auto count = static_cast<std::size_t>(end - begin);
-    std::memmove(shortest.digits, begin, count);
+    // At most 17 digits, counted first so that they are written in their place: from the
+    // bit length, as log10(2) is about 1233 / 4096, and one comparison.
+    static constexpr std::array<std::uint64_t, 18> kPowersOfTen = [] {
+        std::array<std::uint64_t, 18> powers{};
+        std::uint64_t power = 1;
+        for (std::uint64_t& p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    const std::uint64_t significand = decimal.significand;
+    const auto estimate = static_cast<std::size_t>(std::bit_width(significand | 1) * 1233) >> 12;
+    const std::size_t count = estimate + 1 - (significand < kPowersOfTen[estimate] ? 1 : 0);
+    write_digits_leftwards(shortest.digits + count, significand);
     shortest.count = count;
     shortest.exponent = decimal.exponent + static_cast<int>(count) - 1;
     return shortest;

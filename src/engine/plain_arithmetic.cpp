@@ -18,24 +18,11 @@
 
 namespace norvique {
 
-namespace {
-
-// Any formula that the general way takes may go the plain way: it keeps no more than the
-// values and operators of the nesting, whatever the formula's length.
-constexpr std::size_t kMaxPlainFormulaBytes = kMaxFormulaBytes;
-
-} // namespace
-
 bool is_plain_arithmetic_byte(char c) {
     // The bytes that the field's reader takes (the others are bad characters there).
     using tokens::detail::CharClass;
     const CharClass k = tokens::detail::kPlainFieldClasses[static_cast<unsigned char>(c)];
     return k != CharClass::other && k != CharClass::word_start;
-}
-
-bool may_be_plain_arithmetic(std::string_view field_text) {
-    return !field_text.empty() && field_text.size() <= kMaxPlainFormulaBytes &&
-           field_text.front() != ' ' && field_text.back() != ' ';
 }
 
 namespace {

@@ -101,8 +101,13 @@ PlainValueAttempt attempt_plain_value(std::string_view field_text,
                                       const ResolvedDefinitions& definitions);
 
 // Whether the plain way may give the formula's value at all (not empty, no blank at either
-// end, not too long): a caller asks for the definitions only then.
-bool may_be_plain_arithmetic(std::string_view field_text);
+// end, not too long; any formula that the general way takes may go the plain way, which
+// keeps no more than the values and operators of the nesting): a caller asks for the
+// definitions only then. Inline, as every formula asks it.
+inline bool may_be_plain_arithmetic(std::string_view field_text) {
+    return !field_text.empty() && field_text.size() <= kMaxFormulaBytes &&
+           field_text.front() != ' ' && field_text.back() != ' ';
+}
 
 // The same from a source, which is asked for the definitions only when the formula may be
 // plain.

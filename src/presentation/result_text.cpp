@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "evaluator.h"
+#include "number_arithmetic.h"
 
 namespace norvique {
 
@@ -36,9 +37,15 @@ constexpr std::uint64_t kHundredthsLimit = 1'000'000'000'000'000;
 // From 2^53 up, every double is a whole number.
 constexpr double kWholeDoubles = 9007199254740992.0;
 
+// Where the short ways write a display text: never in its first kLabelStartRoom bytes,
+// so that the label's start can be put before it and the label appended as one.
+using ShortTextBuffer = char[64];
+constexpr std::size_t kLabelStartRoom = 16;
+static_assert(kLabelStartRoom >= kResultLabelStart.size());
+
 // The exact value of |d| (finite, below kShortPathLimit) rounded to hundredths, ties to
 // even, as an integer count of hundredths.
-std::uint64_t rounded_hundredths(double magnitude) {
+[[gnu::always_inline]] inline std::uint64_t rounded_hundredths(double magnitude) {
     const auto bits = std::bit_cast<std::uint64_t>(magnitude);
     const auto biased_exponent = static_cast<int>(bits >> 52);
     std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
@@ -68,7 +75,7 @@ struct Hundredths {
     std::uint64_t count;
 };
 
-std::optional<Hundredths> short_hundredths(double d) {
+[[gnu::always_inline]] inline std::optional<Hundredths> short_hundredths(double d) {
     const double magnitude = std::fabs(d);
     if (!(magnitude < kShortPathLimit)) {
         return std::nullopt;
@@ -93,43 +100,41 @@ constexpr std::array<std::array<char, 3>, 1000> kGroupDigits = [] {
 }();
 
 char* put_whole(char* end, std::uint64_t whole, bool grouped) {
-    if (grouped) {
-        while (whole >= 1000) {
-            const auto group = static_cast<std::size_t>(whole % 1000);
-            whole /= 1000;
-            end -= 3;
-            std::memcpy(end, kGroupDigits[group].data(), 3);
-            *--end = ' ';
-        }
+    if (!grouped) {
+        return write_digits_leftwards(end, whole);
     }
-    return write_digits_leftwards(end, whole);
+    while (whole >= 1000) {
+        const auto group = static_cast<std::size_t>(whole % 1000);
+        whole /= 1000;
+        end -= 3;
+        std::memcpy(end, kGroupDigits[group].data(), 3);
+        *--end = ' ';
+    }
+    // The first group from the table too, copied whole and then cut of its leading zeros:
+    // the bytes before the text are the buffer's.
+    std::memcpy(end - 3, kGroupDigits[whole].data(), 3);
+    return end - (whole >= 100 ? 3 : whole >= 10 ? 2 : 1);
 }
 
 // "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
-// decimals dropped down to one), written in `buffer`.
-std::string_view hundredths_view(const Hundredths& h, bool grouped, char (&buffer)[48]) {
-    char* const end = buffer + sizeof buffer;
-    char* begin = end;
-    const auto cents = static_cast<unsigned>(h.count % 100);
-    if (grouped) {
-        if (cents % 10 != 0) {
-            *--begin = static_cast<char>('0' + cents % 10);
-        }
-        *--begin = static_cast<char>('0' + cents / 10);
-    } else {
-        *--begin = static_cast<char>('0' + cents % 10);
-        *--begin = static_cast<char>('0' + cents / 10);
-    }
-    *--begin = '.';
-    begin = put_whole(begin, h.count / 100, grouped);
+// decimals dropped down to one), written at the end of `buffer`.
+[[gnu::always_inline]] inline std::string_view hundredths_view(const Hundredths& h, bool grouped,
+                                                               ShortTextBuffer& buffer) {
+    char* const last = buffer + sizeof buffer;
+    const std::uint64_t whole = h.count / 100;
+    const char* const cents = kGroupDigits[h.count - whole * 100].data() + 1;
+    std::memcpy(last - 2, cents, 2);
+    *(last - 3) = '.';
+    char* begin = put_whole(last - 3, whole, grouped);
     if (h.negative) {
         *--begin = '-';
     }
+    char* const end = grouped && cents[1] == '0' ? last - 1 : last;
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
 std::string hundredths_text(const Hundredths& h, bool grouped) {
-    char buffer[48];
+    ShortTextBuffer buffer;
     return std::string(hundredths_view(h, grouped, buffer));
 }
 
@@ -270,9 +275,11 @@ std::optional<std::int64_t> machine_word_of(const mpz_class& integer) {
 }
 
 // "-1234" followed by `tail` (at most 4 bytes), written in `buffer`.
-std::string_view exact_integer_view(std::int64_t integer, bool grouped, std::string_view tail,
-                                    char (&buffer)[48]) {
-    char* const end = buffer + 32; // 19 digits and 6 blanks at most
+[[gnu::always_inline]] inline std::string_view exact_integer_view(std::int64_t integer,
+                                                                  bool grouped,
+                                                                  std::string_view tail,
+                                                                  ShortTextBuffer& buffer) {
+    char* const end = buffer + 48; // 19 digits and 6 blanks at most
     const std::uint64_t magnitude =
         integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
     char* begin = put_whole(end, magnitude, grouped);
@@ -285,7 +292,7 @@ std::string_view exact_integer_view(std::int64_t integer, bool grouped, std::str
 
 // An integer whose double is itself (|i| <= 2^53): "-1234" followed by `tail`.
 std::string exact_integer_text(std::int64_t integer, bool grouped, std::string_view tail) {
-    char buffer[48];
+    ShortTextBuffer buffer;
     return std::string(exact_integer_view(integer, grouped, tail, buffer));
 }
 
@@ -335,18 +342,18 @@ std::optional<std::string_view> short_integer_view(const mpz_class& integer, cha
 // the general rule must decide (the integer beyond the doubles' range, whose conversion
 // fails and whose read-back text gives an infinity).
 std::optional<double> real_of_big_integer(const Number& value) {
-    const Expected<double, FormulaError> real = to_real(value);
-    if (!real) {
+    // The conversion to_real makes, without the message it would make of a failure.
+    double real = 0;
+    if (arithmetic::integer_to_real(value.as_integer(), real) != arithmetic::StepOutcome::ok) {
         return std::nullopt;
     }
-    return real.value();
+    return real;
 }
 
 // The canonical text of a real (the shortest digits that read back to it, fixed for
 // decimal exponents -4 to 15, else d.ddde±XX) with the whole digits grouped, laid out
-// from the shortest digits at once in `out`.
-std::string_view grouped_canonical_view(double d, char (&out)[48]) {
-    static_assert(sizeof out >= kRealCanonicalTextRoom);
+// from the shortest digits at once in `out`, which has room for 48 bytes.
+std::string_view grouped_canonical_view(double d, char* out) {
     if (!std::isfinite(d) || d == 0) {
         return std::string_view(out,
                                 static_cast<std::size_t>(write_real_canonical_text(out, d) - out));
@@ -484,33 +491,79 @@ Expected<std::string, FormulaError> format_result(const Number& value, DisplayOp
 
 namespace {
 
-// The ways of append_result_text for an integer that fits in a machine word: false where
-// none is shorter than format_result.
-bool append_word_text(std::string& out, std::int64_t word, DisplayOptions options) {
-    char buffer[48];
+// The text of the ways of append_result_text for an integer that fits in a machine word,
+// in `buffer`: nothing where none is shorter than format_result.
+std::optional<std::string_view> word_text_view(std::int64_t word, DisplayOptions options,
+                                               ShortTextBuffer& buffer) {
     if (!options.use_two_decimals && !options.use_thousand_separator) {
-        out.append(exact_integer_view(word, false, "", buffer));
-        return true;
+        return exact_integer_view(word, false, "", buffer);
     }
     if (word >= -kExactWordLimit && word <= kExactWordLimit) {
-        out.append(exact_integer_view(word, options.use_thousand_separator,
-                                      options.use_thousand_separator ? ".0" : ".00", buffer));
-        return true;
+        return exact_integer_view(word, options.use_thousand_separator,
+                                  options.use_thousand_separator ? ".0" : ".00", buffer);
     }
     if (options.use_thousand_separator) {
         // Beyond 2^53 the nearest double is whole: its two-decimal text, if asked for,
         // reads back as itself, so the display is its canonical text grouped.
-        out.append(grouped_canonical_view(static_cast<double>(word), buffer));
+        return grouped_canonical_view(static_cast<double>(word), buffer + kLabelStartRoom);
+    }
+    return std::nullopt;
+}
+
+// The same for a real.
+[[gnu::always_inline]] inline std::optional<std::string_view>
+real_text_view(double d, DisplayOptions options, ShortTextBuffer& buffer) {
+    static_assert(sizeof buffer >= kLabelStartRoom + kRealCanonicalTextRoom);
+    if (!options.use_two_decimals && !options.use_thousand_separator) {
+        char* const text = buffer + kLabelStartRoom;
+        // "nan" for every NaN
+        return std::string_view(
+            text, static_cast<std::size_t>(write_real_canonical_text(text, d) - text));
+    }
+    if (options.use_two_decimals && std::isfinite(d)) {
+        if (const auto h = short_hundredths(d)) {
+            return hundredths_view(*h, options.use_thousand_separator, buffer);
+        }
+    }
+    return std::nullopt;
+}
+
+// The label's start and `text`, a short way's text in `buffer`, appended as one.
+void append_short_label(std::string& out, std::string_view text, ShortTextBuffer& buffer) {
+    char* const begin = buffer + (text.data() - buffer) - kResultLabelStart.size();
+    std::memcpy(begin, kResultLabelStart.data(), kResultLabelStart.size());
+    out.append(begin, kResultLabelStart.size() + text.size());
+}
+
+// The label of `value` by append_result_text, where no short way writes it.
+bool append_long_label(std::string& out, const Number& value, DisplayOptions options) {
+    const std::size_t start = out.size();
+    out.append(kResultLabelStart);
+    if (append_result_text(out, value, options)) {
         return true;
     }
+    out.resize(start);
     return false;
 }
 
 } // namespace
 
-bool append_word_result_text(std::string& out, std::int64_t word, DisplayOptions options) {
-    return append_word_text(out, word, options) ||
-           append_result_text(out, Number::integer(word), options);
+bool append_word_result_label(std::string& out, std::int64_t word, DisplayOptions options) {
+    ShortTextBuffer buffer;
+    if (const auto text = word_text_view(word, options, buffer)) {
+        append_short_label(out, *text, buffer);
+        return true;
+    }
+    return append_long_label(out, Number::integer(word), options);
+}
+
+bool append_real_result_label(std::string& out, double real, DisplayOptions options) {
+    ShortTextBuffer buffer;
+    if (const auto text = real_text_view(real, options, buffer)) {
+        append_short_label(out, *text, buffer);
+        return true;
+    }
+    return append_long_label(out, Number::real(real), options);
 }
 
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options) {
@@ -533,7 +586,9 @@ bool append_result_text(std::string& out, const Number& value, DisplayOptions op
             return true;
         }
         if (word) {
-            if (append_word_text(out, *word, options)) {
+            ShortTextBuffer short_buffer;
+            if (const auto text = word_text_view(*word, options, short_buffer)) {
+                out.append(*text);
                 return true;
             }
         } else if (options.use_thousand_separator) {
@@ -544,16 +599,10 @@ bool append_result_text(std::string& out, const Number& value, DisplayOptions op
             }
         }
     } else {
-        const double d = value.as_real();
-        if (!options.use_two_decimals && !options.use_thousand_separator) {
-            out.append(buffer, write_real_canonical_text(buffer, d)); // "nan" for every NaN
+        ShortTextBuffer short_buffer;
+        if (const auto text = real_text_view(value.as_real(), options, short_buffer)) {
+            out.append(*text);
             return true;
-        }
-        if (options.use_two_decimals && std::isfinite(d)) {
-            if (const auto h = short_hundredths(d)) {
-                out.append(hundredths_view(*h, options.use_thousand_separator, buffer));
-                return true;
-            }
         }
     }
     Expected<std::string, FormulaError> text = format_result(value, options);

@@ -31,9 +31,13 @@ Expected<std::string, FormulaError> format_result(const Number& value, DisplayOp
 // false, with `out` unchanged, where format_result fails.
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options);
 
-// append_result_text of the integer `word`, without making a GMP integer of it where a
-// word's own way writes it.
-bool append_word_result_text(std::string& out, std::int64_t word, DisplayOptions options);
+// kResultLabelStart and the text of append_result_text for the integer `word`, appended
+// to `out` (as one where a word's own way writes it, with no GMP integer made of it);
+// false, with `out` unchanged, where format_result fails.
+bool append_word_result_label(std::string& out, std::int64_t word, DisplayOptions options);
+
+// The same for the real `real`, with no Number made of it.
+bool append_real_result_label(std::string& out, double real, DisplayOptions options);
 
 // The same texts by the general rule: each option as the standard conversions give it
 // (the two-decimal text written and read back as the nearest double, the canonical text

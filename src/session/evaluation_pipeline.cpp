@@ -33,9 +33,11 @@ namespace {
 // otherwise general(definitions) is, with the definitions the plain way was given when it
 // was, so that the general way does not ask for them again, and with the budget the plain
 // way left when it ran out of it, so that its work is not done and paid for twice.
+// Inlined in its two callers, where a call would cost as much as the rest of it.
 template <class Plain, class General>
-void evaluate_plain_or_general(std::string_view field_text, const DefinitionsSource& definitions,
-                               Plain&& plain, General&& general) {
+[[gnu::always_inline]] inline void evaluate_plain_or_general(std::string_view field_text,
+                                                             const DefinitionsSource& definitions,
+                                                             Plain&& plain, General&& general) {
     if (!may_be_plain_arithmetic(field_text)) {
         general(definitions);
         return;
@@ -161,13 +163,19 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
             // The label append_label writes for a result, without the outcome around it.
             const std::size_t start = out.size();
             if (const auto* word = std::get_if<arithmetic::machine::Word>(&value)) {
-                out.append(kResultLabelStart);
-                if (!append_word_result_text(out, *word, options)) {
-                    out.resize(start);
+                if (!append_word_result_label(out, *word, options)) {
                     return false; // the general way tells why
                 }
                 sink.presented(
                     ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start, *word});
+                return true;
+            }
+            if (const auto* real = std::get_if<double>(&value)) {
+                if (!append_real_result_label(out, *real, options)) {
+                    return false; // the general way tells why
+                }
+                sink.presented(ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start,
+                                            std::nullopt, *real});
                 return true;
             }
             const Number number = arithmetic::to_number(std::move(value));

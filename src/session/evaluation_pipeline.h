@@ -46,9 +46,10 @@ struct ShownOutcome {
     std::optional<ErrorKind> error_kind;
     const Number* value = nullptr; // the value of a result shown, else none
     std::size_t label_start = 0;   // the label runs from here to the end of the text
-    // A result's value that the plain way computed as a machine integer, where `value` is
-    // none: no Number was made of it.
+    // A result's value that the plain way computed as a machine integer, or as a real,
+    // where `value` is none: no Number was made of it.
     std::optional<std::int64_t> word = std::nullopt;
+    std::optional<double> real = std::nullopt;
 
     bool is_result() const { return shown_kind == OutcomeKind::result; }
     // PresentedOutcome::clipboard() for this outcome, whose label is `label`.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "formula_error.h"
@@ -135,6 +136,32 @@ TEST(ShortestDigits, AgreeWithTheStandardConversion) {
         const ShortestDigits general = shortest_digits_by_conversion(value);
         ASSERT_EQ(fast.text(), general.text()) << std::hexfloat << value;
         ASSERT_EQ(fast.exponent, general.exponent) << std::hexfloat << value;
+    }
+}
+
+// Every width of a machine word, the steps of eight and of four digits either side of
+// their boundaries: the digits of the standard conversion.
+TEST(DigitsLeftwards, AgreeWithTheStandardConversion) {
+    std::vector<std::uint64_t> values = {0, std::numeric_limits<std::uint64_t>::max()};
+    std::uint64_t power = 1;
+    for (int digits = 1; digits <= 19; ++digits) {
+        power *= 10;
+        for (const std::uint64_t near : {power - 1, power, power + 1, power / 2, power * 9 / 10}) {
+            values.push_back(near);
+        }
+    }
+    std::mt19937_64 random(20261221);
+    for (int i = 0; i < 100000; ++i) {
+        values.push_back(random() >> (random() % 64));
+    }
+    for (const std::uint64_t value : values) {
+        char expected[24];
+        const char* const expected_end = std::to_chars(expected, expected + 24, value).ptr;
+        char written[24];
+        const char* const begin = write_digits_leftwards(written + 24, value);
+        ASSERT_EQ(std::string_view(begin, static_cast<std::size_t>(written + 24 - begin)),
+                  std::string_view(expected, static_cast<std::size_t>(expected_end - expected)))
+            << value;
     }
 }
 

@@ -263,6 +263,13 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                            2.675,
                            1.005,
                            999.995,
+                           1.5,
+                           9.995,
+                           10.25,
+                           99.995,
+                           100.5,
+                           1000.05,
+                           100000.75,
                            1234.565,
                            9999999999999.995,
                            9999999999999.994,
@@ -341,17 +348,27 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                 // Appended in place: the same text after what `out` held, or nothing.
                 std::string appended = "Résultat : ";
                 ASSERT_EQ(append_result_text(appended, value, options), direct.ok()) << shown;
-                // A machine integer written without its GMP integer: the same text.
+                // The label of a machine integer written without its GMP integer, and of a
+                // real without its Number: the same text after what `out` held, or nothing.
+                const std::string before = "lines so far\n";
+                const std::string label = before + (direct.ok() ? appended : "");
                 if (value.is_integer() &&
                     arithmetic::machine::fits_word(value.as_integer().get_mpz_t())) {
-                    std::string from_word = "Résultat : ";
-                    ASSERT_EQ(append_word_result_text(
+                    std::string from_word = before;
+                    ASSERT_EQ(append_word_result_label(
                                   from_word,
                                   arithmetic::machine::get_word(value.as_integer().get_mpz_t()),
                                   options),
                               direct.ok())
                         << shown;
-                    ASSERT_EQ(from_word, appended) << shown << " " << two << separator;
+                    ASSERT_EQ(from_word, label) << shown << " " << two << separator;
+                }
+                if (value.is_real()) {
+                    std::string from_real = before;
+                    ASSERT_EQ(append_real_result_label(from_real, value.as_real(), options),
+                              direct.ok())
+                        << shown;
+                    ASSERT_EQ(from_real, label) << shown << " " << two << separator;
                 }
                 if (direct.ok()) {
                     ASSERT_EQ(direct.value(), general.value()) << shown << " " << two << separator;

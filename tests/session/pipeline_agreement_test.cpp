@@ -113,8 +113,12 @@ public:
     void presented(const ShownOutcome& shown) override {
         ++calls;
         last = shown;
-        ASSERT_FALSE(shown.value && shown.word); // a value is told one way
+        // A value is told one way.
+        ASSERT_LE(int{shown.value != nullptr} + int{shown.word.has_value()} +
+                      int{shown.real.has_value()},
+                  1);
         value = shown.word    ? std::optional<Number>(Number::integer(*shown.word))
+                : shown.real  ? std::optional<Number>(Number::real(*shown.real))
                 : shown.value ? std::optional<Number>(*shown.value)
                               : std::nullopt;
     }

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "definitions_cache.h"
 #include "temp_folder.h"
 #include "work_budget.h"
 
@@ -481,6 +486,63 @@ TEST_F(EvalCli, OverLongRecordsAreRefusedAndTheNextOnesEvaluated) {
             whole.pop_back();
         }
         EXPECT_EQ(run({"--", whole}).out, c.first_line + "\n") << "the same text, evaluated whole";
+    }
+}
+
+// Input read a few bytes at a time, as a pipe or a terminal may give it, and then
+// perhaps failing.
+class PiecesInput final : public RecordInput {
+public:
+    PiecesInput(std::string bytes, std::size_t piece, bool fails_at_end)
+        : bytes_(std::move(bytes)), piece_(piece), fails_at_end_(fails_at_end) {}
+    bool at_hand() override { return taken_ % 3 == 1; }
+    std::optional<std::size_t> read(char* into, std::size_t room) override {
+        const std::size_t count = std::min({piece_, room, bytes_.size() - taken_});
+        if (count == 0 && fails_at_end_) {
+            return std::nullopt;
+        }
+        std::memcpy(into, bytes_.data() + taken_, count);
+        taken_ += count;
+        return count;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t piece_;
+    bool fails_at_end_;
+    std::size_t taken_ = 0;
+};
+
+// Records split anywhere between reads, separators at either end of a read or side by
+// side, give the lines the whole input gives; an input that then fails to be read keeps
+// them, and says so.
+TEST_F(EvalCli, RecordsReadInPiecesGiveTheLinesOfTheWholeInput) {
+    const std::string lines = "1+1\r\n\n\n" + std::string(40, ' ') + "12,5*2\n2^70\r\n" +
+                              std::string(33, '7') + "\n(1+2\n\xc3\xa9\n1/3";
+    const std::string records = "1+1\n2\0\0" + std::string(20, '9') + "\0" + "3\n*4";
+    struct PieceCase {
+        std::string input;
+        std::vector<std::string> args;
+    };
+    const PieceCase cases[] = {{lines, {}}, {records, {"-0"}}, {lines, {"--tsv"}}};
+    for (const PieceCase& c : cases) {
+        const CliRun whole = run(c.args, c.input);
+        ASSERT_EQ(whole.status, 1);
+        for (const std::size_t piece : {1, 2, 3, 15, 16, 17, 31, 1000}) {
+            for (const bool fails : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.args.size() << " piece " << piece << (fails ? ", failing" : ""));
+                PiecesInput in(c.input, piece, fails);
+                std::ostringstream out;
+                std::ostringstream err;
+                DefinitionsCache cache(definitions(), CacheChecks::after_outside_io);
+                const int status = run_eval_program(c.args, in, out, err, cache);
+                EXPECT_EQ(out.str(), whole.out);
+                EXPECT_EQ(status, fails ? 2 : 1);
+                EXPECT_EQ(err.str(),
+                          fails ? "norvique-eval : lecture impossible de l'entrée standard\n" : "");
+            }
+        }
     }
 }
 

@@ -103,6 +103,25 @@ TEST_F(EvalProgram, ExitStatusesWithoutDefinitionsFile) {
     EXPECT_TRUE(folder_listing(folder_ / "run").empty()) << "no file is created";
 }
 
+// Standard input that cannot be read (a folder), or output that cannot be written (a full
+// device): the answers so far, a message and the usage status.
+TEST_F(EvalProgram, InputThatCannotBeReadOrOutputWrittenIsSaid) {
+    const std::string command = "cd '" + (folder_ / "run").string() + "' && '" +
+                                NORVIQUE_EVAL_PROGRAM + "' < . 2> ../stderr";
+    const int unreadable = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(unreadable));
+    EXPECT_EQ(WEXITSTATUS(unreadable), 2);
+    EXPECT_EQ(read_file(folder_ / "stderr"),
+              "norvique-eval : lecture impossible de l'entrée standard\n");
+    const std::string full = "cd '" + (folder_ / "run").string() + "' && printf '1+1\\n2\\n' | '" +
+                             NORVIQUE_EVAL_PROGRAM + "' > /dev/full 2> ../stderr";
+    const int unwritable = std::system(full.c_str());
+    ASSERT_TRUE(WIFEXITED(unwritable));
+    EXPECT_EQ(WEXITSTATUS(unwritable), 2);
+    EXPECT_EQ(read_file(folder_ / "stderr"),
+              "norvique-eval : écriture impossible sur la sortie standard\n");
+}
+
 // The peak of resident memory of a running process, in KiB, as its own since it started
 // its program (a process's usage as its parent reaps it would count the memory of the
 // test process it was forked from); -1 when it cannot be read.
