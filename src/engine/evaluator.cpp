@@ -101,11 +101,44 @@ struct Scratch {
     }
 };
 
+// The operator stack of the evaluator's texts: as deep as the text nests.
+struct GrowingOperators {
+    std::vector<Code>& codes;
+
+    bool empty() const { return codes.empty(); }
+    Code back() const { return codes.back(); }
+    void pop_back() { codes.pop_back(); }
+    bool push(Code code) {
+        codes.push_back(code);
+        return true;
+    }
+};
+
+// The operator stack of a plain field: a fixed array, so that nothing is allocated or
+// checked for room but the push. A field nested deeper than it holds is left to the
+// general way, which computes the same value.
+inline constexpr std::size_t kPlainOperators = 128;
+
+struct FixedOperators {
+    Code codes[kPlainOperators];
+    std::size_t size = 0;
+
+    bool empty() const { return size == 0; }
+    Code back() const { return codes[size - 1]; }
+    void pop_back() { --size; }
+    bool push(Code code) {
+        if (size == kPlainOperators) [[unlikely]] {
+            return false;
+        }
+        codes[size++] = code;
+        return true;
+    }
+};
+
 // Moves operators from the stack to the sink while they bind tighter than `code` (or as
 // tight, for the left-grouping ones).
-template <class Sink>
-[[gnu::always_inline]] inline bool pop_tighter(std::vector<Code>& operators, Sink& sink,
-                                               Code code) {
+template <class Operators, class Sink>
+[[gnu::always_inline]] inline bool pop_tighter(Operators& operators, Sink& sink, Code code) {
     const int p = precedence(code);
     while (!operators.empty() && operators.back() != Code::open) {
         const int q = precedence(operators.back());
@@ -150,11 +183,11 @@ template <tokens::Spelling spelling, class Message>
 // With the spelling of a plain field, a real that the tokenizer could not read (more than
 // 19 characters or 2^53 in its digits) stops the compiling: its text, with a comma, is
 // not one the general reading of reals takes.
-// A sink that fails stops the compiling with its failure.
-template <tokens::Spelling spelling, class Sink>
-[[gnu::always_inline]] inline std::optional<FormulaError> compile(std::string_view text,
-                                                                  Scratch& scratch, Sink& sink) {
-    std::vector<Code>& operators = scratch.operators;
+// A sink that fails stops the compiling with its failure, and so does an operator stack
+// that has no room left.
+template <tokens::Spelling spelling, class Operators, class Sink>
+[[gnu::always_inline]] inline std::optional<FormulaError>
+compile(std::string_view text, Operators& operators, Sink& sink) {
     std::size_t pos = 0;
     std::size_t depth = 0;
     bool expect_operand = true;
@@ -188,7 +221,9 @@ template <tokens::Spelling spelling, class Sink>
                 return stop<spelling>(
                     [&] { return messages::operator_missing(text, before(), token); });
             }
-            operators.push_back(Code::open);
+            if (!operators.push(Code::open)) {
+                return sink.failure();
+            }
             ++depth;
             break;
         case TokenKind::close:
@@ -214,8 +249,8 @@ template <tokens::Spelling spelling, class Sink>
                 if (token.kind == TokenKind::minus) {
                     if (!operators.empty() && operators.back() == Code::negate) {
                         operators.pop_back();
-                    } else {
-                        operators.push_back(Code::negate);
+                    } else if (!operators.push(Code::negate)) {
+                        return sink.failure();
                     }
                 }
                 break;
@@ -236,7 +271,9 @@ template <tokens::Spelling spelling, class Sink>
             if (!pop_tighter(operators, sink, code)) {
                 return sink.failure();
             }
-            operators.push_back(code);
+            if (!operators.push(code)) {
+                return sink.failure();
+            }
             expect_operand = true;
             break;
         }
@@ -289,15 +326,103 @@ StepOutcome apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
     }
 }
 
+// A working value of a plain field, unboxed: a machine integer or a real in place, a big
+// integer in the side pool of its stack, at the same height.
+struct PlainSlot {
+    enum class Kind : std::uint8_t { word, big, real };
+    Kind kind;
+    union {
+        arithmetic::machine::Word word;
+        double real;
+    };
+};
+
+// Each value on the stack but the last one waits for a binary operator on the operator
+// stack: a field that the operator stack holds needs no more values than this.
+inline constexpr std::size_t kPlainValues = kPlainOperators + 1;
+
+// Big integers kept between the evaluations of a thread, so that their limbs are reused.
+struct BigPool {
+    mpz_class integers[kPlainValues];
+};
+
+// The value stack of a plain field: fixed slots, no variant and no destructor to run for
+// the everyday values; a value becomes a working Value only for a general operation.
+struct PlainValues {
+    PlainSlot slots[kPlainValues];
+    std::size_t size = 0;
+    BigPool& bigs;
+
+    explicit PlainValues(BigPool& pool) : bigs(pool) {}
+    PlainValues(const PlainValues&) = delete;
+    PlainValues& operator=(const PlainValues&) = delete;
+
+    PlainSlot& top() { return slots[size - 1]; }
+    void pop() { --size; }
+    void push_word(arithmetic::machine::Word word) {
+        slots[size].kind = PlainSlot::Kind::word;
+        slots[size].word = word;
+        ++size;
+    }
+    void push_real(double real) {
+        slots[size].kind = PlainSlot::Kind::real;
+        slots[size].real = real;
+        ++size;
+    }
+    void push(Value&& value) {
+        put(size, std::move(value));
+        ++size;
+    }
+    // The value at height `i` as a working value; a big integer is moved out of the pool.
+    Value take(std::size_t i) {
+        switch (slots[i].kind) {
+        case PlainSlot::Kind::word:
+            return Value(std::in_place_index<0>, slots[i].word);
+        case PlainSlot::Kind::big:
+            return Value(std::in_place_index<1>, std::move(bigs.integers[i]));
+        default:
+            return Value(std::in_place_index<2>, slots[i].real);
+        }
+    }
+    void put(std::size_t i, Value&& value) {
+        if (const auto* word = std::get_if<0>(&value)) {
+            slots[i].kind = PlainSlot::Kind::word;
+            slots[i].word = *word;
+        } else if (auto* big = std::get_if<1>(&value)) {
+            slots[i].kind = PlainSlot::Kind::big;
+            bigs.integers[i] = std::move(*big);
+        } else {
+            slots[i].kind = PlainSlot::Kind::real;
+            slots[i].real = *std::get_if<2>(&value);
+        }
+    }
+};
+
+arithmetic::machine::Word* word_of(Value& v) {
+    return std::get_if<0>(&v);
+}
+double* real_of(Value& v) {
+    return std::get_if<2>(&v);
+}
+arithmetic::machine::Word* word_of(PlainSlot& v) {
+    return v.kind == PlainSlot::Kind::word ? &v.word : nullptr;
+}
+double* real_of(PlainSlot& v) {
+    return v.kind == PlainSlot::Kind::real ? &v.real : nullptr;
+}
+
 // The everyday cases of + - * / done in place, by the machine operations the general
 // ones begin with: two integers of a word without overflow (+ - *), two reals (+ - *, and
 // / by a non-zero). False when the general operation must decide.
-bool apply_small(Code code, Value& a, Value& b) {
+template <class Operand>
+[[gnu::always_inline]] inline bool apply_small(Code code, Operand& a, Operand& b) {
     namespace machine = arithmetic::machine;
     using machine::RingOp;
-    if (a.index() == 0 && b.index() == 0) {
-        machine::Word& x = *std::get_if<0>(&a);
-        const machine::Word y = *std::get_if<0>(&b);
+    machine::Word* const xw = word_of(a);
+    machine::Word* const yw = word_of(b);
+    if (xw != nullptr && yw != nullptr) {
+        machine::Word& x = *xw;
+        const machine::Word y = *yw;
         machine::Word r; // x stays as it is on overflow, for the general operation
         bool fits;
         switch (code) {
@@ -319,9 +444,11 @@ bool apply_small(Code code, Value& a, Value& b) {
         x = r;
         return true;
     }
-    if (a.index() == 2 && b.index() == 2) {
-        double& x = *std::get_if<2>(&a);
-        const double y = *std::get_if<2>(&b);
+    double* const xr = real_of(a);
+    double* const yr = real_of(b);
+    if (xr != nullptr && yr != nullptr) {
+        double& x = *xr;
+        const double y = *yr;
         switch (code) {
         case Code::add:
             x = machine::real_ring<RingOp::add>(x, y);
@@ -345,22 +472,48 @@ bool apply_small(Code code, Value& a, Value& b) {
     return false;
 }
 
-// One operation of a plain field on the values it stands on, computed in place.
-[[gnu::always_inline]] inline StepOutcome computed_step(Code code, std::vector<Value>& values,
+// A step that apply_small leaves, by the general operation on working values.
+StepOutcome general_step(Code code, PlainValues& values, WorkBudget& budget) {
+    if (code == Code::negate) {
+        const std::size_t i = values.size - 1;
+        Value a = values.take(i);
+        arithmetic::negate(a);
+        values.put(i, std::move(a));
+        return StepOutcome::ok;
+    }
+    const std::size_t i = values.size - 2;
+    Value a = values.take(i);
+    Value b = values.take(i + 1);
+    const StepOutcome s = apply_binary(code, a, b, budget);
+    values.pop();
+    if (s == StepOutcome::ok) {
+        values.put(i, std::move(a));
+    }
+    return s;
+}
+
+// One operation of a plain field on the values it stands on, computed in place. A sign
+// changes a word in place as arithmetic::negate does, but for the one word whose
+// opposite is none.
+[[gnu::always_inline]] inline StepOutcome computed_step(Code code, PlainValues& values,
                                                         WorkBudget& budget) {
     if (code == Code::negate) {
-        arithmetic::negate(values.back());
+        PlainSlot& a = values.top();
+        if (a.kind == PlainSlot::Kind::real) {
+            a.real = -a.real;
+            return StepOutcome::ok;
+        }
+        if (a.kind == PlainSlot::Kind::word && a.word != arithmetic::machine::kWordMin) {
+            a.word = -a.word;
+            return StepOutcome::ok;
+        }
+        return general_step(code, values, budget);
+    }
+    if (apply_small(code, values.slots[values.size - 2], values.top())) {
+        values.pop();
         return StepOutcome::ok;
     }
-    Value& b = values.back();
-    Value& a = values[values.size() - 2];
-    if (apply_small(code, a, b)) {
-        values.pop_back();
-        return StepOutcome::ok;
-    }
-    const StepOutcome s = apply_binary(code, a, b, budget);
-    values.pop_back();
-    return s;
+    return general_step(code, values, budget);
 }
 
 // With the spelling of a plain field, each step is computed as soon as the compiling
@@ -372,7 +525,7 @@ bool apply_small(Code code, Value& a, Value& b) {
 // takes.
 struct ComputingSink {
     std::string_view text;
-    std::vector<Value>& values;
+    PlainValues& values;
     WorkBudget& budget;
     const PlainNames* names = nullptr;
     StepOutcome status = StepOutcome::ok;
@@ -389,20 +542,26 @@ struct ComputingSink {
         if (token.kind == TokenKind::integer) {
             // As RunningSink reads it.
             if (token.digit_count != 0 && token.digit_count <= 18) {
-                values.emplace_back(std::in_place_index<0>,
-                                    static_cast<arithmetic::machine::Word>(token.digits));
+                values.push_word(static_cast<arithmetic::machine::Word>(token.digits));
                 return true;
             }
-            values.emplace_back();
-            status = arithmetic::parse_integer(text.substr(token.begin, token.end - token.begin),
-                                               values.back(), budget);
-            return status == StepOutcome::ok;
+            return long_integer(token);
         }
         double real = 0;
         if (token.kind != TokenKind::real || !read_short_real(token, real)) {
             return false;
         }
-        values.emplace_back(std::in_place_index<2>, real);
+        values.push_real(real);
+        return true;
+    }
+    bool long_integer(const Token& token) {
+        Value value;
+        status = arithmetic::parse_integer(text.substr(token.begin, token.end - token.begin), value,
+                                           budget);
+        if (status != StepOutcome::ok) {
+            return false;
+        }
+        values.push(std::move(value));
         return true;
     }
     [[gnu::always_inline]] bool word(const Token& token) {
@@ -419,9 +578,9 @@ struct ComputingSink {
         const std::size_t length = word.size();
         counts.word_runs += length * (length + 1) / 2;
         if (value->is_integer) {
-            values.emplace_back(std::in_place_index<0>, value->integer);
+            values.push_word(value->integer);
         } else {
-            values.emplace_back(std::in_place_index<2>, value->real);
+            values.push_real(value->real);
         }
         return true;
     }
@@ -444,7 +603,7 @@ struct ComputingSink {
         if (value != 0 && !(value >= 1e-3 && value < 1e15)) {
             return false;
         }
-        values.emplace_back(std::in_place_index<2>, value);
+        values.push_real(value);
         return true;
     }
     [[gnu::always_inline]] bool operation(Code code) {
@@ -483,16 +642,16 @@ struct RecordingSink {
         if (!reader.operand(token)) {
             return false;
         }
-        const Value& value = reader.values.back();
-        if (value.index() == 0) {
-            step.operand.integer = *std::get_if<0>(&value);
-        } else if (value.index() == 2) {
+        const PlainSlot& value = reader.values.top();
+        if (value.kind == PlainSlot::Kind::word) {
+            step.operand.integer = value.word;
+        } else if (value.kind == PlainSlot::Kind::real) {
             step.operand.is_integer = false;
-            step.operand.real = *std::get_if<2>(&value);
+            step.operand.real = value.real;
         } else {
             return false;
         }
-        reader.values.pop_back();
+        reader.values.pop();
         program.steps.push_back(step);
         return true;
     }
@@ -593,15 +752,16 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
     thread_local Scratch scratch;
     scratch.clear();
     CheckingSink check;
+    GrowingOperators operators{scratch.operators};
     if (std::optional<FormulaError> error =
-            compile<tokens::Spelling::evaluator>(text, scratch, check)) {
+            compile<tokens::Spelling::evaluator>(text, operators, check)) {
         scratch.clear();
         return std::move(*error);
     }
     scratch.clear();
     RunningSink sink{text, scratch.values, budget};
     if (std::optional<FormulaError> error =
-            compile<tokens::Spelling::evaluator>(text, scratch, sink)) {
+            compile<tokens::Spelling::evaluator>(text, operators, sink)) {
         scratch.clear();
         return std::move(*error);
     }
@@ -637,9 +797,9 @@ std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view fie
         return std::nullopt;
     }
     // A call's value may be read as a field of its own while the field that holds the
-    // call is being read: each depth has its buffers.
+    // call is being read: each depth has its stacks, and its pool of big integers.
     constexpr int kPlainDepths = 2;
-    thread_local Scratch scratches[kPlainDepths];
+    thread_local BigPool pools[kPlainDepths];
     thread_local int depth = 0;
     if (depth == kPlainDepths) {
         return std::nullopt;
@@ -651,34 +811,34 @@ std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view fie
         Deeper(const Deeper&) = delete;
         Deeper& operator=(const Deeper&) = delete;
     } deeper(depth);
-    Scratch& scratch = scratches[depth - 1];
-    scratch.clear();
-    ComputingSink sink{field_text, scratch.values, budget, names};
-    if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
-        scratch.clear();
+    PlainValues values(pools[depth - 1]);
+    FixedOperators operators;
+    ComputingSink sink{field_text, values, budget, names};
+    if (compile<tokens::Spelling::plain_field>(field_text, operators, sink)) {
         if (ran_out != nullptr) {
             *ran_out = sink.status == StepOutcome::budget_exhausted;
         }
         return std::nullopt;
     }
-    arithmetic::Value result = std::move(scratch.values.back());
-    scratch.clear();
     if (counts != nullptr) {
         *counts = sink.counts;
     }
-    return result;
+    return values.take(0);
 }
 
 std::optional<PlainProgram> compile_plain_program(std::string_view field_text,
                                                   std::span<const std::size_t> open_at,
                                                   const PlainNames* names) {
     static_assert(static_cast<int>(Code::operand) == 0);
-    Scratch scratch;
+    // The reader holds one number at a time, never a big integer.
+    thread_local BigPool unused_pool;
+    PlainValues values(unused_pool);
     WorkBudget unused;
-    ComputingSink reader{field_text, scratch.values, unused, names};
+    ComputingSink reader{field_text, values, unused, names};
     PlainProgram program;
     RecordingSink sink{field_text, open_at, reader, program};
-    if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
+    FixedOperators operators;
+    if (compile<tokens::Spelling::plain_field>(field_text, operators, sink)) {
         return std::nullopt;
     }
     program.counts = reader.counts;
@@ -716,34 +876,34 @@ std::optional<PlainOperand> run_plain_program(const PlainProgram& program,
     if (!fits(12) && (program.percent || !fits(2))) {
         return std::nullopt;
     }
-    thread_local std::vector<Value> values;
-    values.clear();
+    // The program was compiled with the operator stack of a plain field: its values fit.
+    thread_local BigPool pool;
+    PlainValues values(pool);
     for (const PlainProgram::Step& step : program.steps) {
         if (step.code != 0) {
             if (computed_step(static_cast<Code>(step.code), values, budget) != StepOutcome::ok) {
-                values.clear();
                 return std::nullopt;
             }
             continue;
         }
         const PlainOperand& operand = step.open == 0 ? step.operand : open[step.open - 1];
         if (operand.is_integer) {
-            values.emplace_back(std::in_place_index<0>, operand.integer);
+            values.push_word(operand.integer);
         } else {
-            values.emplace_back(std::in_place_index<2>, operand.real);
+            values.push_real(operand.real);
         }
     }
     // A machine integer is its own operand: making it a Number would cost a big integer.
-    std::optional<PlainOperand> result;
-    if (const auto* word = std::get_if<0>(&values.back())) {
-        if (*word >= 0) {
-            result.emplace().integer = *word;
+    const PlainSlot& top = values.top();
+    if (top.kind == PlainSlot::Kind::word) {
+        if (top.word < 0) {
+            return std::nullopt;
         }
-    } else {
-        result = call_operand(arithmetic::to_number(std::move(values.back())));
+        PlainOperand result;
+        result.integer = top.word;
+        return result;
     }
-    values.clear();
-    return result;
+    return call_operand(arithmetic::to_number(values.take(0)));
 }
 
 std::optional<PlainOperand> plain_number(std::string_view text) {
