@@ -231,8 +231,11 @@ compile(std::string_view text, Operators& operators, Sink& sink) {
                 return stop<spelling>([&] { return messages::closing_without_opening(); });
             }
             if (expect_operand) {
-                return previous_kind == TokenKind::open ? messages::empty_parentheses()
-                                                        : messages::operand_missing(text, before());
+                return stop<spelling>([&] {
+                    return previous_kind == TokenKind::open
+                               ? messages::empty_parentheses()
+                               : messages::operand_missing(text, before());
+                });
             }
             while (operators.back() != Code::open) {
                 if (!sink.operation(operators.back())) {
@@ -401,19 +404,28 @@ struct PlainValues {
 arithmetic::machine::Word* word_of(Value& v) {
     return std::get_if<0>(&v);
 }
-double* real_of(Value& v) {
+const double* real_of(const Value& v) {
     return std::get_if<2>(&v);
+}
+void set_real(Value& v, double real) {
+    v.emplace<2>(real);
 }
 arithmetic::machine::Word* word_of(PlainSlot& v) {
     return v.kind == PlainSlot::Kind::word ? &v.word : nullptr;
 }
-double* real_of(PlainSlot& v) {
+const double* real_of(const PlainSlot& v) {
     return v.kind == PlainSlot::Kind::real ? &v.real : nullptr;
 }
+void set_real(PlainSlot& v, double real) {
+    v.kind = PlainSlot::Kind::real;
+    v.real = real;
+}
 
-// The everyday cases of + - * / done in place, by the machine operations the general
-// ones begin with: two integers of a word without overflow (+ - *), two reals (+ - *, and
-// / by a non-zero). False when the general operation must decide.
+// The everyday cases done in place, by the machine operations the general ones begin
+// with: + - * of two integers of a word without overflow, / of two such integers whose
+// quotient one IEEE division rounds, % of two such integers; + - * of two machine
+// numbers of which one is a real, the integer as its nearest double, and / by a non-zero.
+// False when the general operation must decide.
 template <class Operand>
 [[gnu::always_inline]] inline bool apply_small(Code code, Operand& a, Operand& b) {
     namespace machine = arithmetic::machine;
@@ -435,6 +447,20 @@ template <class Operand>
         case Code::multiply:
             fits = machine::word_ring<RingOp::multiply>(x, y, r);
             break;
+        case Code::divide: {
+            double q;
+            if (y == 0 || !machine::word_quotient(x, y, q)) {
+                return false;
+            }
+            set_real(a, q);
+            return true;
+        }
+        case Code::remainder:
+            if (y == 0) {
+                return false;
+            }
+            x = machine::word_remainder(x, y);
+            return true;
         default:
             return false;
         }
@@ -444,32 +470,41 @@ template <class Operand>
         x = r;
         return true;
     }
-    double* const xr = real_of(a);
-    double* const yr = real_of(b);
-    if (xr != nullptr && yr != nullptr) {
-        double& x = *xr;
-        const double y = *yr;
-        switch (code) {
-        case Code::add:
-            x = machine::real_ring<RingOp::add>(x, y);
-            return true;
-        case Code::subtract:
-            x = machine::real_ring<RingOp::subtract>(x, y);
-            return true;
-        case Code::multiply:
-            x = machine::real_ring<RingOp::multiply>(x, y);
-            return true;
-        case Code::divide:
-            if (machine::divides_by_zero(y)) {
-                return false;
-            }
-            x = machine::real_quotient(x, y);
-            return true;
-        default:
+    double x;
+    double y;
+    if (const double* const xr = real_of(a)) {
+        x = *xr;
+    } else if (xw != nullptr) {
+        x = static_cast<double>(*xw); // to nearest, ties to even
+    } else {
+        return false;
+    }
+    if (const double* const yr = real_of(b)) {
+        y = *yr;
+    } else if (yw != nullptr) {
+        y = static_cast<double>(*yw);
+    } else {
+        return false;
+    }
+    switch (code) {
+    case Code::add:
+        set_real(a, machine::real_ring<RingOp::add>(x, y));
+        return true;
+    case Code::subtract:
+        set_real(a, machine::real_ring<RingOp::subtract>(x, y));
+        return true;
+    case Code::multiply:
+        set_real(a, machine::real_ring<RingOp::multiply>(x, y));
+        return true;
+    case Code::divide:
+        if (machine::divides_by_zero(y)) {
             return false;
         }
+        set_real(a, machine::real_quotient(x, y));
+        return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 // A step that apply_small leaves, by the general operation on working values.

@@ -355,6 +355,26 @@ TEST(Evaluator, InPlaceOperationsAgreeWithExactArithmetic) {
             }
         }
     }
+    // An integer of a word beside a real is its nearest double, on either side.
+    for (const char* a : {"7", "9007199254740993", "9223372036854775807"}) {
+        for (const char* b : {"0.5", "0.0", "1e300"}) {
+            const double xd = static_cast<double>(std::stoll(a)); // to nearest
+            double y = 0;
+            std::from_chars(b, b + std::char_traits<char>::length(b), y);
+            const std::vector<std::pair<std::string, std::string>> cases = {
+                {joined({a, "+", b}), to_canonical_text(Number::real(xd + y))},
+                {joined({b, "-", a}), to_canonical_text(Number::real(y - xd))},
+                {joined({"-", a, "*", b}), to_canonical_text(Number::real(-xd * y))},
+                {joined({b, "/", a}), to_canonical_text(Number::real(y / xd))},
+                {joined({a, "/", b}),
+                 y == 0 ? "division_by_zero" : to_canonical_text(Number::real(xd / y))},
+            };
+            for (const auto& [text, expected] : cases) {
+                SCOPED_TRACE(text);
+                EXPECT_EQ(outcome(text), expected);
+            }
+        }
+    }
     // Long integer texts are read nineteen digits at a time up to 95 digits.
     std::string digits;
     for (std::size_t length = 1; length <= 120; ++length) {
