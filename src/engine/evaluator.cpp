@@ -121,16 +121,20 @@ inline constexpr std::size_t kPlainOperators = 128;
 
 struct FixedOperators {
     Code codes[kPlainOperators];
-    std::size_t size = 0;
+    Code* end = codes;
 
-    bool empty() const { return size == 0; }
-    Code back() const { return codes[size - 1]; }
-    void pop_back() { --size; }
+    FixedOperators() = default;
+    FixedOperators(const FixedOperators&) = delete;
+    FixedOperators& operator=(const FixedOperators&) = delete;
+
+    bool empty() const { return end == codes; }
+    Code back() const { return end[-1]; }
+    void pop_back() { --end; }
     bool push(Code code) {
-        if (size == kPlainOperators) [[unlikely]] {
+        if (end == codes + kPlainOperators) [[unlikely]] {
             return false;
         }
-        codes[size++] = code;
+        *end++ = code;
         return true;
     }
 };
@@ -353,28 +357,29 @@ struct BigPool {
 // the everyday values; a value becomes a working Value only for a general operation.
 struct PlainValues {
     PlainSlot slots[kPlainValues];
-    std::size_t size = 0;
+    PlainSlot* end = slots;
     BigPool& bigs;
 
     explicit PlainValues(BigPool& pool) : bigs(pool) {}
     PlainValues(const PlainValues&) = delete;
     PlainValues& operator=(const PlainValues&) = delete;
 
-    PlainSlot& top() { return slots[size - 1]; }
-    void pop() { --size; }
+    std::size_t height() const { return static_cast<std::size_t>(end - slots); }
+    PlainSlot& top() { return end[-1]; }
+    void pop() { --end; }
     void push_word(arithmetic::machine::Word word) {
-        slots[size].kind = PlainSlot::Kind::word;
-        slots[size].word = word;
-        ++size;
+        end->kind = PlainSlot::Kind::word;
+        end->word = word;
+        ++end;
     }
     void push_real(double real) {
-        slots[size].kind = PlainSlot::Kind::real;
-        slots[size].real = real;
-        ++size;
+        end->kind = PlainSlot::Kind::real;
+        end->real = real;
+        ++end;
     }
     void push(Value&& value) {
-        put(size, std::move(value));
-        ++size;
+        put(height(), std::move(value));
+        ++end;
     }
     // The value at height `i` as a working value; a big integer is moved out of the pool.
     Value take(std::size_t i) {
@@ -510,13 +515,13 @@ template <class Operand>
 // A step that apply_small leaves, by the general operation on working values.
 StepOutcome general_step(Code code, PlainValues& values, WorkBudget& budget) {
     if (code == Code::negate) {
-        const std::size_t i = values.size - 1;
+        const std::size_t i = values.height() - 1;
         Value a = values.take(i);
         arithmetic::negate(a);
         values.put(i, std::move(a));
         return StepOutcome::ok;
     }
-    const std::size_t i = values.size - 2;
+    const std::size_t i = values.height() - 2;
     Value a = values.take(i);
     Value b = values.take(i + 1);
     const StepOutcome s = apply_binary(code, a, b, budget);
@@ -544,7 +549,7 @@ StepOutcome general_step(Code code, PlainValues& values, WorkBudget& budget) {
         }
         return general_step(code, values, budget);
     }
-    if (apply_small(code, values.slots[values.size - 2], values.top())) {
+    if (apply_small(code, values.end[-2], values.end[-1])) {
         values.pop();
         return StepOutcome::ok;
     }
