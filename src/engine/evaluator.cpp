@@ -285,7 +285,9 @@ compile(std::string_view text, Operators& operators, Sink& sink) {
             break;
         }
         case TokenKind::end:
-            if (!has_previous) {
+            // A plain field that ends before its first token fails as one that ends where
+            // an operand is expected: it needs no flag for it.
+            if (spelling == tokens::Spelling::evaluator && !has_previous) {
                 return stop<spelling>([&] { return messages::empty_formula(); });
             }
             if (expect_operand) {
