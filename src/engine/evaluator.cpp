@@ -350,7 +350,9 @@ struct PlainSlot {
 // stack: a field that the operator stack holds needs no more values than this.
 inline constexpr std::size_t kPlainValues = kPlainOperators + 1;
 
-// Big integers kept between the evaluations of a thread, so that their limbs are reused.
+// The big integers of a stack, at the heights of their values. A value leaves its place
+// when it is taken, its limbs with it, so that a computed field leaves nothing behind;
+// one that stops halfway gives back the limbs of the values it left (see release).
 struct BigPool {
     mpz_class integers[kPlainValues];
 };
@@ -382,6 +384,15 @@ struct PlainValues {
     void push(Value&& value) {
         put(height(), std::move(value));
         ++end;
+    }
+    // Frees the big integers of the values left on the stack.
+    void release() {
+        for (PlainSlot* slot = slots; slot != end; ++slot) {
+            if (slot->kind == PlainSlot::Kind::big) {
+                mpz_class().swap(bigs.integers[slot - slots]);
+            }
+        }
+        end = slots;
     }
     // The value at height `i` as a working value; a big integer is moved out of the pool.
     Value take(std::size_t i) {
@@ -857,6 +868,7 @@ std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view fie
     FixedOperators operators;
     ComputingSink sink{field_text, values, budget, names};
     if (compile<tokens::Spelling::plain_field>(field_text, operators, sink)) {
+        values.release();
         if (ran_out != nullptr) {
             *ran_out = sink.status == StepOutcome::budget_exhausted;
         }
@@ -924,6 +936,7 @@ std::optional<PlainOperand> run_plain_program(const PlainProgram& program,
     for (const PlainProgram::Step& step : program.steps) {
         if (step.code != 0) {
             if (computed_step(static_cast<Code>(step.code), values, budget) != StepOutcome::ok) {
+                values.release();
                 return std::nullopt;
             }
             continue;
