@@ -204,9 +204,12 @@ compile(std::string_view text, Operators& operators, Sink& sink) {
     const auto before = [&] { return Token{previous_kind, previous_begin, previous_end}; };
     for (;;) {
         const bool skip_line_breaks = depth > 0 || !has_previous;
-        const Token token = spelling == tokens::Spelling::plain_field
-                                ? tokens::read_token<spelling>(text, pos, skip_line_breaks)
-                                : tokens::next_token<spelling>(text, pos, skip_line_breaks);
+        Token token;
+        if constexpr (spelling == tokens::Spelling::plain_field) {
+            token = tokens::read_token<spelling>(text, pos, skip_line_breaks);
+        } else {
+            token = tokens::next_token<spelling>(text, pos, skip_line_breaks);
+        }
         switch (token.kind) {
         case TokenKind::integer:
         case TokenKind::real:
