@@ -101,11 +101,48 @@ struct Scratch {
     }
 };
 
+// The operator stack of the evaluator's texts: as deep as the text nests.
+struct GrowingOperators {
+    std::vector<Code>& codes;
+
+    bool empty() const { return codes.empty(); }
+    Code back() const { return codes.back(); }
+    void pop_back() { codes.pop_back(); }
+    bool push(Code code) {
+        codes.push_back(code);
+        return true;
+    }
+};
+
+// The operator stack of a plain field: a fixed array, so that nothing is allocated or
+// checked for room but the push. A field nested deeper than it holds is left to the
+// general way, which computes the same value.
+inline constexpr std::size_t kPlainOperators = 128;
+
+struct FixedOperators {
+    Code codes[kPlainOperators];
+    Code* end = codes;
+
+    FixedOperators() = default;
+    FixedOperators(const FixedOperators&) = delete;
+    FixedOperators& operator=(const FixedOperators&) = delete;
+
+    bool empty() const { return end == codes; }
+    Code back() const { return end[-1]; }
+    void pop_back() { --end; }
+    bool push(Code code) {
+        if (end == codes + kPlainOperators) [[unlikely]] {
+            return false;
+        }
+        *end++ = code;
+        return true;
+    }
+};
+
 // Moves operators from the stack to the sink while they bind tighter than `code` (or as
 // tight, for the left-grouping ones).
-template <class Sink>
-[[gnu::always_inline]] inline bool pop_tighter(std::vector<Code>& operators, Sink& sink,
-                                               Code code) {
+template <class Operators, class Sink>
+[[gnu::always_inline]] inline bool pop_tighter(Operators& operators, Sink& sink, Code code) {
     const int p = precedence(code);
     while (!operators.empty() && operators.back() != Code::open) {
         const int q = precedence(operators.back());
@@ -150,11 +187,11 @@ template <tokens::Spelling spelling, class Message>
 // With the spelling of a plain field, a real that the tokenizer could not read (more than
 // 19 characters or 2^53 in its digits) stops the compiling: its text, with a comma, is
 // not one the general reading of reals takes.
-// A sink that fails stops the compiling with its failure.
-template <tokens::Spelling spelling, class Sink>
-[[gnu::always_inline]] inline std::optional<FormulaError> compile(std::string_view text,
-                                                                  Scratch& scratch, Sink& sink) {
-    std::vector<Code>& operators = scratch.operators;
+// A sink that fails stops the compiling with its failure, and so does an operator stack
+// that has no room left.
+template <tokens::Spelling spelling, class Operators, class Sink>
+[[gnu::always_inline]] inline std::optional<FormulaError>
+compile(std::string_view text, Operators& operators, Sink& sink) {
     std::size_t pos = 0;
     std::size_t depth = 0;
     bool expect_operand = true;
@@ -167,9 +204,12 @@ template <tokens::Spelling spelling, class Sink>
     const auto before = [&] { return Token{previous_kind, previous_begin, previous_end}; };
     for (;;) {
         const bool skip_line_breaks = depth > 0 || !has_previous;
-        const Token token = spelling == tokens::Spelling::plain_field
-                                ? tokens::read_token<spelling>(text, pos, skip_line_breaks)
-                                : tokens::next_token<spelling>(text, pos, skip_line_breaks);
+        Token token;
+        if constexpr (spelling == tokens::Spelling::plain_field) {
+            token = tokens::read_token<spelling>(text, pos, skip_line_breaks);
+        } else {
+            token = tokens::next_token<spelling>(text, pos, skip_line_breaks);
+        }
         switch (token.kind) {
         case TokenKind::integer:
         case TokenKind::real:
@@ -188,7 +228,9 @@ template <tokens::Spelling spelling, class Sink>
                 return stop<spelling>(
                     [&] { return messages::operator_missing(text, before(), token); });
             }
-            operators.push_back(Code::open);
+            if (!operators.push(Code::open)) {
+                return sink.failure();
+            }
             ++depth;
             break;
         case TokenKind::close:
@@ -196,8 +238,11 @@ template <tokens::Spelling spelling, class Sink>
                 return stop<spelling>([&] { return messages::closing_without_opening(); });
             }
             if (expect_operand) {
-                return previous_kind == TokenKind::open ? messages::empty_parentheses()
-                                                        : messages::operand_missing(text, before());
+                return stop<spelling>([&] {
+                    return previous_kind == TokenKind::open
+                               ? messages::empty_parentheses()
+                               : messages::operand_missing(text, before());
+                });
             }
             while (operators.back() != Code::open) {
                 if (!sink.operation(operators.back())) {
@@ -214,8 +259,8 @@ template <tokens::Spelling spelling, class Sink>
                 if (token.kind == TokenKind::minus) {
                     if (!operators.empty() && operators.back() == Code::negate) {
                         operators.pop_back();
-                    } else {
-                        operators.push_back(Code::negate);
+                    } else if (!operators.push(Code::negate)) {
+                        return sink.failure();
                     }
                 }
                 break;
@@ -236,12 +281,16 @@ template <tokens::Spelling spelling, class Sink>
             if (!pop_tighter(operators, sink, code)) {
                 return sink.failure();
             }
-            operators.push_back(code);
+            if (!operators.push(code)) {
+                return sink.failure();
+            }
             expect_operand = true;
             break;
         }
         case TokenKind::end:
-            if (!has_previous) {
+            // A plain field that ends before its first token fails as one that ends where
+            // an operand is expected: it needs no flag for it.
+            if (spelling == tokens::Spelling::evaluator && !has_previous) {
                 return stop<spelling>([&] { return messages::empty_formula(); });
             }
             if (expect_operand) {
@@ -289,15 +338,124 @@ StepOutcome apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
     }
 }
 
-// The everyday cases of + - * / done in place, by the machine operations the general
-// ones begin with: two integers of a word without overflow (+ - *), two reals (+ - *, and
-// / by a non-zero). False when the general operation must decide.
-bool apply_small(Code code, Value& a, Value& b) {
+// A working value of a plain field, unboxed: a machine integer or a real in place, a big
+// integer in the side pool of its stack, at the same height.
+struct PlainSlot {
+    enum class Kind : std::uint8_t { word, big, real };
+    Kind kind;
+    union {
+        arithmetic::machine::Word word;
+        double real;
+    };
+};
+
+// Each value on the stack but the last one waits for a binary operator on the operator
+// stack: a field that the operator stack holds needs no more values than this.
+inline constexpr std::size_t kPlainValues = kPlainOperators + 1;
+
+// The big integers of a stack, at the heights of their values. A value leaves its place
+// when it is taken, its limbs with it, so that a computed field leaves nothing behind;
+// one that stops halfway gives back the limbs of the values it left (see release).
+struct BigPool {
+    mpz_class integers[kPlainValues];
+};
+
+// The value stack of a plain field: fixed slots, no variant and no destructor to run for
+// the everyday values; a value becomes a working Value only for a general operation.
+struct PlainValues {
+    PlainSlot slots[kPlainValues];
+    PlainSlot* end = slots;
+    BigPool& bigs;
+
+    explicit PlainValues(BigPool& pool) : bigs(pool) {}
+    PlainValues(const PlainValues&) = delete;
+    PlainValues& operator=(const PlainValues&) = delete;
+
+    std::size_t height() const { return static_cast<std::size_t>(end - slots); }
+    PlainSlot& top() { return end[-1]; }
+    void pop() { --end; }
+    void push_word(arithmetic::machine::Word word) {
+        end->kind = PlainSlot::Kind::word;
+        end->word = word;
+        ++end;
+    }
+    void push_real(double real) {
+        end->kind = PlainSlot::Kind::real;
+        end->real = real;
+        ++end;
+    }
+    void push(Value&& value) {
+        put(height(), std::move(value));
+        ++end;
+    }
+    // Frees the big integers of the values left on the stack.
+    void release() {
+        for (PlainSlot* slot = slots; slot != end; ++slot) {
+            if (slot->kind == PlainSlot::Kind::big) {
+                mpz_class().swap(bigs.integers[slot - slots]);
+            }
+        }
+        end = slots;
+    }
+    // The value at height `i` as a working value; a big integer is moved out of the pool.
+    Value take(std::size_t i) {
+        switch (slots[i].kind) {
+        case PlainSlot::Kind::word:
+            return Value(std::in_place_index<0>, slots[i].word);
+        case PlainSlot::Kind::big:
+            return Value(std::in_place_index<1>, std::move(bigs.integers[i]));
+        default:
+            return Value(std::in_place_index<2>, slots[i].real);
+        }
+    }
+    void put(std::size_t i, Value&& value) {
+        if (const auto* word = std::get_if<0>(&value)) {
+            slots[i].kind = PlainSlot::Kind::word;
+            slots[i].word = *word;
+        } else if (auto* big = std::get_if<1>(&value)) {
+            slots[i].kind = PlainSlot::Kind::big;
+            bigs.integers[i] = std::move(*big);
+        } else {
+            slots[i].kind = PlainSlot::Kind::real;
+            slots[i].real = *std::get_if<2>(&value);
+        }
+    }
+};
+
+arithmetic::machine::Word* word_of(Value& v) {
+    return std::get_if<0>(&v);
+}
+const double* real_of(const Value& v) {
+    return std::get_if<2>(&v);
+}
+void set_real(Value& v, double real) {
+    v.emplace<2>(real);
+}
+arithmetic::machine::Word* word_of(PlainSlot& v) {
+    return v.kind == PlainSlot::Kind::word ? &v.word : nullptr;
+}
+const double* real_of(const PlainSlot& v) {
+    return v.kind == PlainSlot::Kind::real ? &v.real : nullptr;
+}
+void set_real(PlainSlot& v, double real) {
+    v.kind = PlainSlot::Kind::real;
+    v.real = real;
+}
+
+// The everyday cases done in place, by the machine operations the general ones begin
+// with: + - * of two integers of a word without overflow, / of two such integers whose
+// quotient one IEEE division rounds, % of two such integers; + - * of two machine
+// numbers of which one is a real, the integer as its nearest double, and / by a non-zero.
+// False when the general operation must decide.
+template <class Operand>
+[[gnu::always_inline]] inline bool apply_small(Code code, Operand& a, Operand& b) {
     namespace machine = arithmetic::machine;
     using machine::RingOp;
-    if (a.index() == 0 && b.index() == 0) {
-        machine::Word& x = *std::get_if<0>(&a);
-        const machine::Word y = *std::get_if<0>(&b);
+    machine::Word* const xw = word_of(a);
+    machine::Word* const yw = word_of(b);
+    if (xw != nullptr && yw != nullptr) {
+        machine::Word& x = *xw;
+        const machine::Word y = *yw;
         machine::Word r; // x stays as it is on overflow, for the general operation
         bool fits;
         switch (code) {
@@ -310,6 +468,20 @@ bool apply_small(Code code, Value& a, Value& b) {
         case Code::multiply:
             fits = machine::word_ring<RingOp::multiply>(x, y, r);
             break;
+        case Code::divide: {
+            double q;
+            if (y == 0 || !machine::word_quotient(x, y, q)) {
+                return false;
+            }
+            set_real(a, q);
+            return true;
+        }
+        case Code::remainder:
+            if (y == 0) {
+                return false;
+            }
+            x = machine::word_remainder(x, y);
+            return true;
         default:
             return false;
         }
@@ -319,48 +491,85 @@ bool apply_small(Code code, Value& a, Value& b) {
         x = r;
         return true;
     }
-    if (a.index() == 2 && b.index() == 2) {
-        double& x = *std::get_if<2>(&a);
-        const double y = *std::get_if<2>(&b);
-        switch (code) {
-        case Code::add:
-            x = machine::real_ring<RingOp::add>(x, y);
-            return true;
-        case Code::subtract:
-            x = machine::real_ring<RingOp::subtract>(x, y);
-            return true;
-        case Code::multiply:
-            x = machine::real_ring<RingOp::multiply>(x, y);
-            return true;
-        case Code::divide:
-            if (machine::divides_by_zero(y)) {
-                return false;
-            }
-            x = machine::real_quotient(x, y);
-            return true;
-        default:
+    double x;
+    double y;
+    if (const double* const xr = real_of(a)) {
+        x = *xr;
+    } else if (xw != nullptr) {
+        x = static_cast<double>(*xw); // to nearest, ties to even
+    } else {
+        return false;
+    }
+    if (const double* const yr = real_of(b)) {
+        y = *yr;
+    } else if (yw != nullptr) {
+        y = static_cast<double>(*yw);
+    } else {
+        return false;
+    }
+    switch (code) {
+    case Code::add:
+        set_real(a, machine::real_ring<RingOp::add>(x, y));
+        return true;
+    case Code::subtract:
+        set_real(a, machine::real_ring<RingOp::subtract>(x, y));
+        return true;
+    case Code::multiply:
+        set_real(a, machine::real_ring<RingOp::multiply>(x, y));
+        return true;
+    case Code::divide:
+        if (machine::divides_by_zero(y)) {
             return false;
         }
+        set_real(a, machine::real_quotient(x, y));
+        return true;
+    default:
+        return false;
     }
-    return false;
 }
 
-// One operation of a plain field on the values it stands on, computed in place.
-[[gnu::always_inline]] inline StepOutcome computed_step(Code code, std::vector<Value>& values,
+// A step that apply_small leaves, by the general operation on working values.
+StepOutcome general_step(Code code, PlainValues& values, WorkBudget& budget) {
+    if (code == Code::negate) {
+        const std::size_t i = values.height() - 1;
+        Value a = values.take(i);
+        arithmetic::negate(a);
+        values.put(i, std::move(a));
+        return StepOutcome::ok;
+    }
+    const std::size_t i = values.height() - 2;
+    Value a = values.take(i);
+    Value b = values.take(i + 1);
+    const StepOutcome s = apply_binary(code, a, b, budget);
+    values.pop();
+    if (s == StepOutcome::ok) {
+        values.put(i, std::move(a));
+    }
+    return s;
+}
+
+// One operation of a plain field on the values it stands on, computed in place. A sign
+// changes a word in place as arithmetic::negate does, but for the one word whose
+// opposite is none.
+[[gnu::always_inline]] inline StepOutcome computed_step(Code code, PlainValues& values,
                                                         WorkBudget& budget) {
     if (code == Code::negate) {
-        arithmetic::negate(values.back());
+        PlainSlot& a = values.top();
+        if (a.kind == PlainSlot::Kind::real) {
+            a.real = -a.real;
+            return StepOutcome::ok;
+        }
+        if (a.kind == PlainSlot::Kind::word && a.word != arithmetic::machine::kWordMin) {
+            a.word = -a.word;
+            return StepOutcome::ok;
+        }
+        return general_step(code, values, budget);
+    }
+    if (apply_small(code, values.end[-2], values.end[-1])) {
+        values.pop();
         return StepOutcome::ok;
     }
-    Value& b = values.back();
-    Value& a = values[values.size() - 2];
-    if (apply_small(code, a, b)) {
-        values.pop_back();
-        return StepOutcome::ok;
-    }
-    const StepOutcome s = apply_binary(code, a, b, budget);
-    values.pop_back();
-    return s;
+    return general_step(code, values, budget);
 }
 
 // With the spelling of a plain field, each step is computed as soon as the compiling
@@ -372,7 +581,7 @@ bool apply_small(Code code, Value& a, Value& b) {
 // takes.
 struct ComputingSink {
     std::string_view text;
-    std::vector<Value>& values;
+    PlainValues& values;
     WorkBudget& budget;
     const PlainNames* names = nullptr;
     StepOutcome status = StepOutcome::ok;
@@ -389,20 +598,26 @@ struct ComputingSink {
         if (token.kind == TokenKind::integer) {
             // As RunningSink reads it.
             if (token.digit_count != 0 && token.digit_count <= 18) {
-                values.emplace_back(std::in_place_index<0>,
-                                    static_cast<arithmetic::machine::Word>(token.digits));
+                values.push_word(static_cast<arithmetic::machine::Word>(token.digits));
                 return true;
             }
-            values.emplace_back();
-            status = arithmetic::parse_integer(text.substr(token.begin, token.end - token.begin),
-                                               values.back(), budget);
-            return status == StepOutcome::ok;
+            return long_integer(token);
         }
         double real = 0;
         if (token.kind != TokenKind::real || !read_short_real(token, real)) {
             return false;
         }
-        values.emplace_back(std::in_place_index<2>, real);
+        values.push_real(real);
+        return true;
+    }
+    bool long_integer(const Token& token) {
+        Value value;
+        status = arithmetic::parse_integer(text.substr(token.begin, token.end - token.begin), value,
+                                           budget);
+        if (status != StepOutcome::ok) {
+            return false;
+        }
+        values.push(std::move(value));
         return true;
     }
     [[gnu::always_inline]] bool word(const Token& token) {
@@ -419,9 +634,9 @@ struct ComputingSink {
         const std::size_t length = word.size();
         counts.word_runs += length * (length + 1) / 2;
         if (value->is_integer) {
-            values.emplace_back(std::in_place_index<0>, value->integer);
+            values.push_word(value->integer);
         } else {
-            values.emplace_back(std::in_place_index<2>, value->real);
+            values.push_real(value->real);
         }
         return true;
     }
@@ -444,7 +659,7 @@ struct ComputingSink {
         if (value != 0 && !(value >= 1e-3 && value < 1e15)) {
             return false;
         }
-        values.emplace_back(std::in_place_index<2>, value);
+        values.push_real(value);
         return true;
     }
     [[gnu::always_inline]] bool operation(Code code) {
@@ -483,16 +698,16 @@ struct RecordingSink {
         if (!reader.operand(token)) {
             return false;
         }
-        const Value& value = reader.values.back();
-        if (value.index() == 0) {
-            step.operand.integer = *std::get_if<0>(&value);
-        } else if (value.index() == 2) {
+        const PlainSlot& value = reader.values.top();
+        if (value.kind == PlainSlot::Kind::word) {
+            step.operand.integer = value.word;
+        } else if (value.kind == PlainSlot::Kind::real) {
             step.operand.is_integer = false;
-            step.operand.real = *std::get_if<2>(&value);
+            step.operand.real = value.real;
         } else {
             return false;
         }
-        reader.values.pop_back();
+        reader.values.pop();
         program.steps.push_back(step);
         return true;
     }
@@ -593,15 +808,16 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
     thread_local Scratch scratch;
     scratch.clear();
     CheckingSink check;
+    GrowingOperators operators{scratch.operators};
     if (std::optional<FormulaError> error =
-            compile<tokens::Spelling::evaluator>(text, scratch, check)) {
+            compile<tokens::Spelling::evaluator>(text, operators, check)) {
         scratch.clear();
         return std::move(*error);
     }
     scratch.clear();
     RunningSink sink{text, scratch.values, budget};
     if (std::optional<FormulaError> error =
-            compile<tokens::Spelling::evaluator>(text, scratch, sink)) {
+            compile<tokens::Spelling::evaluator>(text, operators, sink)) {
         scratch.clear();
         return std::move(*error);
     }
@@ -637,9 +853,9 @@ std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view fie
         return std::nullopt;
     }
     // A call's value may be read as a field of its own while the field that holds the
-    // call is being read: each depth has its buffers.
+    // call is being read: each depth has its stacks, and its pool of big integers.
     constexpr int kPlainDepths = 2;
-    thread_local Scratch scratches[kPlainDepths];
+    thread_local BigPool pools[kPlainDepths];
     thread_local int depth = 0;
     if (depth == kPlainDepths) {
         return std::nullopt;
@@ -651,34 +867,35 @@ std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view fie
         Deeper(const Deeper&) = delete;
         Deeper& operator=(const Deeper&) = delete;
     } deeper(depth);
-    Scratch& scratch = scratches[depth - 1];
-    scratch.clear();
-    ComputingSink sink{field_text, scratch.values, budget, names};
-    if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
-        scratch.clear();
+    PlainValues values(pools[depth - 1]);
+    FixedOperators operators;
+    ComputingSink sink{field_text, values, budget, names};
+    if (compile<tokens::Spelling::plain_field>(field_text, operators, sink)) {
+        values.release();
         if (ran_out != nullptr) {
             *ran_out = sink.status == StepOutcome::budget_exhausted;
         }
         return std::nullopt;
     }
-    arithmetic::Value result = std::move(scratch.values.back());
-    scratch.clear();
     if (counts != nullptr) {
         *counts = sink.counts;
     }
-    return result;
+    return values.take(0);
 }
 
 std::optional<PlainProgram> compile_plain_program(std::string_view field_text,
                                                   std::span<const std::size_t> open_at,
                                                   const PlainNames* names) {
     static_assert(static_cast<int>(Code::operand) == 0);
-    Scratch scratch;
+    // The reader holds one number at a time, never a big integer.
+    thread_local BigPool unused_pool;
+    PlainValues values(unused_pool);
     WorkBudget unused;
-    ComputingSink reader{field_text, scratch.values, unused, names};
+    ComputingSink reader{field_text, values, unused, names};
     PlainProgram program;
     RecordingSink sink{field_text, open_at, reader, program};
-    if (compile<tokens::Spelling::plain_field>(field_text, scratch, sink)) {
+    FixedOperators operators;
+    if (compile<tokens::Spelling::plain_field>(field_text, operators, sink)) {
         return std::nullopt;
     }
     program.counts = reader.counts;
@@ -716,34 +933,35 @@ std::optional<PlainOperand> run_plain_program(const PlainProgram& program,
     if (!fits(12) && (program.percent || !fits(2))) {
         return std::nullopt;
     }
-    thread_local std::vector<Value> values;
-    values.clear();
+    // The program was compiled with the operator stack of a plain field: its values fit.
+    thread_local BigPool pool;
+    PlainValues values(pool);
     for (const PlainProgram::Step& step : program.steps) {
         if (step.code != 0) {
             if (computed_step(static_cast<Code>(step.code), values, budget) != StepOutcome::ok) {
-                values.clear();
+                values.release();
                 return std::nullopt;
             }
             continue;
         }
         const PlainOperand& operand = step.open == 0 ? step.operand : open[step.open - 1];
         if (operand.is_integer) {
-            values.emplace_back(std::in_place_index<0>, operand.integer);
+            values.push_word(operand.integer);
         } else {
-            values.emplace_back(std::in_place_index<2>, operand.real);
+            values.push_real(operand.real);
         }
     }
     // A machine integer is its own operand: making it a Number would cost a big integer.
-    std::optional<PlainOperand> result;
-    if (const auto* word = std::get_if<0>(&values.back())) {
-        if (*word >= 0) {
-            result.emplace().integer = *word;
+    const PlainSlot& top = values.top();
+    if (top.kind == PlainSlot::Kind::word) {
+        if (top.word < 0) {
+            return std::nullopt;
         }
-    } else {
-        result = call_operand(arithmetic::to_number(std::move(values.back())));
+        PlainOperand result;
+        result.integer = top.word;
+        return result;
     }
-    values.clear();
-    return result;
+    return call_operand(arithmetic::to_number(values.take(0)));
 }
 
 std::optional<PlainOperand> plain_number(std::string_view text) {

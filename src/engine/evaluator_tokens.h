@@ -383,6 +383,10 @@ template <Spelling spelling = Spelling::evaluator>
         return {TokenKind::end, i, i};
     }
     TokenKind kind;
+    // The tables hold only the classes the switch names, every one of them (the warning
+    // makes sure of it): no other value needs a test before the jump.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch-enum"
     switch (detail::spelled_class<spelling>(s[i])) {
     case CharClass::digit:
     case CharClass::point:
@@ -448,7 +452,8 @@ template <Spelling spelling = Spelling::evaluator>
     case CharClass::close:
         kind = TokenKind::close;
         break;
-    default:
+    case CharClass::other:
+    case CharClass::blank: // skipped above
         if constexpr (spelling == Spelling::plain_field) {
             pos = i + 1;
             return {TokenKind::bad_character, i, i + 1};
@@ -456,7 +461,10 @@ template <Spelling spelling = Spelling::evaluator>
             pos = i;
             return next_token_general(text, pos, skip_line_breaks);
         }
+    default:
+        __builtin_unreachable();
     }
+#pragma GCC diagnostic pop
     pos = i + 1;
     return {kind, i, i + 1};
 }

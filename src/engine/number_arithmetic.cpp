@@ -7,9 +7,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <system_error>
 
+#include "evaluator_tokens.h"
 #include "machine_arithmetic.h"
 #include "word_integer.h"
 
@@ -218,6 +220,18 @@ StepOutcome check_integer_size(const mpz_class& z) {
     return bit_length(z) > kMaxIntegerBits ? StepOutcome::overflow : StepOutcome::ok;
 }
 
+__extension__ using Wide = unsigned __int128;
+
+// z = ±magnitude, written as its limbs.
+void set_wide(mpz_class& z, Wide magnitude, bool negative) {
+    const auto high = static_cast<std::uint64_t>(magnitude >> 64);
+    const int limbs = high != 0 ? 2 : magnitude != 0 ? 1 : 0;
+    mp_limb_t* const words = mpz_limbs_write(z.get_mpz_t(), 2);
+    words[0] = static_cast<mp_limb_t>(magnitude);
+    words[1] = high;
+    mpz_limbs_finish(z.get_mpz_t(), negative ? -limbs : limbs);
+}
+
 // base^exponent on 128 bits, where the result has at most `most_bits` <= 127 bits (and so
 // every square and partial product on the way): mpz_pow_ui's answer without its setup.
 // False, `out` untouched, beyond that.
@@ -225,7 +239,6 @@ bool wide_power(Word base, std::uint64_t exponent, std::uint64_t most_bits, mpz_
     if (most_bits > 127) {
         return false;
     }
-    __extension__ using Wide = unsigned __int128;
     const bool negative = base < 0 && (exponent & 1) != 0;
     Wide square =
         base < 0 ? 0 - static_cast<std::uint64_t>(base) : static_cast<std::uint64_t>(base);
@@ -238,14 +251,7 @@ bool wide_power(Word base, std::uint64_t exponent, std::uint64_t most_bits, mpz_
             square *= square;
         }
     }
-    const auto high = static_cast<std::uint64_t>(result >> 64);
-    const int limbs = high != 0 ? 2 : 1;
-    mp_limb_t* const words = mpz_limbs_write(out.get_mpz_t(), limbs);
-    words[0] = static_cast<mp_limb_t>(result);
-    if (limbs == 2) {
-        words[1] = high;
-    }
-    mpz_limbs_finish(out.get_mpz_t(), negative ? -limbs : limbs);
+    set_wide(out, result, negative);
     return true;
 }
 
@@ -354,10 +360,17 @@ bool digits_exceed_bits(std::size_t significant_digits) {
            kMaxIntegerBits;
 }
 
+// The value of at most 19 ASCII digits, eight at a time while eight are left.
 std::uint64_t digits_value(std::string_view digits) {
     std::uint64_t v = 0;
-    for (const char c : digits) {
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    std::size_t i = 0;
+    for (; i + 8 <= digits.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, digits.data() + i, sizeof word);
+        v = v * 100'000'000 + tokens::detail::digit_run(word).value;
+    }
+    for (; i < digits.size(); ++i) {
+        v = v * 10 + static_cast<std::uint64_t>(digits[i] - '0');
     }
     return v;
 }
@@ -380,6 +393,15 @@ void set_from_digits(mpz_class& z, std::string_view digits) {
     constexpr unsigned long kWordScale = power_of_ten(kWordDigits);
     if (digits.size() > kChunkedDigits) {
         mpz_set_str(z.get_mpz_t(), std::string(digits).c_str(), 10);
+        return;
+    }
+    // Below 10^38 < 2^127: one 128-bit integer of two runs of digits.
+    constexpr std::size_t kWideDigits = 38;
+    if (digits.size() <= kWideDigits) {
+        const std::size_t split = digits.size() > 19 ? digits.size() - 19 : 0;
+        const Wide high = digits_value(digits.substr(0, split));
+        set_wide(z, high * 10'000'000'000'000'000'000ULL + digits_value(digits.substr(split)),
+                 false);
         return;
     }
     // One allocation: room for 10^size, which has at most size * log2(10) + 1 bits.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -354,6 +355,26 @@ TEST(Evaluator, InPlaceOperationsAgreeWithExactArithmetic) {
             }
         }
     }
+    // An integer of a word beside a real is its nearest double, on either side.
+    for (const char* a : {"7", "9007199254740993", "9223372036854775807"}) {
+        for (const char* b : {"0.5", "0.0", "1e300"}) {
+            const double xd = static_cast<double>(std::stoll(a)); // to nearest
+            double y = 0;
+            std::from_chars(b, b + std::char_traits<char>::length(b), y);
+            const std::vector<std::pair<std::string, std::string>> cases = {
+                {joined({a, "+", b}), to_canonical_text(Number::real(xd + y))},
+                {joined({b, "-", a}), to_canonical_text(Number::real(y - xd))},
+                {joined({"-", a, "*", b}), to_canonical_text(Number::real(-xd * y))},
+                {joined({b, "/", a}), to_canonical_text(Number::real(y / xd))},
+                {joined({a, "/", b}),
+                 y == 0 ? "division_by_zero" : to_canonical_text(Number::real(xd / y))},
+            };
+            for (const auto& [text, expected] : cases) {
+                SCOPED_TRACE(text);
+                EXPECT_EQ(outcome(text), expected);
+            }
+        }
+    }
     // Long integer texts are read nineteen digits at a time up to 95 digits.
     std::string digits;
     for (std::size_t length = 1; length <= 120; ++length) {
@@ -548,6 +569,42 @@ TEST(Evaluator, DeepAndLongTextsNeedNoDeepStack) {
         {joined({"1", repeated("+1", 500'000), "+"}), "syntax_error"},
         {joined({"0.5", repeated("+0.5", 200'000)}), "100000.5"},
     });
+}
+
+// A plain field keeps its operators and values on stacks of fixed room: nested or chained
+// up to that room and beyond, it gives the general value or nothing, and the everyday
+// depths stay on it. Signs on the word without an opposite, on big integers and between
+// kinds go through the general operations.
+TEST(PlainField, DeepFieldsGiveTheGeneralValueOrNothing) {
+    std::vector<std::pair<std::string, bool>> fields; // the text, whether it must be taken
+    for (const int n : {1, 20, 63, 64, 65, 127, 128, 129, 400}) {
+        const bool everyday = n <= 20;
+        fields.emplace_back(joined({repeated("(", n), "7", repeated(")", n)}), everyday);
+        fields.emplace_back(joined({repeated("-(", n), "7", repeated(")", n)}), everyday);
+        fields.emplace_back(joined({"1", repeated("^1", n)}), everyday);
+        fields.emplace_back(joined({repeated("2+(", n), "2^70", repeated(")", n)}), everyday);
+        fields.emplace_back(joined({repeated("1,5*(", n), "3", repeated(")", n)}), everyday);
+        fields.emplace_back(joined({repeated("(", n), "7", repeated(")", n - 1)}), false);
+    }
+    for (const char* text : {"-(-9223372036854775808)", "-(9223372036854775807+1)", "-(2^64)*-1",
+                             "-(-2^63)-1", "-(1,5)*-(2^70)", "-(2^70)\\7"}) {
+        fields.emplace_back(text, true);
+    }
+    for (const auto& [text, everyday] : fields) {
+        SCOPED_TRACE(shown(text));
+        WorkBudget budget;
+        const std::optional<Number> plain = evaluate_plain_field(text, budget);
+        std::string rewritten = text;
+        for (std::size_t at = 0; (at = rewritten.find_first_of(",^\\", at)) != std::string::npos;) {
+            const char c = rewritten[at];
+            rewritten.replace(at, 1, c == ',' ? "." : c == '^' ? "**" : "%");
+        }
+        if (plain) {
+            EXPECT_EQ(to_canonical_text(*plain), outcome(rewritten));
+        } else {
+            EXPECT_FALSE(everyday);
+        }
+    }
 }
 
 TEST(Evaluator, IntegersAreExactUpToTheirBound) {
