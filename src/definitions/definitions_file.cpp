@@ -118,7 +118,12 @@ std::optional<std::string_view> store_definition(const DefinitionLine& definitio
     const bool is_function =
         line.find('[') != std::string_view::npos && line.find(']') != std::string_view::npos;
     if (!is_function) {
-        out.variables.set(left, with_decimal_points(right), number);
+        // Most values hold no comma: they are taken as they are, with no copy between.
+        if (right.find(',') == std::string_view::npos) {
+            out.variables.set(left, right, number);
+        } else {
+            out.variables.set(left, with_decimal_points(right), number);
+        }
         return std::nullopt;
     }
     const std::size_t open = left.find('[');

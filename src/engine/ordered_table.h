@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -58,7 +58,10 @@ public:
         std::size_t i_;
     };
 
-    void set(std::string_view name, T value, std::size_t line = 0) {
+    // A text value is given as a view, copied into the table's text.
+    using Given = std::conditional_t<kTextValues, std::string_view, T>;
+
+    void set(std::string_view name, Given value, std::size_t line = 0) {
         const std::uint64_t hash = hash_of(name);
         if (const std::size_t slot = slot_of(name, hash); slot != kAbsent) {
             const std::size_t at = index_at(slot);
@@ -139,8 +142,30 @@ private:
         std::uint32_t end = 0;
     };
 
+    // Eight bytes a step, each mixed in by one multiplication, and a final mix that spreads
+    // every bit over the low ones (the slot) and the tag's byte: names are short, and a
+    // general-purpose string hash costs several times the rest of an insertion.
     static std::uint64_t hash_of(std::string_view name) {
-        return std::hash<std::string_view>{}(name);
+        constexpr std::uint64_t kMultiplier = 0xBF58476D1CE4E5B9u;
+        std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15u;
+        const char* at = name.data();
+        std::size_t left = name.size();
+        for (; left >= 8; left -= 8, at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 31;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            for (std::size_t k = 0; k < left; ++k) {
+                word |= std::uint64_t{static_cast<unsigned char>(at[k])} << (8 * k);
+            }
+            hash = (hash ^ word) * kMultiplier;
+        }
+        hash ^= hash >> 29;
+        hash *= 0x94D049BB133111EBu;
+        return hash ^ (hash >> 32);
     }
     static std::uint32_t tag_of(std::uint64_t hash) {
         return static_cast<std::uint32_t>(hash >> 24 & 0xFF) << kIndexBits;
@@ -167,7 +192,7 @@ private:
         }
     }
 
-    void store_value(std::size_t i, T value) {
+    void store_value(std::size_t i, Given value) {
         if constexpr (kTextValues) {
             // A value set again leaves the one before in the text: a file defines a name
             // again seldom, and its text bounds what is left so.
