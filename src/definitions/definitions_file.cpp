@@ -131,8 +131,10 @@ std::optional<std::string_view> store_definition(const DefinitionLine& definitio
     if (close == std::string_view::npos) {
         return "définition de fonction sans « [ » suivi de « ] » avant le « = »";
     }
-    FunctionDefinition function{split_list_items(left.substr(open + 1, close - open - 1)),
-                                with_decimal_points(right)};
+    const std::string_view params = left.substr(open + 1, close - open - 1);
+    FunctionDefinition function{
+        ParameterList::gathered([&](auto&& take) { for_each_list_item(params, take); }),
+        with_decimal_points(right)};
     out.functions.set(trim(left.substr(0, open)), std::move(function), number);
     return std::nullopt;
 }

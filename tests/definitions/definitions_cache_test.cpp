@@ -66,8 +66,8 @@ std::string described(const Expected<Definitions, std::string>& loaded) {
     }
     for (const auto& [name, function] : loaded.value().functions) {
         text.append(name).append("[");
-        for (const std::string& param : function.params) {
-            text += param + ";";
+        for (const std::string_view param : function.params) {
+            text.append(param).append(";");
         }
         text += "]=" + function.formula + "\n";
     }
