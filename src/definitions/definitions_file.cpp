@@ -193,6 +193,11 @@ Expected<Definitions, std::string> definitions_from_text(std::string_view bytes,
         return text.error();
     }
     Definitions definitions;
+    // Room for as many definitions as there are lines, up to one beyond each limit (where
+    // reading stops).
+    const std::size_t lines = line_count_bound(text.value());
+    definitions.variables.reserve(std::min<std::size_t>(lines, kMaxVariables + 1));
+    definitions.functions.reserve(std::min<std::size_t>(lines, kMaxFunctions + 1));
     std::optional<std::string> failure;
     for_each_line(text.value(), [&](std::string_view line, std::size_t number) {
         const auto definition = definition_line(line);

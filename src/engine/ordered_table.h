@@ -65,7 +65,7 @@ public:
         const std::uint64_t hash = hash_of(name);
         if (const std::size_t slot = slot_of(name, hash); slot != kAbsent) {
             const std::size_t at = index_at(slot);
-            store_value(at, std::move(value));
+            store_value(at, value);
             lines_[at] = static_cast<std::uint32_t>(line);
             return;
         }
@@ -86,7 +86,7 @@ public:
         if constexpr (kTextValues) {
             value_places_.push_back({});
         }
-        store_value(name_ends_.size() - 1, std::move(value));
+        store_value(name_ends_.size() - 1, value);
         place(name_ends_.size() - 1, hash);
     }
 
@@ -108,6 +108,15 @@ public:
         return slot == kAbsent ? 0 : lines_[index_at(slot)];
     }
     std::size_t line(std::size_t i) const { return lines_[i]; }
+
+    // Room for this many entries, so that the values are not moved as the table grows: the
+    // room never used is never touched, and shrink_to_fit() gives it back.
+    void reserve(std::size_t count) {
+        name_ends_.reserve(count);
+        lines_.reserve(count);
+        value_places_.reserve(kTextValues ? count : 0);
+        values_.reserve(kTextValues ? 0 : count);
+    }
 
     // Gives back the room the texts and arrays grew into beyond what they hold: for a table
     // that is read once and then kept.
@@ -192,7 +201,8 @@ private:
         }
     }
 
-    void store_value(std::size_t i, Given value) {
+    // Moves the value in (a text value is copied into the text).
+    void store_value(std::size_t i, Given& value) {
         if constexpr (kTextValues) {
             // A value set again leaves the one before in the text: a file defines a name
             // again seldom, and its text bounds what is left so.

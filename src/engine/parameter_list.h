@@ -59,32 +59,40 @@ public:
               }
           })) {}
 
-    // The names that `for_each(take)` gives to `take`, in order; for_each is called twice.
+    // The names that `for_each(take)` gives to `take`, in order, in one pass.
     template <class ForEach> static ParameterList gathered(ForEach&& for_each) {
+        ParameterList list;
+        // Where each name ends: in place for the everyday few, else in a vector.
+        std::uint32_t few[kFew];
+        std::vector<std::uint32_t> more;
         std::size_t count = 0;
-        std::size_t bytes = 0;
         for_each([&](std::string_view name) {
+            if (name.size() > kLargest - list.bytes_.size() || count == kLargest / kWord) {
+                throw std::length_error("ParameterList: too many names");
+            }
+            list.bytes_.append(name);
+            const auto end = static_cast<std::uint32_t>(list.bytes_.size());
+            if (count < kFew) {
+                few[count] = end;
+            } else {
+                if (more.empty()) {
+                    more.assign(few, few + kFew);
+                }
+                more.push_back(end);
+            }
             ++count;
-            bytes += name.size();
         });
         if (count == 0) {
-            return {};
+            return list;
         }
-        if (bytes > kLargest || count > (kLargest - bytes) / kWord - 1) {
+        const std::uint32_t* const ends = count <= kFew ? few : more.data();
+        if (kWord * (count + 1) > kLargest - list.bytes_.size()) {
             throw std::length_error("ParameterList: too many names");
         }
-        ParameterList list;
-        list.bytes_.resize(bytes + kWord * (count + 1));
-        char* const text = list.bytes_.data();
-        std::size_t end = 0;
-        std::size_t slot = bytes;
-        for_each([&](std::string_view name) {
-            std::memcpy(text + end, name.data(), name.size());
-            end += name.size();
-            put(text + slot, end);
-            slot += kWord;
-        });
-        put(text + slot, count);
+        const std::size_t at = list.bytes_.size();
+        list.bytes_.resize(at + kWord * (count + 1));
+        std::memcpy(list.bytes_.data() + at, ends, kWord * count);
+        put(list.bytes_.data() + at + kWord * count, count);
         return list;
     }
 
@@ -103,6 +111,7 @@ private:
     // bytes; empty for no name.
     static constexpr std::size_t kWord = sizeof(std::uint32_t);
     static constexpr std::size_t kLargest = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::size_t kFew = 8;
 
     static void put(char* at, std::size_t value) {
         const auto word = static_cast<std::uint32_t>(value);
