@@ -698,6 +698,9 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
             progress_.checkpoints.resize(checkpoint);
         }
     }
+    // The index holds no copy of the names: it reads them from the table (the names it kept
+    // from the definitions before are the same as the first ones here).
+    variables_.borrow_names(variables.names());
     if (auto error = resolve_into(variables, budget_left_, variables_, nullptr, &progress_, start,
                                   same_names)) {
         failure_ = std::move(*error);

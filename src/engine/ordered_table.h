@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "name_list.h"
+
 namespace norvique {
 
 // The names, and values that are texts, are held side by side in one text and known by
@@ -69,25 +71,26 @@ public:
             lines_[at] = static_cast<std::uint32_t>(line);
             return;
         }
-        if (name_ends_.size() + 1 > kIndexMask) {
+        if (names_.size() + 1 > kIndexMask) {
             throw std::length_error("OrderedTable: too many names");
         }
         if constexpr (kTextValues) {
             // Both texts are known to fit before either grows: a refusal changes nothing.
             require_room(value_texts_, value);
         }
-        require_room(names_, name);
-        if (2 * (name_ends_.size() + 1) > slots_.size()) {
+        if (!names_.has_room_for(name)) {
+            throw std::length_error("OrderedTable: too much text");
+        }
+        if (2 * (names_.size() + 1) > slots_.size()) {
             grow();
         }
-        names_.append(name);
-        name_ends_.push_back(static_cast<std::uint32_t>(names_.size()));
+        names_.push_back(name);
         lines_.push_back(static_cast<std::uint32_t>(line));
         if constexpr (kTextValues) {
             value_places_.push_back({});
         }
-        store_value(name_ends_.size() - 1, value);
-        place(name_ends_.size() - 1, hash);
+        store_value(names_.size() - 1, value);
+        place(names_.size() - 1, hash);
     }
 
     Found find(std::string_view name) const {
@@ -112,7 +115,7 @@ public:
     // Room for this many entries, so that the values are not moved as the table grows: the
     // room never used is never touched, and shrink_to_fit() gives it back.
     void reserve(std::size_t count) {
-        name_ends_.reserve(count);
+        names_.reserve(count);
         lines_.reserve(count);
         value_places_.reserve(kTextValues ? count : 0);
         values_.reserve(kTextValues ? 0 : count);
@@ -122,18 +125,19 @@ public:
     // that is read once and then kept.
     void shrink_to_fit() {
         names_.shrink_to_fit();
-        name_ends_.shrink_to_fit();
         lines_.shrink_to_fit();
         value_texts_.shrink_to_fit();
         value_places_.shrink_to_fit();
         values_.shrink_to_fit();
     }
 
-    std::size_t size() const { return name_ends_.size(); }
-    bool empty() const { return name_ends_.empty(); }
+    std::size_t size() const { return names_.size(); }
+    bool empty() const { return names_.size() == 0; }
     Iterator begin() const { return Iterator(this, 0); }
     Iterator end() const { return Iterator(this, size()); }
     Entry operator[](std::size_t i) const { return Entry(name_at(i), value_at(i)); }
+    // The names, in table order: they hold while the table lives and is not set again.
+    const NameList& names() const { return names_; }
 
 private:
     // The index is one flat array of slots, open addressing with linear probing, at most
@@ -181,10 +185,7 @@ private:
     }
     std::size_t index_at(std::size_t slot) const { return (slots_[slot] & kIndexMask) - 1; }
 
-    std::string_view name_at(std::size_t i) const {
-        const std::uint32_t begin = i == 0 ? 0 : name_ends_[i - 1];
-        return std::string_view(names_).substr(begin, name_ends_[i] - begin);
-    }
+    std::string_view name_at(std::size_t i) const { return names_[i]; }
 
     Value value_at(std::size_t i) const {
         if constexpr (kTextValues) {
@@ -246,13 +247,12 @@ private:
     // times in all, and four bytes a name would stay for good.
     void grow() {
         slots_.assign(slots_.empty() ? 16 : 2 * slots_.size(), 0);
-        for (std::size_t i = 0; i < name_ends_.size(); ++i) {
+        for (std::size_t i = 0; i < names_.size(); ++i) {
             place(i, hash_of(name_at(i)));
         }
     }
 
-    std::string names_; // side by side, each ending at its name_ends_
-    std::vector<std::uint32_t> name_ends_;
+    NameList names_;
     std::vector<std::uint32_t> lines_;
     std::string value_texts_;         // text values only
     std::vector<Place> value_places_; // text values only

@@ -44,11 +44,21 @@ std::uint64_t text_cost(const Number& value) {
 }
 
 void VariableIndex::announce(std::string_view name) {
-    names_.push_back(name);
+    if (borrowed_names_ == nullptr) {
+        own_names_.push_back(name);
+    }
+    ++names_count_;
+}
+
+void VariableIndex::borrow_names(const NameList& names) {
+    borrowed_names_ = &names;
+    own_names_ = NameList();
 }
 
 void VariableIndex::reserve(std::size_t count) {
-    names_.reserve(count);
+    if (borrowed_names_ == nullptr) {
+        own_names_.reserve(count);
+    }
     text_ends_.reserve(count);
     kinds_.reserve(count);
     payload_.reserve(count);
@@ -86,8 +96,8 @@ void VariableIndex::append_entry(std::string_view name, std::string_view value_t
     if (!name.empty()) {
         first_bytes_.set(static_cast<unsigned char>(name[0]));
     }
-    if (kinds_.size() == names_.size()) {
-        names_.push_back(name); // not announced
+    if (kinds_.size() == names_count_) {
+        announce(name); // not announced before
     }
     texts_.append(value_text);
     text_ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
@@ -115,19 +125,22 @@ void VariableIndex::keep_first(std::size_t count, bool keep_names) {
     }
     first_bytes_.reset();
     for (std::size_t i = 0; i < count; ++i) {
-        if (!names_[i].empty()) {
-            first_bytes_.set(static_cast<unsigned char>(names_[i][0]));
+        if (!name(i).empty()) {
+            first_bytes_.set(static_cast<unsigned char>(name(i)[0]));
         }
     }
     if (keep_names) {
         return;
     }
-    NameList kept_names;
-    kept_names.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        kept_names.push_back(names_[i]);
+    if (borrowed_names_ == nullptr) {
+        NameList kept_names;
+        kept_names.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            kept_names.push_back(own_names_[i]);
+        }
+        own_names_ = std::move(kept_names);
     }
-    names_ = std::move(kept_names);
+    names_count_ = count;
     automaton_.reset();
     automaton_names_ = 0;
     // The names are told anew from here on: whether they are all words is asked again.
@@ -174,8 +187,8 @@ bool VariableIndex::leaves_word(std::string_view word) const {
 }
 
 bool VariableIndex::names_are_all_words() const {
-    for (; names_checked_ < names_.size(); ++names_checked_) {
-        for (const char c : names_[names_checked_]) {
+    for (; names_checked_ < names_count_; ++names_checked_) {
+        for (const char c : name(names_checked_)) {
             if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                   c == '_')) {
                 names_are_words_ = false;
@@ -194,7 +207,7 @@ std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) 
     std::optional<std::uint32_t> itself;
     automaton().find_names(word, [&](std::uint32_t i) {
         first = first ? std::min(*first, i) : i;
-        if (names_[i].size() == word.size()) {
+        if (name(i).size() == word.size()) {
             itself = i;
         }
     });
@@ -239,7 +252,7 @@ std::optional<PlainOperand> VariableIndex::plain_operand_of(const Number& value)
 
 VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::size_t index,
                                                     WorkBudget& budget, TextEdits& edits) const {
-    occurrence_edits(text.str(), names_[index], {}, edits);
+    occurrence_edits(text.str(), name(index), {}, edits);
     if (edits.empty()) {
         return Outcome::replaced; // nothing to replace: the value's text is not needed
     }
@@ -257,9 +270,9 @@ VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::siz
 }
 
 const NameAutomaton& VariableIndex::automaton() const {
-    if (!automaton_ || automaton_names_ != names_.size()) {
-        automaton_.emplace(names_);
-        automaton_names_ = names_.size();
+    if (!automaton_ || automaton_names_ != names_count_) {
+        automaton_.emplace(name_list(), names_count_);
+        automaton_names_ = names_count_;
     }
     return *automaton_;
 }
@@ -267,7 +280,7 @@ const NameAutomaton& VariableIndex::automaton() const {
 VariableIndex::Outcome VariableIndex::replace_name_by_name(EditableText& text, std::size_t limit,
                                                            WorkBudget& budget) const {
     for (std::size_t i = 0; i < limit; ++i) {
-        if (names_[i].empty()) {
+        if (name(i).empty()) {
             continue; // an empty name would match between every two characters
         }
         if (!charge_scan(budget, text.str().size())) {
@@ -326,7 +339,7 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
         // Looks again at each value put in with `reach` bytes on either side, for the names
         // after this one; overlapping stretches are looked at once.
         const std::string_view after = text.str();
-        const std::size_t name_size = names_[index].size();
+        const std::size_t name_size = name(index).size();
         const std::size_t value_size = edits.front().replacement.size();
         std::size_t stretch_begin = 0;
         std::size_t stretch_end = 0;

@@ -43,6 +43,11 @@ public:
     void announce(std::string_view name);
     // Room for this many variables, announced and added.
     void reserve(std::size_t count);
+    // The names announced and added from now on are those of `names`, in order, from the
+    // first one that this index does not hold yet (those it holds must be the first of
+    // them): it keeps none of its own. `names` must outlive the index, or be replaced by
+    // another such list before it goes (see ResolvedDefinitions).
+    void borrow_names(const NameList& names);
     // Appends a variable after those already held.
     void add(std::string_view name, std::string value_text);
     void add(std::string_view name, Number value);
@@ -147,8 +152,20 @@ private:
     mutable char word_digits_[24] = {}; // the text of a plain_word value, as last given
     static constexpr std::uint64_t kFirstEvaluation = 1;
     mutable std::uint64_t evaluation_ = kFirstEvaluation;
-    NameList names_; // announced or added, in table order
-    // Built over names_ when first needed, again if names were added since.
+    // The name of entry i, announced or added.
+    std::string_view name(std::size_t i) const {
+        return borrowed_names_ != nullptr ? (*borrowed_names_)[i] : own_names_[i];
+    }
+    const NameList& name_list() const {
+        return borrowed_names_ != nullptr ? *borrowed_names_ : own_names_;
+    }
+
+    // The names announced or added, in table order: the first names_count_ of the borrowed
+    // list, or else of the index's own.
+    NameList own_names_;
+    const NameList* borrowed_names_ = nullptr;
+    std::size_t names_count_ = 0;
+    // Built over the names when first needed, again if names were added since.
     mutable std::optional<NameAutomaton> automaton_;
     mutable std::size_t automaton_names_ = 0;
     mutable std::vector<std::uint32_t> pending_; // the names replace_indexed() has to try
