@@ -1,7 +1,6 @@
 #include "rewriting_variables.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -59,7 +58,6 @@ void VariableIndex::reserve(std::size_t count) {
     if (borrowed_names_ == nullptr) {
         own_names_.reserve(count);
     }
-    text_ends_.reserve(count);
     kinds_.reserve(count);
     payload_.reserve(count);
 }
@@ -75,8 +73,8 @@ void VariableIndex::add(std::string_view name, Number value) {
             append_entry(name, {}, ValueKind::plain_word,
                          static_cast<std::uint64_t>(plain->integer));
         } else {
-            append_entry(name, to_canonical_text(value), ValueKind::plain_real,
-                         std::bit_cast<std::uint64_t>(plain->real));
+            // Its canonical text gives its value back: the shortest digits that do.
+            append_entry(name, to_canonical_text(value), ValueKind::plain_real, 0);
         }
         return;
     }
@@ -99,8 +97,11 @@ void VariableIndex::append_entry(std::string_view name, std::string_view value_t
     if (kinds_.size() == names_count_) {
         announce(name); // not announced before
     }
-    texts_.append(value_text);
-    text_ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
+    if (holds_text(kind)) {
+        const std::uint64_t begin = texts_.size();
+        texts_.append(value_text);
+        payload = begin << 32 | texts_.size();
+    }
     kinds_.push_back(kind);
     payload_.push_back(payload);
 }
@@ -108,11 +109,12 @@ void VariableIndex::append_entry(std::string_view name, std::string_view value_t
 void VariableIndex::keep_first(std::size_t count, bool keep_names) {
     count = std::min(count, kinds_.size());
     std::size_t costly_kept = 0;
+    std::size_t texts_kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         costly_kept = kinds_[i] == ValueKind::costly ? payload_[i] + 1 : costly_kept;
+        texts_kept = holds_text(kinds_[i]) ? static_cast<std::uint32_t>(payload_[i]) : texts_kept;
     }
-    texts_.resize(count == 0 ? 0 : text_ends_[count - 1]);
-    text_ends_.resize(count);
+    texts_.resize(texts_kept);
     kinds_.resize(count);
     payload_.resize(count);
     costly_.resize(costly_kept);
@@ -219,10 +221,12 @@ std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) 
     case ValueKind::plain_word:
         operand.integer = static_cast<std::int64_t>(payload_[*itself]);
         return operand;
-    case ValueKind::plain_real:
+    case ValueKind::plain_real: {
         operand.is_integer = false;
-        operand.real = std::bit_cast<double>(payload_[*itself]);
+        const std::string_view text = stored_text(*itself);
+        std::from_chars(text.data(), text.data() + text.size(), operand.real);
         return operand;
+    }
     case ValueKind::text:
     case ValueKind::costly:
         break;

@@ -108,9 +108,9 @@ private:
     // What each entry's value is beside its text: no entry holds a string of its own, so a
     // file of a hundred thousand variables costs a few bytes a variable here.
     enum class ValueKind : std::uint8_t {
-        text,       // its text only
+        text,       // its text only (payload_ tells where it lies in texts_)
         plain_word, // a machine integer the plain way may read (payload_), no text kept
-        plain_real, // a real the plain way may read (payload_ holds its bits)
+        plain_real, // a real the plain way may read, from its text (kept as for text)
         costly,     // a CostlyValue (payload_ is its place in costly_)
     };
     // A value as the plain way may read it: a non-negative machine integer, or a real whose
@@ -120,10 +120,15 @@ private:
 
     void append_entry(std::string_view name, std::string_view value_text, ValueKind kind,
                       std::uint64_t payload);
-    // The text kept for an entry whose value is neither costly nor a plain word.
+    // The text kept for an entry whose value is neither costly nor a plain word: its place
+    // in texts_ is its payload, where it begins in the high half and ends in the low one.
     std::string_view stored_text(std::size_t index) const {
-        const std::uint32_t begin = index == 0 ? 0 : text_ends_[index - 1];
-        return std::string_view(texts_).substr(begin, text_ends_[index] - begin);
+        const std::uint64_t place = payload_[index];
+        const auto begin = static_cast<std::uint32_t>(place >> 32);
+        return std::string_view(texts_).substr(begin, static_cast<std::uint32_t>(place) - begin);
+    }
+    static bool holds_text(ValueKind kind) {
+        return kind == ValueKind::text || kind == ValueKind::plain_real;
     }
 
     // The entry's value text, made and paid for now if it was not yet; nothing when the
@@ -142,10 +147,9 @@ private:
     // Whether every name announced or added is a run of ASCII letters, digits and "_".
     bool names_are_all_words() const;
 
-    // Per entry, in table order: where its text ends in texts_ (a costly value's text is
-    // kept with it instead), its kind and its payload.
+    // Per entry, in table order: its kind and its payload; the texts of text and plain_real
+    // entries side by side (a costly value's text is kept with it instead).
     std::string texts_;
-    std::vector<std::uint32_t> text_ends_;
     std::vector<ValueKind> kinds_;
     std::vector<std::uint64_t> payload_;
     mutable std::vector<CostlyValue> costly_;
