@@ -33,6 +33,9 @@ TEST(ParameterList, GivesBackEachNameInOrder) {
         {"one letter", {"x"}},
         {"empty names around one", {"", "a", ""}},
         {"one empty name", {""}},
+        {"four names of eight bytes in all", {"ab", "cd", "e", "fgh"}},
+        {"five names of one byte", {"a", "b", "c", "d", "e"}},
+        {"two names of nine bytes in all", {"Base", "Taux_"}},
         {"beyond the string's own room", {"Base_longue", "Taux_réduit", "z"}},
         {"bytes a name may hold", {std::string("a\0b", 3), "é€", ";"}},
         {"a long name", {std::string(70'000, 'n'), "y"}},
@@ -50,9 +53,17 @@ TEST(ParameterList, GivesBackEachNameInOrder) {
             }
         });
         EXPECT_EQ(names_of(gathered), c.names);
-        ParameterList copied;
+        // Copies and moves hold the names on their own, whatever becomes of the first.
+        ParameterList copied{"before"};
         copied = list;
+        ParameterList moved(std::move(copied));
+        EXPECT_EQ(names_of(moved), c.names);
+        copied = ParameterList(moved);
+        moved = ParameterList{"after", "a much longer name than fits"};
+        auto& same = copied;
+        copied = same;
         EXPECT_EQ(names_of(copied), c.names);
+        EXPECT_EQ(names_of(ParameterList(copied)), c.names);
     }
     EXPECT_EQ(names_of(ParameterList{"Base", "Taux"}), (std::vector<std::string>{"Base", "Taux"}));
 }
