@@ -316,7 +316,8 @@ Expected<Number, FormulaError> compute_value(PlainText& text, WorkBudget& budget
     const std::string_view value_text = text.str();
     if (way == ValueWay::plain_where_possible && may_be_plain_arithmetic(value_text) &&
         value_text.size() <= budget.evaluated_bytes &&
-        value_text.find_first_of(",%") == std::string_view::npos) {
+        std::none_of(value_text.begin(), value_text.end(),
+                     [](char c) { return c == ',' || c == '%'; })) {
         WorkBudget attempt = budget;
         if (std::optional<Number> value = evaluate_plain_field(value_text, attempt)) {
             attempt.evaluated_bytes -= value_text.size();
