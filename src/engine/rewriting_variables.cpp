@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <variant>
 
 #include "word_integer.h"
 
@@ -80,6 +82,15 @@ void VariableIndex::add(std::string_view name, Number value) {
     }
     append_entry(name, {}, ValueKind::costly, costly_.size());
     costly_.push_back({std::move(value), {}, cost});
+}
+
+void VariableIndex::add(std::string_view name, arithmetic::Value value) {
+    if (const auto* word = std::get_if<arithmetic::machine::Word>(&value); word && *word >= 0) {
+        // What plain_operand_of() makes of such an integer, its text written when needed.
+        append_entry(name, {}, ValueKind::plain_word, static_cast<std::uint64_t>(*word));
+        return;
+    }
+    add(name, arithmetic::to_number(std::move(value)));
 }
 
 void VariableIndex::add(std::string_view name, std::string value_text) {

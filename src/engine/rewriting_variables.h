@@ -51,6 +51,9 @@ public:
     // Appends a variable after those already held.
     void add(std::string_view name, std::string value_text);
     void add(std::string_view name, Number value);
+    // The same as add(name, arithmetic::to_number(value)), with no GMP integer made of a
+    // machine integer.
+    void add(std::string_view name, arithmetic::Value value);
     std::size_t size() const { return kinds_.size(); }
     // Whether some name of the index (an empty one aside) begins with this byte: a text
     // holding none of the first bytes of the names is never changed by replace().
