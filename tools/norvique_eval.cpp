@@ -25,6 +25,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "definitions_cache.h"
 #include "definitions_file.h"
@@ -288,6 +291,14 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // The blocks of a big definitions file (its text, the tables as they grow, the names'
+    // automaton and what builds it: each at most a few MiB) come from the heap and go back
+    // to it. Mapped each on its own, as glibc does at first for a block beyond 128 KiB, every
+    // one of their pages would be a fresh page fault (a third of a first evaluation's at
+    // 100,000 lines). Bigger blocks, a long formula's, are still mapped and handed back.
+    mallopt(M_MMAP_THRESHOLD, 2 << 20);
+#endif
     // The streams are not shared with stdio: output goes in the evaluator's big blocks.
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);

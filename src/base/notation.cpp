@@ -14,15 +14,8 @@ std::string with_decimal_points(std::string_view text) {
 
 std::vector<std::string> split_list_items(std::string_view text) {
     std::vector<std::string> items;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t semicolon = text.find(';', start);
-        items.emplace_back(trim(text.substr(start, semicolon - start)));
-        if (semicolon == std::string_view::npos) {
-            return items;
-        }
-        start = semicolon + 1;
-    }
+    for_each_list_item(text, [&](std::string_view item) { items.emplace_back(item); });
+    return items;
 }
 
 std::string grouped_count(std::uint64_t count) {

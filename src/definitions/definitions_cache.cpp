@@ -16,6 +16,7 @@ const Expected<Definitions, std::string>& DefinitionsCache::current() {
     if (kept_ && !check_due_ && !read_failed_) {
         return *kept_;
     }
+    fresh_ = nullptr;
     check_due_ = checks_ == CacheChecks::every_load;
     // The events are taken first: whatever happens to the file after this point shows at
     // the next call, even when it happens during the read below.
@@ -41,7 +42,7 @@ const Expected<Definitions, std::string>& DefinitionsCache::current() {
     return *kept_;
 }
 
-const ResolvedDefinitions& DefinitionsCache::resolved() {
+const ResolvedDefinitions& DefinitionsCache::resolve_now() {
     const Expected<Definitions, std::string>& loaded = current();
     if (!resolved_) {
         if (earlier_resolved_ && loaded.ok()) {
@@ -52,6 +53,7 @@ const ResolvedDefinitions& DefinitionsCache::resolved() {
         earlier_resolved_.reset();
         earlier_.reset();
     }
+    fresh_ = check_due_ || read_failed_ ? nullptr : resolved_.get();
     return *resolved_;
 }
 

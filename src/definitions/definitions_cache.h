@@ -43,20 +43,32 @@ public:
     const Expected<Definitions, std::string>& current();
 
     // What the engine resolves from current(), kept with it: resolved once per read of the
-    // file. The reference holds until the next call of either.
-    const ResolvedDefinitions& resolved();
+    // file. The reference holds until the next call of either. Asked for by every formula:
+    // where nothing is due to be looked at (after_outside_io, no I/O since), the answer is
+    // one check of a pointer.
+    const ResolvedDefinitions& resolved() {
+        if (fresh_ != nullptr) {
+            return *fresh_;
+        }
+        return resolve_now();
+    }
 
     // The same, as the engine's loader gives it.
     Expected<Definitions, std::string> load() { return current(); }
 
     // The program read from its input or wrote to its output (CacheChecks::after_outside_io):
     // the next load looks whether the file changed.
-    void note_outside_io() { check_due_ = true; }
+    void note_outside_io() {
+        check_due_ = true;
+        fresh_ = nullptr;
+    }
 
     // How many times the file has been read so far.
     std::size_t reads() const { return reads_; }
 
 private:
+    const ResolvedDefinitions& resolve_now();
+
     std::filesystem::path path_;
     std::unique_ptr<ChangeWatch> watch_;
     // Each held where it was made: a resolved value points into the definitions it came
@@ -71,6 +83,8 @@ private:
     CacheChecks checks_;
     bool check_due_ = true;
     bool read_failed_ = false; // kept_ is a failure of the reading, to be tried again
+    // resolved_, while the next load would give it without a look at the file; else null.
+    const ResolvedDefinitions* fresh_ = nullptr;
 };
 
 } // namespace norvique

@@ -118,7 +118,12 @@ std::optional<std::string_view> store_definition(const DefinitionLine& definitio
     const bool is_function =
         line.find('[') != std::string_view::npos && line.find(']') != std::string_view::npos;
     if (!is_function) {
-        out.variables.set(left, with_decimal_points(right), number);
+        // Most values hold no comma: they are taken as they are, with no copy between.
+        if (right.find(',') == std::string_view::npos) {
+            out.variables.set(left, right, number);
+        } else {
+            out.variables.set(left, with_decimal_points(right), number);
+        }
         return std::nullopt;
     }
     const std::size_t open = left.find('[');
@@ -126,8 +131,10 @@ std::optional<std::string_view> store_definition(const DefinitionLine& definitio
     if (close == std::string_view::npos) {
         return "définition de fonction sans « [ » suivi de « ] » avant le « = »";
     }
-    FunctionDefinition function{split_list_items(left.substr(open + 1, close - open - 1)),
-                                with_decimal_points(right)};
+    const std::string_view params = left.substr(open + 1, close - open - 1);
+    FunctionDefinition function{
+        ParameterList::gathered([&](auto&& take) { for_each_list_item(params, take); }),
+        with_decimal_points(right)};
     out.functions.set(trim(left.substr(0, open)), std::move(function), number);
     return std::nullopt;
 }
@@ -186,6 +193,11 @@ Expected<Definitions, std::string> definitions_from_text(std::string_view bytes,
         return text.error();
     }
     Definitions definitions;
+    // Room for as many definitions as there are lines, up to one beyond each limit (where
+    // reading stops).
+    const std::size_t lines = line_count_bound(text.value());
+    definitions.variables.reserve(std::min<std::size_t>(lines, kMaxVariables + 1));
+    definitions.functions.reserve(std::min<std::size_t>(lines, kMaxFunctions + 1));
     std::optional<std::string> failure;
     for_each_line(text.value(), [&](std::string_view line, std::size_t number) {
         const auto definition = definition_line(line);

@@ -311,20 +311,32 @@ Expected<Number, CallFailure> call_function(std::string_view func_name,
 // "%" the rewrites of a field would only make its "\" a "%", as compute() does: its value
 // is the one evaluate_plain_field gives as it reads, which charges the evaluator's steps
 // alike; the text read is paid here as the evaluator pays it. Anything else, or anything
-// it leaves, goes the general way with the budget as it was.
-Expected<Number, FormulaError> compute_value(PlainText& text, WorkBudget& budget, ValueWay way) {
+// it leaves, goes the general way with the budget as it was. A machine integer is given as
+// it was computed, without a GMP integer made of it.
+Expected<arithmetic::Value, FormulaError> compute_value(PlainText& text, WorkBudget& budget,
+                                                        ValueWay way) {
     const std::string_view value_text = text.str();
     if (way == ValueWay::plain_where_possible && may_be_plain_arithmetic(value_text) &&
         value_text.size() <= budget.evaluated_bytes &&
-        value_text.find_first_of(",%") == std::string_view::npos) {
+        std::none_of(value_text.begin(), value_text.end(),
+                     [](char c) { return c == ',' || c == '%'; })) {
         WorkBudget attempt = budget;
-        if (std::optional<Number> value = evaluate_plain_field(value_text, attempt)) {
+        if (std::optional<arithmetic::Value> value =
+                evaluate_plain_field_value(value_text, attempt, nullptr, nullptr, nullptr)) {
             attempt.evaluated_bytes -= value_text.size();
             budget = attempt;
             return std::move(*value);
         }
     }
-    return compute(text, budget);
+    auto value = compute(text, budget);
+    if (!value.ok()) {
+        return std::move(value).error();
+    }
+    const Number& number = value.value();
+    if (!number.is_integer()) {
+        return arithmetic::Value(number.as_real());
+    }
+    return arithmetic::Value(number.as_integer());
 }
 
 // One budget kept for so many variables: resolving again from the one before a change
@@ -366,7 +378,8 @@ std::optional<FormulaError> resolve_into(const OrderedTable<std::string>& variab
             error = std::move(value).error();
         } else {
             if (resolved != nullptr) {
-                resolved->emplace_back(name, value.value());
+                resolved->emplace_back(name,
+                                       arithmetic::to_number(arithmetic::Value(value.value())));
             }
             index.add(name, std::move(value).value());
             continue;
@@ -698,6 +711,9 @@ ResolvedDefinitions::ResolvedDefinitions(const LoadedDefinitions& loaded,
             progress_.checkpoints.resize(checkpoint);
         }
     }
+    // The index holds no copy of the names: it reads them from the table (the names it kept
+    // from the definitions before are the same as the first ones here).
+    variables_.borrow_names(variables.names());
     if (auto error = resolve_into(variables, budget_left_, variables_, nullptr, &progress_, start,
                                   same_names)) {
         failure_ = std::move(*error);

@@ -15,6 +15,7 @@
 #include "formula_error.h"
 #include "number.h"
 #include "ordered_table.h"
+#include "parameter_list.h"
 #include "rewriting.h"
 #include "rewriting_variables.h"
 #include "work_budget.h"
@@ -22,7 +23,7 @@
 namespace norvique {
 
 struct FunctionDefinition {
-    std::vector<std::string> params;
+    ParameterList params;
     std::string formula;
 };
 

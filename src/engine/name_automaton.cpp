@@ -49,13 +49,14 @@ void sort_names(std::vector<Sorted>& sorted, const NameList& names) {
 
 } // namespace
 
-NameAutomaton::NameAutomaton(const NameList& names) {
+NameAutomaton::NameAutomaton(const NameList& names, std::size_t count) {
     // The trie is made from the names in sorted order: a name shares with the one before
     // it the states of their common prefix and adds the rest, so each state's transitions
     // come in the order of their bytes, and no state needs a container of its own.
     std::vector<Sorted> sorted;
-    sorted.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    count = std::min(count, names.size());
+    sorted.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = names[i];
         if (name.empty()) {
             continue;
@@ -98,7 +99,7 @@ NameAutomaton::NameAutomaton(const NameList& names) {
             first_name[state] = index;
         } else {
             if (same_name_.empty()) {
-                same_name_.assign(names.size(), kNone);
+                same_name_.assign(count, kNone);
             }
             same_name_[last_name[state]] = index;
         }

@@ -11,39 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "name_list.h"
+
 namespace norvique {
-
-// Names side by side in one text, each known by where it ends: a table of a hundred
-// thousand short names costs their bytes and four more each, not a string each.
-class NameList {
-public:
-    void reserve(std::size_t count) { ends_.reserve(count); }
-    void push_back(std::string_view name) {
-        if (name.size() > kLongest - text_.size()) {
-            throw std::length_error("NameList: too much text");
-        }
-        text_.append(name);
-        ends_.push_back(static_cast<std::uint32_t>(text_.size()));
-    }
-    std::size_t size() const { return ends_.size(); }
-    std::string_view operator[](std::size_t i) const {
-        const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(text_).substr(begin, ends_[i] - begin);
-    }
-
-private:
-    static constexpr std::size_t kLongest = std::numeric_limits<std::uint32_t>::max();
-    std::string text_;
-    std::vector<std::uint32_t> ends_;
-};
 
 class NameAutomaton {
 public:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
     NameAutomaton() = default;
-    // The names in table order; an empty name is never found.
-    explicit NameAutomaton(const NameList& names);
+    // The first `count` names, in table order; an empty name is never found.
+    NameAutomaton(const NameList& names, std::size_t count);
 
     // The longest name's length: an occurrence that touches a range of a text lies within
     // that many bytes less one on either side of it.

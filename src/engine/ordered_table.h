@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "name_list.h"
 
 namespace norvique {
 
@@ -58,33 +60,37 @@ public:
         std::size_t i_;
     };
 
-    void set(std::string_view name, T value, std::size_t line = 0) {
+    // A text value is given as a view, copied into the table's text.
+    using Given = std::conditional_t<kTextValues, std::string_view, T>;
+
+    void set(std::string_view name, Given value, std::size_t line = 0) {
         const std::uint64_t hash = hash_of(name);
         if (const std::size_t slot = slot_of(name, hash); slot != kAbsent) {
             const std::size_t at = index_at(slot);
-            store_value(at, std::move(value));
+            store_value(at, value);
             lines_[at] = static_cast<std::uint32_t>(line);
             return;
         }
-        if (name_ends_.size() + 1 > kIndexMask) {
+        if (names_.size() + 1 > kIndexMask) {
             throw std::length_error("OrderedTable: too many names");
         }
         if constexpr (kTextValues) {
             // Both texts are known to fit before either grows: a refusal changes nothing.
             require_room(value_texts_, value);
         }
-        require_room(names_, name);
-        if (2 * (name_ends_.size() + 1) > slots_.size()) {
+        if (!names_.has_room_for(name)) {
+            throw std::length_error("OrderedTable: too much text");
+        }
+        if (2 * (names_.size() + 1) > slots_.size()) {
             grow();
         }
-        names_.append(name);
-        name_ends_.push_back(static_cast<std::uint32_t>(names_.size()));
+        names_.push_back(name);
         lines_.push_back(static_cast<std::uint32_t>(line));
         if constexpr (kTextValues) {
             value_places_.push_back({});
         }
-        store_value(name_ends_.size() - 1, std::move(value));
-        place(name_ends_.size() - 1, hash);
+        store_value(names_.size() - 1, value);
+        place(names_.size() - 1, hash);
     }
 
     Found find(std::string_view name) const {
@@ -106,22 +112,32 @@ public:
     }
     std::size_t line(std::size_t i) const { return lines_[i]; }
 
+    // Room for this many entries, so that the values are not moved as the table grows: the
+    // room never used is never touched, and shrink_to_fit() gives it back.
+    void reserve(std::size_t count) {
+        names_.reserve(count);
+        lines_.reserve(count);
+        value_places_.reserve(kTextValues ? count : 0);
+        values_.reserve(kTextValues ? 0 : count);
+    }
+
     // Gives back the room the texts and arrays grew into beyond what they hold: for a table
     // that is read once and then kept.
     void shrink_to_fit() {
         names_.shrink_to_fit();
-        name_ends_.shrink_to_fit();
         lines_.shrink_to_fit();
         value_texts_.shrink_to_fit();
         value_places_.shrink_to_fit();
         values_.shrink_to_fit();
     }
 
-    std::size_t size() const { return name_ends_.size(); }
-    bool empty() const { return name_ends_.empty(); }
+    std::size_t size() const { return names_.size(); }
+    bool empty() const { return names_.size() == 0; }
     Iterator begin() const { return Iterator(this, 0); }
     Iterator end() const { return Iterator(this, size()); }
     Entry operator[](std::size_t i) const { return Entry(name_at(i), value_at(i)); }
+    // The names, in table order: they hold while the table lives and is not set again.
+    const NameList& names() const { return names_; }
 
 private:
     // The index is one flat array of slots, open addressing with linear probing, at most
@@ -139,18 +155,37 @@ private:
         std::uint32_t end = 0;
     };
 
+    // Eight bytes a step, each mixed in by one multiplication, and a final mix that spreads
+    // every bit over the low ones (the slot) and the tag's byte: names are short, and a
+    // general-purpose string hash costs several times the rest of an insertion.
     static std::uint64_t hash_of(std::string_view name) {
-        return std::hash<std::string_view>{}(name);
+        constexpr std::uint64_t kMultiplier = 0xBF58476D1CE4E5B9u;
+        std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15u;
+        const char* at = name.data();
+        std::size_t left = name.size();
+        for (; left >= 8; left -= 8, at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 31;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            for (std::size_t k = 0; k < left; ++k) {
+                word |= std::uint64_t{static_cast<unsigned char>(at[k])} << (8 * k);
+            }
+            hash = (hash ^ word) * kMultiplier;
+        }
+        hash ^= hash >> 29;
+        hash *= 0x94D049BB133111EBu;
+        return hash ^ (hash >> 32);
     }
     static std::uint32_t tag_of(std::uint64_t hash) {
         return static_cast<std::uint32_t>(hash >> 24 & 0xFF) << kIndexBits;
     }
     std::size_t index_at(std::size_t slot) const { return (slots_[slot] & kIndexMask) - 1; }
 
-    std::string_view name_at(std::size_t i) const {
-        const std::uint32_t begin = i == 0 ? 0 : name_ends_[i - 1];
-        return std::string_view(names_).substr(begin, name_ends_[i] - begin);
-    }
+    std::string_view name_at(std::size_t i) const { return names_[i]; }
 
     Value value_at(std::size_t i) const {
         if constexpr (kTextValues) {
@@ -167,7 +202,8 @@ private:
         }
     }
 
-    void store_value(std::size_t i, T value) {
+    // Moves the value in (a text value is copied into the text).
+    void store_value(std::size_t i, Given& value) {
         if constexpr (kTextValues) {
             // A value set again leaves the one before in the text: a file defines a name
             // again seldom, and its text bounds what is left so.
@@ -211,13 +247,12 @@ private:
     // times in all, and four bytes a name would stay for good.
     void grow() {
         slots_.assign(slots_.empty() ? 16 : 2 * slots_.size(), 0);
-        for (std::size_t i = 0; i < name_ends_.size(); ++i) {
+        for (std::size_t i = 0; i < names_.size(); ++i) {
             place(i, hash_of(name_at(i)));
         }
     }
 
-    std::string names_; // side by side, each ending at its name_ends_
-    std::vector<std::uint32_t> name_ends_;
+    NameList names_;
     std::vector<std::uint32_t> lines_;
     std::string value_texts_;         // text values only
     std::vector<Place> value_places_; // text values only

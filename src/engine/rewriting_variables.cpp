@@ -1,11 +1,12 @@
 #include "rewriting_variables.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <variant>
 
 #include "word_integer.h"
 
@@ -44,12 +45,21 @@ std::uint64_t text_cost(const Number& value) {
 }
 
 void VariableIndex::announce(std::string_view name) {
-    names_.push_back(name);
+    if (borrowed_names_ == nullptr) {
+        own_names_.push_back(name);
+    }
+    ++names_count_;
+}
+
+void VariableIndex::borrow_names(const NameList& names) {
+    borrowed_names_ = &names;
+    own_names_ = NameList();
 }
 
 void VariableIndex::reserve(std::size_t count) {
-    names_.reserve(count);
-    text_ends_.reserve(count);
+    if (borrowed_names_ == nullptr) {
+        own_names_.reserve(count);
+    }
     kinds_.reserve(count);
     payload_.reserve(count);
 }
@@ -65,13 +75,22 @@ void VariableIndex::add(std::string_view name, Number value) {
             append_entry(name, {}, ValueKind::plain_word,
                          static_cast<std::uint64_t>(plain->integer));
         } else {
-            append_entry(name, to_canonical_text(value), ValueKind::plain_real,
-                         std::bit_cast<std::uint64_t>(plain->real));
+            // Its canonical text gives its value back: the shortest digits that do.
+            append_entry(name, to_canonical_text(value), ValueKind::plain_real, 0);
         }
         return;
     }
     append_entry(name, {}, ValueKind::costly, costly_.size());
     costly_.push_back({std::move(value), {}, cost});
+}
+
+void VariableIndex::add(std::string_view name, arithmetic::Value value) {
+    if (const auto* word = std::get_if<arithmetic::machine::Word>(&value); word && *word >= 0) {
+        // What plain_operand_of() makes of such an integer, its text written when needed.
+        append_entry(name, {}, ValueKind::plain_word, static_cast<std::uint64_t>(*word));
+        return;
+    }
+    add(name, arithmetic::to_number(std::move(value)));
 }
 
 void VariableIndex::add(std::string_view name, std::string value_text) {
@@ -86,11 +105,14 @@ void VariableIndex::append_entry(std::string_view name, std::string_view value_t
     if (!name.empty()) {
         first_bytes_.set(static_cast<unsigned char>(name[0]));
     }
-    if (kinds_.size() == names_.size()) {
-        names_.push_back(name); // not announced
+    if (kinds_.size() == names_count_) {
+        announce(name); // not announced before
     }
-    texts_.append(value_text);
-    text_ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
+    if (holds_text(kind)) {
+        const std::uint64_t begin = texts_.size();
+        texts_.append(value_text);
+        payload = begin << 32 | texts_.size();
+    }
     kinds_.push_back(kind);
     payload_.push_back(payload);
 }
@@ -98,11 +120,12 @@ void VariableIndex::append_entry(std::string_view name, std::string_view value_t
 void VariableIndex::keep_first(std::size_t count, bool keep_names) {
     count = std::min(count, kinds_.size());
     std::size_t costly_kept = 0;
+    std::size_t texts_kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         costly_kept = kinds_[i] == ValueKind::costly ? payload_[i] + 1 : costly_kept;
+        texts_kept = holds_text(kinds_[i]) ? static_cast<std::uint32_t>(payload_[i]) : texts_kept;
     }
-    texts_.resize(count == 0 ? 0 : text_ends_[count - 1]);
-    text_ends_.resize(count);
+    texts_.resize(texts_kept);
     kinds_.resize(count);
     payload_.resize(count);
     costly_.resize(costly_kept);
@@ -115,19 +138,22 @@ void VariableIndex::keep_first(std::size_t count, bool keep_names) {
     }
     first_bytes_.reset();
     for (std::size_t i = 0; i < count; ++i) {
-        if (!names_[i].empty()) {
-            first_bytes_.set(static_cast<unsigned char>(names_[i][0]));
+        if (!name(i).empty()) {
+            first_bytes_.set(static_cast<unsigned char>(name(i)[0]));
         }
     }
     if (keep_names) {
         return;
     }
-    NameList kept_names;
-    kept_names.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        kept_names.push_back(names_[i]);
+    if (borrowed_names_ == nullptr) {
+        NameList kept_names;
+        kept_names.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            kept_names.push_back(own_names_[i]);
+        }
+        own_names_ = std::move(kept_names);
     }
-    names_ = std::move(kept_names);
+    names_count_ = count;
     automaton_.reset();
     automaton_names_ = 0;
     // The names are told anew from here on: whether they are all words is asked again.
@@ -174,8 +200,8 @@ bool VariableIndex::leaves_word(std::string_view word) const {
 }
 
 bool VariableIndex::names_are_all_words() const {
-    for (; names_checked_ < names_.size(); ++names_checked_) {
-        for (const char c : names_[names_checked_]) {
+    for (; names_checked_ < names_count_; ++names_checked_) {
+        for (const char c : name(names_checked_)) {
             if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                   c == '_')) {
                 names_are_words_ = false;
@@ -194,7 +220,7 @@ std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) 
     std::optional<std::uint32_t> itself;
     automaton().find_names(word, [&](std::uint32_t i) {
         first = first ? std::min(*first, i) : i;
-        if (names_[i].size() == word.size()) {
+        if (name(i).size() == word.size()) {
             itself = i;
         }
     });
@@ -206,10 +232,12 @@ std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) 
     case ValueKind::plain_word:
         operand.integer = static_cast<std::int64_t>(payload_[*itself]);
         return operand;
-    case ValueKind::plain_real:
+    case ValueKind::plain_real: {
         operand.is_integer = false;
-        operand.real = std::bit_cast<double>(payload_[*itself]);
+        const std::string_view text = stored_text(*itself);
+        std::from_chars(text.data(), text.data() + text.size(), operand.real);
         return operand;
+    }
     case ValueKind::text:
     case ValueKind::costly:
         break;
@@ -239,7 +267,7 @@ std::optional<PlainOperand> VariableIndex::plain_operand_of(const Number& value)
 
 VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::size_t index,
                                                     WorkBudget& budget, TextEdits& edits) const {
-    occurrence_edits(text.str(), names_[index], {}, edits);
+    occurrence_edits(text.str(), name(index), {}, edits);
     if (edits.empty()) {
         return Outcome::replaced; // nothing to replace: the value's text is not needed
     }
@@ -257,9 +285,9 @@ VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::siz
 }
 
 const NameAutomaton& VariableIndex::automaton() const {
-    if (!automaton_ || automaton_names_ != names_.size()) {
-        automaton_.emplace(names_);
-        automaton_names_ = names_.size();
+    if (!automaton_ || automaton_names_ != names_count_) {
+        automaton_.emplace(name_list(), names_count_);
+        automaton_names_ = names_count_;
     }
     return *automaton_;
 }
@@ -267,7 +295,7 @@ const NameAutomaton& VariableIndex::automaton() const {
 VariableIndex::Outcome VariableIndex::replace_name_by_name(EditableText& text, std::size_t limit,
                                                            WorkBudget& budget) const {
     for (std::size_t i = 0; i < limit; ++i) {
-        if (names_[i].empty()) {
+        if (name(i).empty()) {
             continue; // an empty name would match between every two characters
         }
         if (!charge_scan(budget, text.str().size())) {
@@ -326,7 +354,7 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
         // Looks again at each value put in with `reach` bytes on either side, for the names
         // after this one; overlapping stretches are looked at once.
         const std::string_view after = text.str();
-        const std::size_t name_size = names_[index].size();
+        const std::size_t name_size = name(index).size();
         const std::size_t value_size = edits.front().replacement.size();
         std::size_t stretch_begin = 0;
         std::size_t stretch_end = 0;

@@ -43,9 +43,17 @@ public:
     void announce(std::string_view name);
     // Room for this many variables, announced and added.
     void reserve(std::size_t count);
+    // The names announced and added from now on are those of `names`, in order, from the
+    // first one that this index does not hold yet (those it holds must be the first of
+    // them): it keeps none of its own. `names` must outlive the index, or be replaced by
+    // another such list before it goes (see ResolvedDefinitions).
+    void borrow_names(const NameList& names);
     // Appends a variable after those already held.
     void add(std::string_view name, std::string value_text);
     void add(std::string_view name, Number value);
+    // The same as add(name, arithmetic::to_number(value)), with no GMP integer made of a
+    // machine integer.
+    void add(std::string_view name, arithmetic::Value value);
     std::size_t size() const { return kinds_.size(); }
     // Whether some name of the index (an empty one aside) begins with this byte: a text
     // holding none of the first bytes of the names is never changed by replace().
@@ -103,9 +111,9 @@ private:
     // What each entry's value is beside its text: no entry holds a string of its own, so a
     // file of a hundred thousand variables costs a few bytes a variable here.
     enum class ValueKind : std::uint8_t {
-        text,       // its text only
+        text,       // its text only (payload_ tells where it lies in texts_)
         plain_word, // a machine integer the plain way may read (payload_), no text kept
-        plain_real, // a real the plain way may read (payload_ holds its bits)
+        plain_real, // a real the plain way may read, from its text (kept as for text)
         costly,     // a CostlyValue (payload_ is its place in costly_)
     };
     // A value as the plain way may read it: a non-negative machine integer, or a real whose
@@ -115,10 +123,15 @@ private:
 
     void append_entry(std::string_view name, std::string_view value_text, ValueKind kind,
                       std::uint64_t payload);
-    // The text kept for an entry whose value is neither costly nor a plain word.
+    // The text kept for an entry whose value is neither costly nor a plain word: its place
+    // in texts_ is its payload, where it begins in the high half and ends in the low one.
     std::string_view stored_text(std::size_t index) const {
-        const std::uint32_t begin = index == 0 ? 0 : text_ends_[index - 1];
-        return std::string_view(texts_).substr(begin, text_ends_[index] - begin);
+        const std::uint64_t place = payload_[index];
+        const auto begin = static_cast<std::uint32_t>(place >> 32);
+        return std::string_view(texts_).substr(begin, static_cast<std::uint32_t>(place) - begin);
+    }
+    static bool holds_text(ValueKind kind) {
+        return kind == ValueKind::text || kind == ValueKind::plain_real;
     }
 
     // The entry's value text, made and paid for now if it was not yet; nothing when the
@@ -137,18 +150,29 @@ private:
     // Whether every name announced or added is a run of ASCII letters, digits and "_".
     bool names_are_all_words() const;
 
-    // Per entry, in table order: where its text ends in texts_ (a costly value's text is
-    // kept with it instead), its kind and its payload.
+    // Per entry, in table order: its kind and its payload; the texts of text and plain_real
+    // entries side by side (a costly value's text is kept with it instead).
     std::string texts_;
-    std::vector<std::uint32_t> text_ends_;
     std::vector<ValueKind> kinds_;
     std::vector<std::uint64_t> payload_;
     mutable std::vector<CostlyValue> costly_;
     mutable char word_digits_[24] = {}; // the text of a plain_word value, as last given
     static constexpr std::uint64_t kFirstEvaluation = 1;
     mutable std::uint64_t evaluation_ = kFirstEvaluation;
-    NameList names_; // announced or added, in table order
-    // Built over names_ when first needed, again if names were added since.
+    // The name of entry i, announced or added.
+    std::string_view name(std::size_t i) const {
+        return borrowed_names_ != nullptr ? (*borrowed_names_)[i] : own_names_[i];
+    }
+    const NameList& name_list() const {
+        return borrowed_names_ != nullptr ? *borrowed_names_ : own_names_;
+    }
+
+    // The names announced or added, in table order: the first names_count_ of the borrowed
+    // list, or else of the index's own.
+    NameList own_names_;
+    const NameList* borrowed_names_ = nullptr;
+    std::size_t names_count_ = 0;
+    // Built over the names when first needed, again if names were added since.
     mutable std::optional<NameAutomaton> automaton_;
     mutable std::size_t automaton_names_ = 0;
     mutable std::vector<std::uint32_t> pending_; // the names replace_indexed() has to try

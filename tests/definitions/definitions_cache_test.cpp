@@ -66,8 +66,8 @@ std::string described(const Expected<Definitions, std::string>& loaded) {
     }
     for (const auto& [name, function] : loaded.value().functions) {
         text.append(name).append("[");
-        for (const std::string& param : function.params) {
-            text += param + ";";
+        for (const std::string_view param : function.params) {
+            text.append(param).append(";");
         }
         text += "]=" + function.formula + "\n";
     }
@@ -318,29 +318,48 @@ TEST_F(DefinitionsCacheTest, AfterOutsideIoLooksOnlyWhenIoWasNoted) {
         {"plain file", definitions(), definitions(), false},
         {"symbolic link", folder() / "LINK.TXT", elsewhere() / "target.txt", true},
     };
+    // What the cache gives, asked for as the loaded definitions or as the resolved ones that
+    // norvique-eval asks for at each formula (kept between two notes without a look).
+    const struct {
+        const char* name;
+        std::function<std::string(DefinitionsCache&)> seen;
+    } ways[] = {
+        {"loaded", [](DefinitionsCache& cache) { return described(cache.current()); }},
+        {"resolved",
+         [](DefinitionsCache& cache) {
+             const DefinitionsSource source(
+                 [&]() -> const ResolvedDefinitions& { return cache.resolved(); });
+             const EvaluationOutcome outcome = evaluate_formula("A", source);
+             return "A=" + (outcome.value ? to_canonical_text(*outcome.value) : outcome.message) +
+                    "\n";
+         }},
+    };
     fs::create_symlink(elsewhere() / "target.txt", folder() / "LINK.TXT");
-    for (const NotedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        write(c.written, "A=1\n");
-        DefinitionsCache cache(c.loaded, CacheChecks::after_outside_io);
-        EXPECT_EQ(described(cache.current()), "A=1\n");
+    for (const auto& way : ways) {
+        for (const NotedCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + way.name);
+            write(c.written, "A=1\n");
+            DefinitionsCache cache(c.loaded, CacheChecks::after_outside_io);
+            EXPECT_EQ(way.seen(cache), "A=1\n");
 
-        write(c.written, "A=2\n");
-        EXPECT_EQ(described(cache.current()), "A=1\n") << "no I/O since the last look";
-        EXPECT_EQ(cache.reads(), 1U);
+            write(c.written, "A=2\n");
+            EXPECT_EQ(way.seen(cache), "A=1\n") << "no I/O since the last look";
+            EXPECT_EQ(cache.reads(), 1U);
 
-        cache.note_outside_io();
-        EXPECT_EQ(described(cache.current()), "A=2\n");
-        EXPECT_EQ(cache.reads(), 2U);
+            cache.note_outside_io();
+            EXPECT_EQ(way.seen(cache), "A=2\n");
+            EXPECT_EQ(cache.reads(), 2U);
 
-        cache.note_outside_io();
-        EXPECT_EQ(described(cache.current()), "A=2\n");
-        EXPECT_EQ(cache.reads(), c.link ? 3U : 2U) << "a noted look still reads only on change";
+            cache.note_outside_io();
+            EXPECT_EQ(way.seen(cache), "A=2\n");
+            EXPECT_EQ(cache.reads(), c.link ? 3U : 2U) << "a noted look still reads only on change";
 
-        write(c.written, "A=3\n");
-        EXPECT_EQ(described(cache.current()), "A=2\n") << "one look per note";
-        cache.note_outside_io();
-        EXPECT_EQ(described(cache.current()), "A=3\n");
+            write(c.written, "A=3\n");
+            EXPECT_EQ(way.seen(cache), "A=2\n") << "one look per note";
+            cache.note_outside_io();
+            EXPECT_EQ(way.seen(cache), "A=3\n");
+            EXPECT_EQ(way.seen(cache), "A=3\n");
+        }
     }
 }
 #endif

@@ -43,7 +43,9 @@ Variables variables_of(const Definitions& definitions) {
 Functions functions_of(const Definitions& definitions) {
     Functions out;
     for (const auto& [name, function] : definitions.functions) {
-        out.push_back({std::string(name), function.params, function.formula});
+        out.push_back({std::string(name),
+                       std::vector<std::string>(function.params.begin(), function.params.end()),
+                       function.formula});
     }
     return out;
 }

@@ -492,6 +492,48 @@ TEST(VariableIndex, PutsInTheCanonicalTextOfEachValue) {
     }
 }
 
+// A value as the evaluator computed it (a machine integer without a GMP integer made of it)
+// is held as the number made of it is: the same text put in, the same budget paid, the
+// same operand for the plain way.
+TEST(VariableIndex, AComputedValueIsHeldAsTheNumberMadeOfIt) {
+    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+    const std::vector<arithmetic::Value> values = {
+        arithmetic::Value(std::int64_t{0}),
+        arithmetic::Value(std::int64_t{12}),
+        arithmetic::Value(largest),
+        arithmetic::Value(std::int64_t{-1}),
+        arithmetic::Value(std::numeric_limits<std::int64_t>::min()),
+        arithmetic::Value(mpz_class(7)),
+        arithmetic::Value(mpz_class(std::to_string(largest)) + 1),
+        arithmetic::Value(mpz_class("-123456789012345678901234567890")),
+        arithmetic::Value(0.5),
+        arithmetic::Value(0.1),
+        arithmetic::Value(-2.5),
+        arithmetic::Value(1e20),
+    };
+    const auto held = [](const VariableIndex& index) {
+        WorkBudget budget;
+        PlainText text{std::string("(X)+X1")};
+        const auto outcome = index.replace(text, index.size(), budget);
+        const std::optional<PlainOperand> operand = index.plain_operand("X");
+        return std::string(text.str()) + " " + std::to_string(static_cast<int>(outcome)) + " " +
+               std::to_string(budget.scanned_bytes) + " " + std::to_string(budget.integer_bits) +
+               " " + std::to_string(budget.substituted_bytes) + " " +
+               (operand ? std::to_string(operand->is_integer) + std::to_string(operand->integer) +
+                              "/" + to_canonical_text(Number::real(operand->real))
+                        : "-");
+    };
+    for (const arithmetic::Value& value : values) {
+        const Number number = arithmetic::to_number(arithmetic::Value(value));
+        SCOPED_TRACE(to_canonical_text(number));
+        VariableIndex computed;
+        computed.add("X", value);
+        VariableIndex made;
+        made.add("X", number);
+        EXPECT_EQ(held(computed), held(made));
+    }
+}
+
 // Once no byte of a short text can begin a name, the names still to be tried are not
 // looked for, but paid for all the same: the budget left is what it is when one of them
 // still has a first byte to look at.
