@@ -1,6 +1,7 @@
 #include "rewriting_variables.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -261,12 +262,18 @@ bool VariableIndex::leaves_word(std::string_view word) const {
 }
 
 bool VariableIndex::names_are_all_words() const {
-    for (; names_checked_ < names_count_; ++names_checked_) {
+    // Every name of a big table is looked at once: a byte is told by one look in a table.
+    static constexpr std::array<bool, 256> kWordByte = [] {
+        std::array<bool, 256> word{};
+        for (int c = 0; c < 256; ++c) {
+            word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+        }
+        return word;
+    }();
+    for (; names_checked_ < names_count_ && names_are_words_; ++names_checked_) {
         for (const char c : name(names_checked_)) {
-            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_')) {
-                names_are_words_ = false;
-            }
+            names_are_words_ = names_are_words_ && kWordByte[static_cast<unsigned char>(c)];
         }
     }
     return names_are_words_;
