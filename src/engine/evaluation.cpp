@@ -201,13 +201,22 @@ std::optional<CallFailure> evaluate_calls(EditableText& text, CallContext& conte
         });
 }
 
+// Whether the text holds a "%" or a "^", eight bytes at a time: without either, the
+// rewrites of percentages and of "^" have nothing to do, as in most values.
+bool holds_percent_or_caret(std::string_view text) {
+    return byte_scan::any_word(text, [](byte_scan::Word word) {
+        return (byte_scan::bytes_equal(word, '%') | byte_scan::bytes_equal(word, '^')) != 0;
+    });
+}
+
 // Rewrites the text of a variable's value or a function's formula before its calls:
 // percentages, then "^", then the resolved variables (the first `known` of the index).
 std::optional<CallFailure> rewrite_definition_text(EditableText& text,
                                                    const VariableIndex& variables,
                                                    std::size_t known, WorkBudget& budget) {
-    if (!apply_charged(text, percentage_edits(text.str()), budget) ||
-        !apply_charged(text, power_operator_edits(text.str()), budget)) {
+    if (holds_percent_or_caret(text.str()) &&
+        (!apply_charged(text, percentage_edits(text.str()), budget) ||
+         !apply_charged(text, power_operator_edits(text.str()), budget))) {
         return limit_reached(kTooMuchText);
     }
     if (const auto outcome = variables.replace(text, known, budget);

@@ -1,6 +1,7 @@
 #include "rewriting_variables.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -26,6 +27,67 @@ constexpr std::size_t kLookedOverText = 256;
 // The room for so many edits is kept from one text to the next: an everyday value puts in
 // a few.
 constexpr std::size_t kKeptEdits = 64;
+
+// The names replace_indexed() has yet to try, each once, smallest table index first. A
+// text holds a few of them: those are kept in order as they come, found mostly in order,
+// and a heap takes over only once more are waiting, so that a text of many names stays
+// close to linear. The names pushed after one is taken all come after it in table order.
+class PendingNames {
+public:
+    // `room` is cleared and used for the names, kept for its room between texts.
+    explicit PendingNames(std::vector<std::uint32_t>& room) : names_(room) { names_.clear(); }
+
+    bool empty() const { return heap_ ? names_.empty() : first_ == names_.size(); }
+
+    void push(std::uint32_t i) {
+        if (!heap_) {
+            if (first_ == names_.size() || names_.back() < i) {
+                names_.push_back(i); // the everyday case: found in table order
+                return;
+            }
+            if (names_.size() - first_ < kInOrder) {
+                const auto at = std::upper_bound(names_.begin() + first_offset(), names_.end(), i);
+                if (at == names_.begin() + first_offset() || *(at - 1) != i) {
+                    names_.insert(at, i);
+                }
+                return;
+            }
+            names_.erase(names_.begin(), names_.begin() + first_offset());
+            first_ = 0;
+            std::make_heap(names_.begin(), names_.end(), std::greater<>());
+            heap_ = true;
+        }
+        names_.push_back(i);
+        std::push_heap(names_.begin(), names_.end(), std::greater<>());
+    }
+
+    // Takes the smallest name waiting; not to be called when none is.
+    std::uint32_t pop() {
+        if (!heap_) {
+            const std::uint32_t i = names_[first_++];
+            if (first_ == names_.size()) {
+                names_.clear();
+                first_ = 0;
+            }
+            return i;
+        }
+        // The heap may hold a name more than once: each copy goes with it.
+        const std::uint32_t i = names_.front();
+        while (!names_.empty() && names_.front() == i) {
+            std::pop_heap(names_.begin(), names_.end(), std::greater<>());
+            names_.pop_back();
+        }
+        return i;
+    }
+
+private:
+    static constexpr std::size_t kInOrder = 16;
+    std::ptrdiff_t first_offset() const { return static_cast<std::ptrdiff_t>(first_); }
+
+    std::vector<std::uint32_t>& names_;
+    std::size_t first_ = 0; // kept in order: names_[first_, end) are waiting, ascending
+    bool heap_ = false;
+};
 
 } // namespace
 
@@ -200,12 +262,18 @@ bool VariableIndex::leaves_word(std::string_view word) const {
 }
 
 bool VariableIndex::names_are_all_words() const {
-    for (; names_checked_ < names_count_; ++names_checked_) {
+    // Every name of a big table is looked at once: a byte is told by one look in a table.
+    static constexpr std::array<bool, 256> kWordByte = [] {
+        std::array<bool, 256> word{};
+        for (int c = 0; c < 256; ++c) {
+            word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+        }
+        return word;
+    }();
+    for (; names_checked_ < names_count_ && names_are_words_; ++names_checked_) {
         for (const char c : name(names_checked_)) {
-            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_')) {
-                names_are_words_ = false;
-            }
+            names_are_words_ = names_are_words_ && kWordByte[static_cast<unsigned char>(c)];
         }
     }
     return names_are_words_;
@@ -318,12 +386,8 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
     // The names that may occur in the text, smallest table index first. A name occurs in
     // the text a replacement leaves only if it occurred before or touches a value put in:
     // the bytes it spans would otherwise all be bytes of the text before, side by side.
-    std::vector<std::uint32_t>& pending = pending_; // a heap, kept for its room
-    pending.clear();
-    const auto push = [&pending](std::uint32_t i) {
-        pending.push_back(i);
-        std::push_heap(pending.begin(), pending.end(), std::greater<>());
-    };
+    PendingNames pending(pending_);
+    const auto push = [&pending](std::uint32_t i) { pending.push(i); };
     names.find_names(text.str(), [&](std::uint32_t i) {
         if (i < limit) {
             push(i);
@@ -334,11 +398,7 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
         return is_name_start(static_cast<unsigned char>(c));
     };
     while (!pending.empty()) {
-        const std::uint32_t index = pending.front();
-        while (!pending.empty() && pending.front() == index) {
-            std::pop_heap(pending.begin(), pending.end(), std::greater<>());
-            pending.pop_back();
-        }
+        const std::uint32_t index = pending.pop();
         const std::size_t size_before = text.str().size();
         if (!charge_scan(budget, size_before)) {
             return Outcome::too_much_scanning;
@@ -399,11 +459,7 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
             // loop above would pay for it, finding nothing, so that the budget left is the
             // same either way.
             while (!pending.empty()) {
-                const std::uint32_t next = pending.front();
-                while (!pending.empty() && pending.front() == next) {
-                    std::pop_heap(pending.begin(), pending.end(), std::greater<>());
-                    pending.pop_back();
-                }
+                pending.pop();
                 if (!charge_scan(budget, after.size())) {
                     return Outcome::too_much_scanning;
                 }

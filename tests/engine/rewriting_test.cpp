@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -390,6 +392,50 @@ TEST(VariableIndex, AgreesWithTheRuleOnRandomTables) {
                           VariableIndex::Outcome::replaced);
                 ASSERT_EQ(replaced.str(), expected);
             }
+        }
+    }
+}
+
+// The names found in a text are tried in table order whatever the order they are found
+// in, each once, however many wait at once: found in order, against it, repeated, and
+// made by the values put in (each value holds the name after its own, and the first name,
+// which is not to be replaced again once tried).
+TEST(VariableIndex, TriesTheNamesFoundInTableOrderHoweverTheyCome) {
+    NameTable table;
+    for (int i = 0; i < 40; ++i) {
+        // Built piece by piece: g++ 12 warns wrongly on "n" + std::to_string(i).
+        std::string name("n");
+        name.append(std::to_string(100 + i));
+        std::string value("(");
+        value.append(i + 1 < 40 ? "n" : "").append(std::to_string(i + 1 < 40 ? 101 + i : 7));
+        table.emplace_back(name, value.append("+n100)"));
+    }
+    const auto joined = [&](const std::vector<int>& order) {
+        std::string text;
+        for (const int i : order) {
+            text.append(text.empty() ? "" : "*").append(table[static_cast<std::size_t>(i)].first);
+        }
+        return text;
+    };
+    std::vector<int> ascending(40);
+    std::iota(ascending.begin(), ascending.end(), 0);
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int> shuffled = ascending;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    std::vector<int> repeated = shuffled;
+    repeated.insert(repeated.end(), descending.begin(), descending.begin() + 20);
+    const std::vector<int> few_against_order = {30, 3, 17, 3, 2};
+    constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
+    const VariableIndex index = index_of(table);
+    for (const auto& order : {ascending, descending, shuffled, repeated, few_against_order}) {
+        for (const std::size_t limit : {std::size_t{40}, std::size_t{25}}) {
+            const std::string text = joined(order);
+            SCOPED_TRACE(text + ", limit " + std::to_string(limit));
+            WorkBudget budget{unlimited, unlimited, unlimited, unlimited, unlimited};
+            PlainText replaced{text};
+            ASSERT_EQ(index.replace(replaced, limit, budget, VariableIndex::Strategy::indexed),
+                      VariableIndex::Outcome::replaced);
+            EXPECT_EQ(replaced.str(), replaced_name_by_name(text, table, limit));
         }
     }
 }
