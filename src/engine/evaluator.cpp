@@ -587,9 +587,11 @@ StepOutcome general_step(Code code, PlainValues& values, WorkBudget& budget) {
     return s;
 }
 
-// + - * and ^ of two integers of a word or wide, whose result is one too, in place; false
-// when the general operation must compute it. Its failures are the general operation's.
-bool wide_step(Code code, PlainSlot& a, const PlainSlot& b, WorkBudget& budget, StepOutcome& s) {
+// + - * and ^ of two integers of a word or wide, whose result is one too (or a product
+// beyond), in place; false when the general operation must compute it. Its failures are the general
+// operation's. A product beyond 128 bits is written in `big`, a's integer of the pool.
+bool wide_step(Code code, PlainSlot& a, const PlainSlot& b, mpz_class& big, WorkBudget& budget,
+               StepOutcome& s) {
     using Kind = PlainSlot::Kind;
     if ((a.kind != Kind::word && a.kind != Kind::wide) ||
         (b.kind != Kind::word && b.kind != Kind::wide)) {
@@ -609,6 +611,14 @@ bool wide_step(Code code, PlainSlot& a, const PlainSlot& b, WorkBudget& budget, 
         break;
     case Code::multiply:
         done = arithmetic::wide_ring(RingOp::multiply, x, y, r, budget, s);
+        if (!done) {
+            // Beyond 128 bits: into the pool's big integer at a's height, from the limbs.
+            s = arithmetic::wide_product(x, y, big, budget);
+            if (s == StepOutcome::ok) {
+                a.kind = Kind::big;
+            }
+            return true;
+        }
         break;
     case Code::power:
         done = b.kind == Kind::word && arithmetic::wide_power(x, b.word, r, budget, s);
@@ -652,7 +662,8 @@ bool wide_step(Code code, PlainSlot& a, const PlainSlot& b, WorkBudget& budget, 
         return StepOutcome::ok;
     }
     StepOutcome s = StepOutcome::ok;
-    if (wide_step(code, values.end[-2], values.end[-1], budget, s)) {
+    if (wide_step(code, values.end[-2], values.end[-1], values.bigs.integers[values.height() - 2],
+                  budget, s)) {
         values.pop();
         return s;
     }

@@ -467,6 +467,45 @@ bool wide_ring(RingOp op, WideInt x, WideInt y, WideInt& r, WorkBudget& budget, 
     return true;
 }
 
+StepOutcome wide_product(WideInt x, WideInt y, mpz_class& r, WorkBudget& budget) {
+    const std::uint64_t bits_a = wide_bit_length(x);
+    const std::uint64_t bits_b = wide_bit_length(y);
+    const std::uint64_t most_bits = bits_a + bits_b;
+    if (const StepOutcome s =
+            afford(budget, most_bits, ring_work(RingOp::multiply, bits_a, bits_b, most_bits));
+        s != StepOutcome::ok) {
+        return s;
+    }
+    // Schoolbook on two limbs each: four partial products of 64 by 64 bits.
+    const Wide a = x < 0 ? 0 - static_cast<Wide>(x) : static_cast<Wide>(x);
+    const Wide b = y < 0 ? 0 - static_cast<Wide>(y) : static_cast<Wide>(y);
+    const auto a0 = static_cast<std::uint64_t>(a);
+    const auto a1 = static_cast<std::uint64_t>(a >> 64);
+    const auto b0 = static_cast<std::uint64_t>(b);
+    const auto b1 = static_cast<std::uint64_t>(b >> 64);
+    const Wide low = static_cast<Wide>(a0) * b0;
+    const Wide cross1 = static_cast<Wide>(a0) * b1;
+    const Wide cross2 = static_cast<Wide>(a1) * b0;
+    const Wide high = static_cast<Wide>(a1) * b1;
+    // The middle column: three terms of 64 bits, its carry into the high half.
+    const Wide middle =
+        (low >> 64) + static_cast<std::uint64_t>(cross1) + static_cast<std::uint64_t>(cross2);
+    const Wide upper = high + (cross1 >> 64) + (cross2 >> 64) + (middle >> 64);
+    mp_limb_t* const limbs = mpz_limbs_write(r.get_mpz_t(), 4);
+    limbs[0] = static_cast<mp_limb_t>(low);
+    limbs[1] = static_cast<mp_limb_t>(middle);
+    limbs[2] = static_cast<mp_limb_t>(upper);
+    limbs[3] = static_cast<mp_limb_t>(upper >> 64);
+    int count = 4;
+    while (count > 0 && limbs[count - 1] == 0) {
+        --count;
+    }
+    mpz_limbs_finish(r.get_mpz_t(), (x < 0) != (y < 0) ? -count : count);
+    const std::uint64_t result_bits = integer_bit_length(r);
+    spend(budget, result_bits, ring_work(RingOp::multiply, bits_a, bits_b, result_bits));
+    return StepOutcome::ok;
+}
+
 bool wide_power(WideInt base, Word exponent, WideInt& r, WorkBudget& budget, StepOutcome& s) {
     // As integer_power decides, in the same order.
     if (exponent < 0) {
@@ -494,6 +533,20 @@ bool wide_power(WideInt base, Word exponent, WideInt& r, WorkBudget& budget, Ste
     const std::uint64_t most_bits = base_bits * e;
     if (most_bits > 127) {
         return false;
+    }
+    if (most_bits <= 62) {
+        auto square = static_cast<Word>(base);
+        Word result = 1;
+        for (std::uint64_t k = e; k != 0; k >>= 1) {
+            if ((k & 1) != 0) {
+                result *= square;
+            }
+            if (k > 1) {
+                square *= square;
+            }
+        }
+        r = result;
+        return true;
     }
     s = afford(budget, most_bits);
     if (s != StepOutcome::ok) {

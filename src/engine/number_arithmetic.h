@@ -70,6 +70,10 @@ StepOutcome parse_wide_integer(std::string_view digits, WideInt& out, WorkBudget
 bool wide_ring(machine::RingOp op, WideInt x, WideInt y, WideInt& r, WorkBudget& budget,
                StepOutcome& s);
 
+// x * y where the product is beyond 128 bits, into `r`, paid as the big-integer product
+// is; the outcome.
+StepOutcome wide_product(WideInt x, WideInt y, mpz_class& r, WorkBudget& budget);
+
 // base^exponent as power computes it, where the result is a wide integer or a word (or the
 // power fails before computing anything); false, with nothing paid, beyond.
 bool wide_power(WideInt base, machine::Word exponent, WideInt& r, WorkBudget& budget,
