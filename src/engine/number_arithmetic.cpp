@@ -530,10 +530,10 @@ bool wide_power(WideInt base, Word exponent, WideInt& r, WorkBudget& budget, Ste
         s = StepOutcome::overflow;
         return true;
     }
-    const std::uint64_t most_bits = base_bits * e;
-    if (most_bits > 127) {
-        return false;
+    if ((base_bits - 1) * e + 1 > 127) {
+        return false; // the fewest bits the result may have
     }
+    const std::uint64_t most_bits = base_bits * e;
     if (most_bits <= 62) {
         auto square = static_cast<Word>(base);
         Word result = 1;
@@ -552,15 +552,21 @@ bool wide_power(WideInt base, Word exponent, WideInt& r, WorkBudget& budget, Ste
     if (s != StepOutcome::ok) {
         return true;
     }
+    // Between the fewest and the most bits it may have, the result is computed with a
+    // check at each product: a square that overflows is a factor of the result, which
+    // then overflows too.
     Wide square = base < 0 ? 0 - static_cast<Wide>(base) : static_cast<Wide>(base);
     Wide result = 1;
     for (std::uint64_t k = e; k != 0; k >>= 1) {
-        if ((k & 1) != 0) {
-            result *= square;
+        if ((k & 1) != 0 && __builtin_mul_overflow(result, square, &result)) {
+            return false;
         }
-        if (k > 1) {
-            square *= square;
+        if (k > 1 && __builtin_mul_overflow(square, square, &square)) {
+            return false;
         }
+    }
+    if ((result >> 127) != 0) {
+        return false;
     }
     r = base < 0 && (e & 1) != 0 ? -static_cast<WideInt>(result) : static_cast<WideInt>(result);
     spend(budget, wide_bit_length(r));
