@@ -714,7 +714,7 @@ struct ComputingSink {
         if (token.digit_count >= 19 && token.digit_count <= 38 &&
             token.digit_count == digits.size()) {
             arithmetic::WideInt wide = 0;
-            status = arithmetic::parse_wide_integer(digits, wide, budget);
+            status = arithmetic::parse_wide_integer(digits, token.digits, wide, budget);
             if (status != StepOutcome::ok) {
                 return false;
             }

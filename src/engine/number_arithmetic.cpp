@@ -423,18 +423,29 @@ constexpr WideInt kWideMin = static_cast<WideInt>(Wide{1} << 127);
 
 } // namespace
 
-StepOutcome parse_wide_integer(std::string_view digits, WideInt& out, WorkBudget& budget) {
+StepOutcome parse_wide_integer(std::string_view digits, std::uint64_t low_word, WideInt& out,
+                               WorkBudget& budget) {
     if (const StepOutcome s =
             afford(budget, kTextReadingWeight * (digits.size() * 3322 / 1000 + 1));
         s != StepOutcome::ok) {
         return s;
     }
-    const std::size_t split = digits.size() > 19 ? digits.size() - 19 : 0;
-    const Wide high = digits_value(digits.substr(0, split));
-    const Wide value = high * 10'000'000'000'000'000'000ULL + digits_value(digits.substr(split));
-    out = static_cast<WideInt>(value); // below 10^38 < 2^127
+    // The last 19 digits are below 10^19 < 2^64: the value modulo 2^64 less the rest's
+    // share gives them whole.
+    constexpr std::uint64_t kChunk = 10'000'000'000'000'000'000ULL;
+    const std::uint64_t high = digits_value(digits.substr(0, digits.size() - 19));
+    const std::uint64_t low = low_word - high * kChunk;
+    out = static_cast<WideInt>(Wide{high} * kChunk + low); // below 10^38 < 2^127
     spend(budget, kTextReadingWeight * wide_bit_length(out));
     return StepOutcome::ok;
+}
+
+StepOutcome parse_wide_integer(std::string_view digits, WideInt& out, WorkBudget& budget) {
+    std::uint64_t low_word = 0;
+    for (const char c : digits) {
+        low_word = low_word * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return parse_wide_integer(digits, low_word, out, budget);
 }
 
 bool wide_ring(RingOp op, WideInt x, WideInt y, WideInt& r, WorkBudget& budget, StepOutcome& s) {

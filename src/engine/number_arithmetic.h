@@ -64,6 +64,10 @@ __extension__ using WideInt = __int128;
 // The integer of 19 to 38 digits, without leading zeros, paid as parse_integer pays it.
 StepOutcome parse_wide_integer(std::string_view digits, WideInt& out, WorkBudget& budget);
 
+// The same, given the digits' value modulo 2^64, read already.
+StepOutcome parse_wide_integer(std::string_view digits, std::uint64_t low_word, WideInt& out,
+                               WorkBudget& budget);
+
 // x op y where the result is a wide integer or a word: true, with the outcome in `s` and
 // the result in `r`, paid as the big-integer operation pays for it; false, with nothing
 // paid, when the general operation must compute it.
