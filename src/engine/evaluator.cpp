@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -338,15 +339,34 @@ StepOutcome apply_binary(Code code, Value& a, Value& b, WorkBudget& budget) {
     }
 }
 
-// A working value of a plain field, unboxed: a machine integer or a real in place, a big
-// integer in the side pool of its stack, at the same height.
+// A working value of a plain field, unboxed: a machine integer, a wide one (beyond a word,
+// within 128 bits) or a real in place, a bigger integer in the side pool of its stack, at
+// the same height. The wide one is kept as two words, so that a slot needs no more than
+// their alignment.
 struct PlainSlot {
-    enum class Kind : std::uint8_t { word, big, real };
+    enum class Kind : std::uint8_t { word, big, real, wide };
     Kind kind;
     union {
         arithmetic::machine::Word word;
         double real;
+        std::uint64_t halves[2];
     };
+
+    arithmetic::WideInt wide() const {
+        arithmetic::WideInt v;
+        std::memcpy(&v, halves, sizeof v);
+        return v;
+    }
+    // The integer as a word where it is one, else as a wide one.
+    void set_integer(arithmetic::WideInt v) {
+        if (arithmetic::wide_fits_word(v)) {
+            kind = Kind::word;
+            word = static_cast<arithmetic::machine::Word>(v);
+        } else {
+            kind = Kind::wide;
+            std::memcpy(halves, &v, sizeof v);
+        }
+    }
 };
 
 // Each value on the stack but the last one waits for a binary operator on the operator
@@ -404,6 +424,8 @@ struct PlainValues {
             return Value(std::in_place_index<0>, slots[i].word);
         case PlainSlot::Kind::big:
             return Value(std::in_place_index<1>, std::move(bigs.integers[i]));
+        case PlainSlot::Kind::wide:
+            return Value(std::in_place_index<1>, arithmetic::wide_integer(slots[i].wide()));
         default:
             return Value(std::in_place_index<2>, slots[i].real);
         }
@@ -413,8 +435,13 @@ struct PlainValues {
             slots[i].kind = PlainSlot::Kind::word;
             slots[i].word = *word;
         } else if (auto* big = std::get_if<1>(&value)) {
-            slots[i].kind = PlainSlot::Kind::big;
-            bigs.integers[i] = std::move(*big);
+            arithmetic::WideInt wide;
+            if (arithmetic::integer_as_wide(*big, wide)) {
+                slots[i].set_integer(wide);
+            } else {
+                slots[i].kind = PlainSlot::Kind::big;
+                bigs.integers[i] = std::move(*big);
+            }
         } else {
             slots[i].kind = PlainSlot::Kind::real;
             slots[i].real = *std::get_if<2>(&value);
@@ -437,6 +464,17 @@ arithmetic::machine::Word* word_of(PlainSlot& v) {
 const double* real_of(const PlainSlot& v) {
     return v.kind == PlainSlot::Kind::real ? &v.real : nullptr;
 }
+// A working value holds no wide integer.
+bool wide_as_real(const Value&, double&) {
+    return false;
+}
+bool wide_as_real(const PlainSlot& v, double& out) {
+    if (v.kind != PlainSlot::Kind::wide) {
+        return false;
+    }
+    out = arithmetic::wide_to_real(v.wide());
+    return true;
+}
 void set_real(PlainSlot& v, double real) {
     v.kind = PlainSlot::Kind::real;
     v.real = real;
@@ -445,7 +483,8 @@ void set_real(PlainSlot& v, double real) {
 // The everyday cases done in place, by the machine operations the general ones begin
 // with: + - * of two integers of a word without overflow, / of two such integers whose
 // quotient one IEEE division rounds, % of two such integers; + - * of two machine
-// numbers of which one is a real, the integer as its nearest double, and / by a non-zero.
+// numbers of which one is a real, the integer (of a word, or wide) as its nearest double,
+// and / by a non-zero.
 // False when the general operation must decide.
 template <class Operand>
 [[gnu::always_inline]] inline bool apply_small(Code code, Operand& a, Operand& b) {
@@ -497,14 +536,14 @@ template <class Operand>
         x = *xr;
     } else if (xw != nullptr) {
         x = static_cast<double>(*xw); // to nearest, ties to even
-    } else {
-        return false;
+    } else if (real_of(b) == nullptr || !wide_as_real(a, x)) {
+        return false; // two integers, one of them wide, are not computed as reals
     }
     if (const double* const yr = real_of(b)) {
         y = *yr;
     } else if (yw != nullptr) {
         y = static_cast<double>(*yw);
-    } else {
+    } else if (real_of(a) == nullptr || !wide_as_real(b, y)) {
         return false;
     }
     switch (code) {
@@ -548,9 +587,54 @@ StepOutcome general_step(Code code, PlainValues& values, WorkBudget& budget) {
     return s;
 }
 
+// + - * and ^ of two integers of a word or wide, whose result is one too (or a product
+// beyond), in place; false when the general operation must compute it. Its failures are the general
+// operation's. A product beyond 128 bits is written in `big`, a's integer of the pool.
+bool wide_step(Code code, PlainSlot& a, const PlainSlot& b, mpz_class& big, WorkBudget& budget,
+               StepOutcome& s) {
+    using Kind = PlainSlot::Kind;
+    if ((a.kind != Kind::word && a.kind != Kind::wide) ||
+        (b.kind != Kind::word && b.kind != Kind::wide)) {
+        return false;
+    }
+    const arithmetic::WideInt x = a.kind == Kind::word ? a.word : a.wide();
+    const arithmetic::WideInt y = b.kind == Kind::word ? b.word : b.wide();
+    arithmetic::WideInt r;
+    using arithmetic::machine::RingOp;
+    bool done;
+    switch (code) {
+    case Code::add:
+        done = arithmetic::wide_ring(RingOp::add, x, y, r, budget, s);
+        break;
+    case Code::subtract:
+        done = arithmetic::wide_ring(RingOp::subtract, x, y, r, budget, s);
+        break;
+    case Code::multiply:
+        done = arithmetic::wide_ring(RingOp::multiply, x, y, r, budget, s);
+        if (!done) {
+            // Beyond 128 bits: into the pool's big integer at a's height, from the limbs.
+            s = arithmetic::wide_product(x, y, big, budget);
+            if (s == StepOutcome::ok) {
+                a.kind = Kind::big;
+            }
+            return true;
+        }
+        break;
+    case Code::power:
+        done = b.kind == Kind::word && arithmetic::wide_power(x, b.word, r, budget, s);
+        break;
+    default:
+        return false;
+    }
+    if (done && s == StepOutcome::ok) {
+        a.set_integer(r);
+    }
+    return done;
+}
+
 // One operation of a plain field on the values it stands on, computed in place. A sign
-// changes a word in place as arithmetic::negate does, but for the one word whose
-// opposite is none.
+// changes a word or a wide integer in place as arithmetic::negate does; the opposite of
+// the one word that has none is wide.
 [[gnu::always_inline]] inline StepOutcome computed_step(Code code, PlainValues& values,
                                                         WorkBudget& budget) {
     if (code == Code::negate) {
@@ -559,8 +643,16 @@ StepOutcome general_step(Code code, PlainValues& values, WorkBudget& budget) {
             a.real = -a.real;
             return StepOutcome::ok;
         }
-        if (a.kind == PlainSlot::Kind::word && a.word != arithmetic::machine::kWordMin) {
-            a.word = -a.word;
+        if (a.kind == PlainSlot::Kind::word) {
+            if (a.word != arithmetic::machine::kWordMin) [[likely]] {
+                a.word = -a.word;
+            } else {
+                a.set_integer(-arithmetic::WideInt{a.word});
+            }
+            return StepOutcome::ok;
+        }
+        if (a.kind == PlainSlot::Kind::wide) {
+            a.set_integer(-a.wide());
             return StepOutcome::ok;
         }
         return general_step(code, values, budget);
@@ -568,6 +660,12 @@ StepOutcome general_step(Code code, PlainValues& values, WorkBudget& budget) {
     if (apply_small(code, values.end[-2], values.end[-1])) {
         values.pop();
         return StepOutcome::ok;
+    }
+    StepOutcome s = StepOutcome::ok;
+    if (wide_step(code, values.end[-2], values.end[-1], values.bigs.integers[values.height() - 2],
+                  budget, s)) {
+        values.pop();
+        return s;
     }
     return general_step(code, values, budget);
 }
@@ -611,9 +709,21 @@ struct ComputingSink {
         return true;
     }
     bool long_integer(const Token& token) {
+        const std::string_view digits = text.substr(token.begin, token.end - token.begin);
+        // The tokenizer of a field takes no leading zero: up to 38 digits are wide.
+        if (token.digit_count >= 19 && token.digit_count <= 38 &&
+            token.digit_count == digits.size()) {
+            arithmetic::WideInt wide = 0;
+            status = arithmetic::parse_wide_integer(digits, token.digits, wide, budget);
+            if (status != StepOutcome::ok) {
+                return false;
+            }
+            values.end->set_integer(wide);
+            ++values.end;
+            return true;
+        }
         Value value;
-        status = arithmetic::parse_integer(text.substr(token.begin, token.end - token.begin), value,
-                                           budget);
+        status = arithmetic::parse_integer(digits, value, budget);
         if (status != StepOutcome::ok) {
             return false;
         }

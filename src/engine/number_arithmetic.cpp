@@ -383,9 +383,9 @@ constexpr unsigned long power_of_ten(std::size_t exponent) {
     return p;
 }
 
-// An integer of a few dozen digits, as many at a time as an unsigned long holds (nineteen
-// in 64 bits, nine in 32), without the NUL-terminated copy that mpz_set_str needs; long
-// texts go to mpz_set_str, which is faster than quadratic on them.
+// An integer of more than 38 digits (parse_wide_integer reads the shorter ones), as many at a time
+// as an unsigned long holds (nineteen in 64 bits, nine in 32), without the NUL-terminated copy that
+// mpz_set_str needs; long texts go to mpz_set_str, which is faster than quadratic on them.
 void set_from_digits(mpz_class& z, std::string_view digits) {
     // 10^19 < 2^64, 10^9 < 2^32
     constexpr std::size_t kWordDigits = sizeof(unsigned long) >= 8 ? 19 : 9;
@@ -393,15 +393,6 @@ void set_from_digits(mpz_class& z, std::string_view digits) {
     constexpr unsigned long kWordScale = power_of_ten(kWordDigits);
     if (digits.size() > kChunkedDigits) {
         mpz_set_str(z.get_mpz_t(), std::string(digits).c_str(), 10);
-        return;
-    }
-    // Below 10^38 < 2^127: one 128-bit integer of two runs of digits.
-    constexpr std::size_t kWideDigits = 38;
-    if (digits.size() <= kWideDigits) {
-        const std::size_t split = digits.size() > 19 ? digits.size() - 19 : 0;
-        const Wide high = digits_value(digits.substr(0, split));
-        set_wide(z, high * 10'000'000'000'000'000'000ULL + digits_value(digits.substr(split)),
-                 false);
         return;
     }
     // One allocation: room for 10^size, which has at most size * log2(10) + 1 bits.
@@ -418,7 +409,200 @@ void set_from_digits(mpz_class& z, std::string_view digits) {
     }
 }
 
+std::uint64_t wide_bit_length(WideInt v) {
+    const Wide magnitude = v < 0 ? 0 - static_cast<Wide>(v) : static_cast<Wide>(v);
+    const auto high = static_cast<std::uint64_t>(magnitude >> 64);
+    const auto low = static_cast<std::uint64_t>(magnitude);
+    if (high != 0) {
+        return 128 - static_cast<std::uint64_t>(__builtin_clzll(high));
+    }
+    return low == 0 ? 0 : 64 - static_cast<std::uint64_t>(__builtin_clzll(low));
+}
+
+constexpr WideInt kWideMin = static_cast<WideInt>(Wide{1} << 127);
+
 } // namespace
+
+StepOutcome parse_wide_integer(std::string_view digits, std::uint64_t low_word, WideInt& out,
+                               WorkBudget& budget) {
+    if (const StepOutcome s =
+            afford(budget, kTextReadingWeight * (digits.size() * 3322 / 1000 + 1));
+        s != StepOutcome::ok) {
+        return s;
+    }
+    // The last 19 digits are below 10^19 < 2^64: the value modulo 2^64 less the rest's
+    // share gives them whole.
+    constexpr std::uint64_t kChunk = 10'000'000'000'000'000'000ULL;
+    const std::uint64_t high = digits_value(digits.substr(0, digits.size() - 19));
+    const std::uint64_t low = low_word - high * kChunk;
+    out = static_cast<WideInt>(Wide{high} * kChunk + low); // below 10^38 < 2^127
+    spend(budget, kTextReadingWeight * wide_bit_length(out));
+    return StepOutcome::ok;
+}
+
+StepOutcome parse_wide_integer(std::string_view digits, WideInt& out, WorkBudget& budget) {
+    std::uint64_t low_word = 0;
+    for (const char c : digits) {
+        low_word = low_word * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return parse_wide_integer(digits, low_word, out, budget);
+}
+
+bool wide_ring(RingOp op, WideInt x, WideInt y, WideInt& r, WorkBudget& budget, StepOutcome& s) {
+    bool overflows;
+    switch (op) {
+    case RingOp::add:
+        overflows = __builtin_add_overflow(x, y, &r);
+        break;
+    case RingOp::subtract:
+        overflows = __builtin_sub_overflow(x, y, &r);
+        break;
+    default:
+        overflows = __builtin_mul_overflow(x, y, &r);
+        break;
+    }
+    if (overflows || r == kWideMin) {
+        return false;
+    }
+    // As big_integer_op pays.
+    const std::uint64_t bits_a = wide_bit_length(x);
+    const std::uint64_t bits_b = wide_bit_length(y);
+    const std::uint64_t most_bits =
+        op == RingOp::multiply ? bits_a + bits_b : std::max(bits_a, bits_b) + 1;
+    s = afford(budget, most_bits, ring_work(op, bits_a, bits_b, most_bits));
+    if (s != StepOutcome::ok) {
+        return true;
+    }
+    const std::uint64_t result_bits = wide_bit_length(r);
+    spend(budget, result_bits, ring_work(op, bits_a, bits_b, result_bits));
+    return true;
+}
+
+StepOutcome wide_product(WideInt x, WideInt y, mpz_class& r, WorkBudget& budget) {
+    const std::uint64_t bits_a = wide_bit_length(x);
+    const std::uint64_t bits_b = wide_bit_length(y);
+    const std::uint64_t most_bits = bits_a + bits_b;
+    if (const StepOutcome s =
+            afford(budget, most_bits, ring_work(RingOp::multiply, bits_a, bits_b, most_bits));
+        s != StepOutcome::ok) {
+        return s;
+    }
+    // Schoolbook on two limbs each: four partial products of 64 by 64 bits.
+    const Wide a = x < 0 ? 0 - static_cast<Wide>(x) : static_cast<Wide>(x);
+    const Wide b = y < 0 ? 0 - static_cast<Wide>(y) : static_cast<Wide>(y);
+    const auto a0 = static_cast<std::uint64_t>(a);
+    const auto a1 = static_cast<std::uint64_t>(a >> 64);
+    const auto b0 = static_cast<std::uint64_t>(b);
+    const auto b1 = static_cast<std::uint64_t>(b >> 64);
+    const Wide low = static_cast<Wide>(a0) * b0;
+    const Wide cross1 = static_cast<Wide>(a0) * b1;
+    const Wide cross2 = static_cast<Wide>(a1) * b0;
+    const Wide high = static_cast<Wide>(a1) * b1;
+    // The middle column: three terms of 64 bits, its carry into the high half.
+    const Wide middle =
+        (low >> 64) + static_cast<std::uint64_t>(cross1) + static_cast<std::uint64_t>(cross2);
+    const Wide upper = high + (cross1 >> 64) + (cross2 >> 64) + (middle >> 64);
+    mp_limb_t* const limbs = mpz_limbs_write(r.get_mpz_t(), 4);
+    limbs[0] = static_cast<mp_limb_t>(low);
+    limbs[1] = static_cast<mp_limb_t>(middle);
+    limbs[2] = static_cast<mp_limb_t>(upper);
+    limbs[3] = static_cast<mp_limb_t>(upper >> 64);
+    int count = 4;
+    while (count > 0 && limbs[count - 1] == 0) {
+        --count;
+    }
+    mpz_limbs_finish(r.get_mpz_t(), (x < 0) != (y < 0) ? -count : count);
+    const std::uint64_t result_bits = integer_bit_length(r);
+    spend(budget, result_bits, ring_work(RingOp::multiply, bits_a, bits_b, result_bits));
+    return StepOutcome::ok;
+}
+
+bool wide_power(WideInt base, Word exponent, WideInt& r, WorkBudget& budget, StepOutcome& s) {
+    // As integer_power decides, in the same order.
+    if (exponent < 0) {
+        return false;
+    }
+    s = StepOutcome::ok;
+    if (exponent == 0) {
+        r = 1;
+        return true;
+    }
+    if (base == 0 || base == 1) {
+        r = base;
+        return true;
+    }
+    if (base == -1) {
+        r = (exponent & 1) != 0 ? -1 : 1;
+        return true;
+    }
+    const auto e = static_cast<std::uint64_t>(exponent);
+    const std::uint64_t base_bits = wide_bit_length(base);
+    if (e >= kMaxIntegerBits || (base_bits - 1) * e + 1 > kMaxIntegerBits) {
+        s = StepOutcome::overflow;
+        return true;
+    }
+    if ((base_bits - 1) * e + 1 > 127) {
+        return false; // the fewest bits the result may have
+    }
+    const std::uint64_t most_bits = base_bits * e;
+    if (most_bits <= 62) {
+        auto square = static_cast<Word>(base);
+        Word result = 1;
+        for (std::uint64_t k = e; k != 0; k >>= 1) {
+            if ((k & 1) != 0) {
+                result *= square;
+            }
+            if (k > 1) {
+                square *= square;
+            }
+        }
+        r = result;
+        return true;
+    }
+    s = afford(budget, most_bits);
+    if (s != StepOutcome::ok) {
+        return true;
+    }
+    // Between the fewest and the most bits it may have, the result is computed with a
+    // check at each product: a square that overflows is a factor of the result, which
+    // then overflows too.
+    Wide square = base < 0 ? 0 - static_cast<Wide>(base) : static_cast<Wide>(base);
+    Wide result = 1;
+    for (std::uint64_t k = e; k != 0; k >>= 1) {
+        if ((k & 1) != 0 && __builtin_mul_overflow(result, square, &result)) {
+            return false;
+        }
+        if (k > 1 && __builtin_mul_overflow(square, square, &square)) {
+            return false;
+        }
+    }
+    if ((result >> 127) != 0) {
+        return false;
+    }
+    r = base < 0 && (e & 1) != 0 ? -static_cast<WideInt>(result) : static_cast<WideInt>(result);
+    spend(budget, wide_bit_length(r));
+    return true;
+}
+
+mpz_class wide_integer(WideInt v) {
+    mpz_class z;
+    set_wide(z, v < 0 ? 0 - static_cast<Wide>(v) : static_cast<Wide>(v), v < 0);
+    return z;
+}
+
+bool integer_as_wide(const mpz_class& z, WideInt& out) {
+    const __mpz_struct* const raw = z.get_mpz_t();
+    const int limbs = raw->_mp_size < 0 ? -raw->_mp_size : raw->_mp_size;
+    if (limbs > 2 || (limbs == 2 && (raw->_mp_d[1] >> 63) != 0)) {
+        return false;
+    }
+    Wide magnitude = limbs == 0 ? 0 : raw->_mp_d[0];
+    if (limbs == 2) {
+        magnitude |= static_cast<Wide>(raw->_mp_d[1]) << 64;
+    }
+    out = raw->_mp_size < 0 ? -static_cast<WideInt>(magnitude) : static_cast<WideInt>(magnitude);
+    return true;
+}
 
 StepOutcome parse_integer(std::string_view digits, Value& out, WorkBudget& budget) {
     const std::size_t first = digits.find_first_not_of('0');
@@ -433,6 +617,18 @@ StepOutcome parse_integer(std::string_view digits, Value& out, WorkBudget& budge
     }
     if (digits_exceed_bits(digits.size())) {
         return StepOutcome::overflow;
+    }
+    if (digits.size() <= 38) {
+        WideInt wide = 0;
+        if (const StepOutcome s = parse_wide_integer(digits, wide, budget); s != StepOutcome::ok) {
+            return s;
+        }
+        if (wide_fits_word(wide)) {
+            out = static_cast<Word>(wide);
+        } else {
+            out = wide_integer(wide);
+        }
+        return StepOutcome::ok;
     }
     if (const StepOutcome s =
             afford(budget, kTextReadingWeight * (digits.size() * 3322 / 1000 + 1));

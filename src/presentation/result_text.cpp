@@ -298,6 +298,24 @@ std::string exact_integer_text(std::int64_t integer, bool grouped, std::string_v
 
 constexpr std::int64_t kExactWordLimit = std::int64_t{1} << 53;
 
+// (high * 2^64 + low) / divisor, high < divisor, so that the quotient is a word: one
+// hardware division where there is one, not the library's 128-bit division.
+inline std::uint64_t divide_two_words(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                                      std::uint64_t& rest) {
+#if defined(__x86_64__)
+    std::uint64_t quotient;
+    asm("divq %[divisor]"
+        : "=a"(quotient), "=d"(rest)
+        : "a"(low), "d"(high), [divisor] "rm"(divisor));
+    return quotient;
+#else
+    __extension__ using Wide = unsigned __int128;
+    const Wide part = (static_cast<Wide>(high) << 64) | low;
+    rest = static_cast<std::uint64_t>(part % divisor);
+    return static_cast<std::uint64_t>(part / divisor);
+#endif
+}
+
 // The canonical digits of an integer of up to four limbs, as mpz_get_str writes them,
 // split off by 19-digit chunks into `buffer`; nullopt for a longer one.
 std::optional<std::string_view> short_integer_view(const mpz_class& integer, char (&buffer)[96]) {
@@ -305,7 +323,6 @@ std::optional<std::string_view> short_integer_view(const mpz_class& integer, cha
     if (raw->_mp_size < -4 || raw->_mp_size > 4) {
         return std::nullopt;
     }
-    __extension__ using Wide = unsigned __int128;
     auto count = static_cast<std::size_t>(raw->_mp_size < 0 ? -raw->_mp_size : raw->_mp_size);
     std::uint64_t words[4] = {0, 0, 0, 0};
     std::memcpy(words, raw->_mp_d, count * sizeof words[0]);
@@ -321,9 +338,7 @@ std::optional<std::string_view> short_integer_view(const mpz_class& integer, cha
         }
         std::uint64_t rest = 0;
         for (std::size_t k = count; k-- > 0;) {
-            const Wide part = (static_cast<Wide>(rest) << 64) | words[k];
-            words[k] = static_cast<std::uint64_t>(part / kChunk);
-            rest = static_cast<std::uint64_t>(part % kChunk);
+            words[k] = divide_two_words(rest, words[k], kChunk, rest);
         }
         char* const chunk_end = begin;
         begin = write_digits_leftwards(begin, rest);

@@ -571,6 +571,136 @@ TEST(Evaluator, DeepAndLongTextsNeedNoDeepStack) {
     });
 }
 
+// The evaluator's text of a field of digits, signs and parentheses.
+std::string evaluator_text(std::string text) {
+    for (std::size_t at = 0; (at = text.find_first_of(",^\\", at)) != std::string::npos;) {
+        const char c = text[at];
+        text.replace(at, 1, c == ',' ? "." : c == '^' ? "**" : "%");
+    }
+    return text;
+}
+
+// A plain field keeps integers beyond a word and within 128 bits unboxed, and computes a
+// product of two of them beyond 128 bits from their limbs: each value and each charge of
+// the budget is the general one, across the bounds of a word, of 128 bits and of 38
+// digits, with either sign; with a budget short by one bit, or much shorter, the field is
+// refused where the general way runs out.
+TEST(PlainField, WideIntegersGiveTheGeneralValueAndCharge) {
+    const char* const fields[] = {
+        "9223372036854775807+1",
+        "-9223372036854775808-1",
+        "-(-9223372036854775808)",
+        "9223372036854775807",
+        "9223372036854775808",
+        "18446744073709551615+1",
+        "-18446744073709551616*-1",
+        "2^63",
+        "-2^63",
+        "(-2)^63",
+        "(-2)^64",
+        "2^64-1",
+        "2^126*2-1",
+        "-(2^126*2-1)",
+        "2^126+2^126",
+        "-(2^126)-2^126",
+        "(2^126+2^126)-1",
+        "-(-(2^126)-2^126)",
+        "-(-(2^126)*2)",
+        "(2^64-1)^2",
+        "(1-2^64)^2",
+        "(1-2^64)^3",
+        "(2^63)^2",
+        "65535^4",
+        "(-65535)^3",
+        "4294967295^2",
+        "2^127",
+        "2^128",
+        "2^64*2^64",
+        "-(2^64)*2^64",
+        "2^64*2^64-1",
+        "(2^127-1)*(2^127-1)",
+        "-(2^127-1)*(2^127-1)",
+        "(2^127-1)*(2^127-1)*2",
+        "99999999999999999999999999999999999999",
+        "99999999999999999999999999999999999999+1",
+        "100000000000000000000000000000000000000",
+        "10^38",
+        "10^38-1",
+        "-(10^38)*10^38",
+        "152587401859753143019153394704*32699251210829451290",
+        "-152587401859753143019153394704*32699251210829451290",
+        "5^34",
+        "3^53",
+        "(-3)^53",
+        "7^15",
+        "10^30",
+        "10^30^1",
+        "(10^20)^2",
+        "(10^20)^0",
+        "(10^20)^-1",
+        "10^30*1,5",
+        "1,5*-(10^30)",
+        "10^30-0,5",
+        "10^30/7",
+        "10^30\\7",
+        "-(10^30)\\7",
+        "10^30*10^30/3",
+        "(2^64)^2-1",
+        "3^80",
+        "3^81",
+        "(-3)^81",
+        "2^64^1",
+        "2^126",
+        "(-2)^127",
+        "6^49",
+        "10^38*10",
+        "-(2^66)^1",
+        "(2^65)^2",
+        "(3^40)^2",
+        "(3^40)^3",
+        "1^99999999",
+        "(-1)^99999999",
+        "0^0",
+    };
+    for (const char* field : fields) {
+        SCOPED_TRACE(field);
+        WorkBudget general_budget;
+        const Expected<Number, FormulaError> general =
+            evaluate_arithmetic(evaluator_text(field), general_budget);
+        ASSERT_TRUE(general.ok());
+        WorkBudget plain_budget;
+        const std::optional<Number> plain = evaluate_plain_field(field, plain_budget);
+        ASSERT_TRUE(plain.has_value());
+        EXPECT_EQ(to_canonical_text(*plain), to_canonical_text(general.value()));
+        EXPECT_TRUE(*plain == general.value());
+        EXPECT_EQ(plain_budget.integer_bits, general_budget.integer_bits);
+        const std::uint64_t spent = WorkBudget{}.integer_bits - general_budget.integer_bits;
+        for (const std::uint64_t given : {spent, spent - 1, std::uint64_t{0}, std::uint64_t{150}}) {
+            if (given > spent) {
+                continue; // 0 - 1 when nothing was spent
+            }
+            SCOPED_TRACE(given);
+            WorkBudget short_general;
+            short_general.integer_bits = given;
+            const Expected<Number, FormulaError> limited =
+                evaluate_arithmetic(evaluator_text(field), short_general);
+            WorkBudget short_plain;
+            short_plain.integer_bits = given;
+            bool ran_out = false;
+            const std::optional<Number> limited_plain =
+                evaluate_plain_field(field, short_plain, &ran_out);
+            EXPECT_EQ(limited_plain.has_value(), limited.ok());
+            if (limited_plain && limited.ok()) {
+                EXPECT_TRUE(*limited_plain == limited.value());
+                EXPECT_EQ(short_plain.integer_bits, short_general.integer_bits);
+            } else if (!limited.ok()) {
+                EXPECT_EQ(limited.error().description, "Calcul trop volumineux");
+                EXPECT_TRUE(ran_out);
+            }
+        }
+    }
+}
+
 // A plain field keeps its operators and values on stacks of fixed room: nested or chained
 // up to that room and beyond, it gives the general value or nothing, and the everyday
 // depths stay on it. Signs on the word without an opposite, on big integers and between
@@ -594,13 +724,8 @@ TEST(PlainField, DeepFieldsGiveTheGeneralValueOrNothing) {
         SCOPED_TRACE(shown(text));
         WorkBudget budget;
         const std::optional<Number> plain = evaluate_plain_field(text, budget);
-        std::string rewritten = text;
-        for (std::size_t at = 0; (at = rewritten.find_first_of(",^\\", at)) != std::string::npos;) {
-            const char c = rewritten[at];
-            rewritten.replace(at, 1, c == ',' ? "." : c == '^' ? "**" : "%");
-        }
         if (plain) {
-            EXPECT_EQ(to_canonical_text(*plain), outcome(rewritten));
+            EXPECT_EQ(to_canonical_text(*plain), outcome(evaluator_text(text)));
         } else {
             EXPECT_FALSE(everyday);
         }

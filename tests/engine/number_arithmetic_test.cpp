@@ -72,6 +72,35 @@ TEST(IntegerToReal, RoundsAsMpfrDoes) {
     }
 }
 
+// The hardware conversion of a wide integer, and its way to and from a GMP integer, on
+// every one of the integers above that 128 bits hold: the same double as the general
+// conversion, the same integer back; what 128 bits do not hold (2^127 and beyond, -2^127
+// kept out) is not taken for wide.
+TEST(WideInteger, ConvertsAsTheGeneralIntegers) {
+    int wide = 0;
+    for (const mpz_class& z : integers_around_two_limbs()) {
+        WideInt v = 0;
+        if (!integer_as_wide(z, v)) {
+            ASSERT_GE(integer_bit_length(z), 128u) << z.get_str();
+            continue;
+        }
+        ++wide;
+        ASSERT_LE(integer_bit_length(z), 127u) << z.get_str();
+        ASSERT_EQ(wide_integer(v), z) << z.get_str();
+        double general = 0;
+        ASSERT_EQ(integer_to_real(z, general), StepOutcome::ok);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(wide_to_real(v)),
+                  std::bit_cast<std::uint64_t>(general))
+            << z.get_str();
+    }
+    EXPECT_GT(wide, 1000);
+    const mpz_class two_127 = mpz_class(1) << 127;
+    for (const mpz_class& z : {two_127, mpz_class(-two_127), mpz_class(two_127 << 1)}) {
+        WideInt v = 0;
+        EXPECT_FALSE(integer_as_wide(z, v)) << z.get_str();
+    }
+}
+
 // Every base from -40 to 40 to every exponent up to where the result leaves 128 bits and
 // beyond, and the widest words, against mpz_pow_ui.
 TEST(IntegerPower, PowersUpTo128BitsAreGmpsPowers) {
