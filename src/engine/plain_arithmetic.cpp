@@ -598,10 +598,13 @@ bool attempt_plain_value(std::string_view field_text, const ResolvedDefinitions&
             // With calls, the field has half the budget: the calls share the other half,
             // and the general way computes them first.
             const WorkBudget& whole = definitions.budget_left();
-            return substitutions_fit(field_text.size(), counts, definitions.variables(),
-                                     names.read_calls() ? part_of(whole, 2) : whole) &&
-                   whole.integer_bits - budget.integer_bits + names.integer_bits_used() <=
-                       whole.integer_bits;
+            if (whole.integer_bits - budget.integer_bits + names.integer_bits_used() >
+                whole.integer_bits) {
+                return false;
+            }
+            return counts.words == 0 ||
+                   substitutions_fit(field_text.size(), counts, definitions.variables(),
+                                     names.read_calls() ? part_of(whole, 2) : whole);
         }
     } catch (const std::exception&) {
         return false; // the general way tells what went wrong
