@@ -288,7 +288,18 @@ private:
         LineWriter& writer_;
     };
 
+    // The everyday line fits the room the block has and does not fill it: the rest is
+    // apart, so that a line end needs no registers saved.
     void end_line() {
+        const std::size_t size = buffer_.size() + 1;
+        if (size > buffer_.capacity() || size >= kOutputBlock) [[unlikely]] {
+            end_line_and_flush();
+            return;
+        }
+        buffer_.push_back('\n');
+    }
+
+    [[gnu::noinline]] void end_line_and_flush() {
         buffer_.push_back('\n');
         if (buffer_.size() >= kOutputBlock) {
             flush();
