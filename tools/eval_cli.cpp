@@ -288,7 +288,18 @@ private:
         LineWriter& writer_;
     };
 
+    // The everyday line fits the room the block has and does not fill it: the rest is
+    // apart, so that a line end needs no registers saved.
     void end_line() {
+        const std::size_t size = buffer_.size() + 1;
+        if (size > buffer_.capacity() || size >= kOutputBlock) [[unlikely]] {
+            end_line_and_flush();
+            return;
+        }
+        buffer_.push_back('\n');
+    }
+
+    [[gnu::noinline]] void end_line_and_flush() {
         buffer_.push_back('\n');
         if (buffer_.size() >= kOutputBlock) {
             flush();
@@ -464,6 +475,27 @@ const char* find_separator(const char* from, char separator) {
 #endif
 }
 
+// A record as a formula: a line loses the carriage return of a CRLF line end.
+inline void evaluate_record(std::string_view record, char separator, LineWriter& writer) {
+    if (separator == '\n' && !record.empty() && record.back() == '\r') {
+        record.remove_suffix(1);
+    }
+    writer.evaluate(record);
+}
+
+// The records that end before `end`, from `start` on, each evaluated; where the rest
+// begins. A loop of its own, which keeps its few values in registers across the calls.
+const char* evaluate_whole_records(const char* start, const char* end, char separator,
+                                   LineWriter& writer) {
+    for (const char* found = find_separator(start, separator); found != end;
+         found = find_separator(start, separator)) {
+        evaluate_record(std::string_view(start, static_cast<std::size_t>(found - start)), separator,
+                        writer);
+        start = found + 1;
+    }
+    return start;
+}
+
 // Records end at the separator; the last one needs none. Lines also lose the carriage
 // return of a CRLF line end. Whatever input is at hand is taken, up to a block at a
 // time, and the lines so far are written out before waiting for more: a batch goes in
@@ -475,12 +507,6 @@ bool evaluate_records(RecordInput& in, char separator, LineWriter& writer) {
     // a megabyte first would cost more than a short batch takes.
     const std::unique_ptr<char[]> block =
         std::make_unique_for_overwrite<char[]>(kInputBlock + kSeparatorScan);
-    const auto emit = [&](std::string_view record) {
-        if (separator == '\n' && !record.empty() && record.back() == '\r') {
-            record.remove_suffix(1);
-        }
-        writer.evaluate(record);
-    };
     bool readable = true;
     while (true) {
         if (!in.at_hand()) {
@@ -495,22 +521,22 @@ bool evaluate_records(RecordInput& in, char separator, LineWriter& writer) {
         const char* const end = block.get() + *got;
         std::memset(block.get() + *got, separator, kSeparatorScan);
         const char* start = block.get();
-        for (const char* found = find_separator(start, separator); found != end;
-             found = find_separator(start, separator)) {
-            const std::string_view record(start, static_cast<std::size_t>(found - start));
-            if (pending.empty()) {
-                emit(record);
-            } else {
-                pending.append(record);
-                emit(pending.text());
-                pending.clear();
+        if (!pending.empty()) {
+            // The record begun in the blocks before ends in this one, or goes on.
+            const char* const found = find_separator(start, separator);
+            pending.append(std::string_view(start, static_cast<std::size_t>(found - start)));
+            if (found == end) {
+                continue;
             }
+            evaluate_record(pending.text(), separator, writer);
+            pending.clear();
             start = found + 1;
         }
+        start = evaluate_whole_records(start, end, separator, writer);
         pending.append(std::string_view(start, static_cast<std::size_t>(end - start)));
     }
     if (!pending.empty()) {
-        emit(pending.text());
+        evaluate_record(pending.text(), separator, writer);
     }
     return readable;
 }

@@ -939,18 +939,16 @@ Expected<Number, FormulaError> evaluate_arithmetic(std::string_view text, WorkBu
 std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudget& budget,
                                            bool* ran_out, const PlainNames* names,
                                            PlainFieldCounts* counts) {
-    std::optional<arithmetic::Value> value =
-        evaluate_plain_field_value(field_text, budget, ran_out, names, counts);
-    if (!value) {
+    arithmetic::Value value;
+    if (!evaluate_plain_field_value(field_text, budget, ran_out, names, counts, value)) {
         return std::nullopt;
     }
-    return arithmetic::to_number(std::move(*value));
+    return arithmetic::to_number(std::move(value));
 }
 
-std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view field_text,
-                                                            WorkBudget& budget, bool* ran_out,
-                                                            const PlainNames* names,
-                                                            PlainFieldCounts* counts) {
+bool evaluate_plain_field_value(std::string_view field_text, WorkBudget& budget, bool* ran_out,
+                                const PlainNames* names, PlainFieldCounts* counts,
+                                arithmetic::Value& value) {
     // The evaluator's text of the field would be as long again at most ("^" as "**"), or
     // twelve times as long with percentages (two bytes such as "7%" may become the 24 of a
     // double's canonical text).
@@ -960,7 +958,7 @@ std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view fie
                growth * field_text.size() <= budget.evaluated_bytes;
     };
     if (!fits(12) && (field_text.find('%') != std::string_view::npos || !fits(2))) {
-        return std::nullopt;
+        return false;
     }
     // A call's value may be read as a field of its own while the field that holds the
     // call is being read: each depth has its stacks, and its pool of big integers.
@@ -968,7 +966,7 @@ std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view fie
     thread_local BigPool pools[kPlainDepths];
     thread_local int depth = 0;
     if (depth == kPlainDepths) {
-        return std::nullopt;
+        return false;
     }
     struct Deeper {
         int& depth;
@@ -985,12 +983,23 @@ std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view fie
         if (ran_out != nullptr) {
             *ran_out = sink.status == StepOutcome::budget_exhausted;
         }
-        return std::nullopt;
+        return false;
     }
     if (counts != nullptr) {
         *counts = sink.counts;
     }
-    return values.take(0);
+    // A machine integer or a real is put in place where no big integer is to be let go.
+    const PlainSlot& result = values.slots[0];
+    if (value.index() != 1 && result.kind != PlainSlot::Kind::big) {
+        if (result.kind == PlainSlot::Kind::word) {
+            value.emplace<0>(result.word);
+        } else {
+            value.emplace<2>(result.real);
+        }
+        return true;
+    }
+    value = values.take(0);
+    return true;
 }
 
 std::optional<PlainProgram> compile_plain_program(std::string_view field_text,

@@ -69,12 +69,21 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
                                            const PlainNames* names = nullptr,
                                            PlainFieldCounts* counts = nullptr);
 
-// The same value as it was computed: an integer that fits in a machine word is still one,
-// so that a caller that only writes it down makes no GMP integer of it.
-std::optional<arithmetic::Value> evaluate_plain_field_value(std::string_view field_text,
-                                                            WorkBudget& budget, bool* ran_out,
-                                                            const PlainNames* names,
-                                                            PlainFieldCounts* counts);
+// The same value as it was computed, put in `value` (true) or not (false, `value` then as
+// it was): an integer that fits in a machine word is still one, so that a caller that only
+// writes it down makes no GMP integer of it, and the caller's value is the only one made.
+bool evaluate_plain_field_value(std::string_view field_text, WorkBudget& budget, bool* ran_out,
+                                const PlainNames* names, PlainFieldCounts* counts,
+                                arithmetic::Value& value);
+inline std::optional<arithmetic::Value>
+evaluate_plain_field_value(std::string_view field_text, WorkBudget& budget, bool* ran_out,
+                           const PlainNames* names, PlainFieldCounts* counts) {
+    std::optional<arithmetic::Value> value(std::in_place);
+    if (!evaluate_plain_field_value(field_text, budget, ran_out, names, counts, *value)) {
+        value.reset();
+    }
+    return value;
+}
 
 // A field of plain arithmetic compiled once, some of its operands left open: run with
 // values for them, it computes what evaluate_plain_field computes of the field with, in

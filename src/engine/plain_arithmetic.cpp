@@ -568,19 +568,19 @@ thread_local std::array<DefinedNames::FunctionText, 2> DefinedNames::texts_;
 
 PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
                                       const ResolvedDefinitions& definitions) {
-    PlainValueAttempt attempt = attempt_plain_value(field_text, definitions);
-    PlainAttempt number{std::nullopt, attempt.budget_left};
-    if (attempt.value) {
-        number.value = arithmetic::to_number(std::move(*attempt.value));
+    PlainAttempt attempt;
+    arithmetic::Value value;
+    if (may_be_plain_arithmetic(field_text) &&
+        attempt_plain_value(field_text, definitions, value, attempt.budget_left)) {
+        attempt.value = arithmetic::to_number(std::move(value));
     }
-    return number;
+    return attempt;
 }
 
-PlainValueAttempt attempt_plain_value(std::string_view field_text,
-                                      const ResolvedDefinitions& definitions) {
-    PlainValueAttempt attempt;
-    if (!may_be_plain_arithmetic(field_text) || !definitions.leave_plain_arithmetic()) {
-        return attempt;
+bool attempt_plain_value(std::string_view field_text, const ResolvedDefinitions& definitions,
+                         arithmetic::Value& value, std::optional<WorkBudget>& budget_left) {
+    if (!definitions.leave_plain_arithmetic()) {
+        return false;
     }
     WorkBudget budget = definitions.budget_left();
     bool ran_out = false;
@@ -594,26 +594,27 @@ PlainValueAttempt attempt_plain_value(std::string_view field_text,
         // of plain arithmetic, and any other byte stops it. Its words are the variables
         // that the substitution would replace by their values, and by nothing else; its
         // calls, the values that evaluating them would put in their place.
-        attempt.value = evaluate_plain_field_value(field_text, budget, &ran_out, &names, &counts);
-        // With calls, the field has half the budget: the calls share the other half, and
-        // the general way computes them first.
-        const WorkBudget& whole = definitions.budget_left();
-        if (attempt.value && (!substitutions_fit(field_text.size(), counts, definitions.variables(),
-                                                 names.read_calls() ? part_of(whole, 2) : whole) ||
-                              whole.integer_bits - budget.integer_bits + names.integer_bits_used() >
-                                  whole.integer_bits)) {
-            attempt.value.reset();
+        if (evaluate_plain_field_value(field_text, budget, &ran_out, &names, &counts, value)) {
+            // With calls, the field has half the budget: the calls share the other half,
+            // and the general way computes them first.
+            const WorkBudget& whole = definitions.budget_left();
+            if (whole.integer_bits - budget.integer_bits + names.integer_bits_used() >
+                whole.integer_bits) {
+                return false;
+            }
+            return counts.words == 0 ||
+                   substitutions_fit(field_text.size(), counts, definitions.variables(),
+                                     names.read_calls() ? part_of(whole, 2) : whole);
         }
     } catch (const std::exception&) {
-        attempt.value.reset();
-        return attempt; // the general way tells what went wrong
+        return false; // the general way tells what went wrong
     }
     // The general way evaluates the calls before the rest: what the plain way left of the
     // budget is no start for it then.
     if (ran_out && !names.read_calls()) {
-        attempt.budget_left = budget;
+        budget_left = budget;
     }
-    return attempt;
+    return false;
 }
 
 std::optional<Number> evaluate_plain_arithmetic(std::string_view field_text,

@@ -91,14 +91,13 @@ struct PlainAttempt {
 PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
                                       const ResolvedDefinitions& definitions);
 
-// The same attempt with the value as it was computed (evaluate_plain_field_value): a
-// machine integer is still one.
-struct PlainValueAttempt {
-    std::optional<arithmetic::Value> value;
-    std::optional<WorkBudget> budget_left;
-};
-PlainValueAttempt attempt_plain_value(std::string_view field_text,
-                                      const ResolvedDefinitions& definitions);
+// The same attempt for a field that may_be_plain_arithmetic takes, with the value as it
+// was computed (evaluate_plain_field_value: a machine integer is still one) put in
+// `value`: true then. When false, `value` holds no result, and `budget_left` is set as
+// PlainAttempt::budget_left is, or left as it was. A writer of results calls it for each field: it
+// builds nothing the caller does not hold.
+bool attempt_plain_value(std::string_view field_text, const ResolvedDefinitions& definitions,
+                         arithmetic::Value& value, std::optional<WorkBudget>& budget_left);
 
 // Whether the plain way may give the formula's value at all (not empty, no blank at either
 // end, not too long; any formula that the general way takes may go the plain way, which

@@ -43,13 +43,14 @@ template <class Plain, class General>
         return;
     }
     const ResolvedDefinitions& resolved = definitions();
-    PlainValueAttempt attempt = attempt_plain_value(field_text, resolved);
-    if (attempt.value && plain(std::move(*attempt.value))) {
+    arithmetic::Value value;
+    std::optional<WorkBudget> budget_left;
+    if (attempt_plain_value(field_text, resolved, value, budget_left) && plain(value)) {
         return;
     }
     DefinitionsSource same([&resolved]() -> const ResolvedDefinitions& { return resolved; });
-    if (attempt.budget_left) {
-        same.start_with(*attempt.budget_left);
+    if (budget_left) {
+        same.start_with(*budget_left);
     }
     general(same);
 }
@@ -69,7 +70,7 @@ EvaluationOutcome evaluate_field(std::string_view field_text,
     EvaluationOutcome outcome;
     evaluate_plain_or_general(
         field_text, definitions,
-        [&](arithmetic::Value&& value) {
+        [&](arithmetic::Value& value) {
             // As the general way fills a result: the formula is the field's text (it has no
             // blank at either end) with points for its commas.
             outcome.kind = OutcomeKind::result;
@@ -159,7 +160,7 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
                                 PresentedOutcomeSink& sink) {
     evaluate_plain_or_general(
         field_text, definitions,
-        [&](arithmetic::Value&& value) {
+        [&](arithmetic::Value& value) {
             // The label append_label writes for a result, without the outcome around it.
             const std::size_t start = out.size();
             if (const auto* word = std::get_if<arithmetic::machine::Word>(&value)) {

@@ -732,6 +732,31 @@ TEST(PlainField, DeepFieldsGiveTheGeneralValueOrNothing) {
     }
 }
 
+// The value is put in the caller's own, whatever that held before: a machine integer, a
+// big integer whose limbs must be let go, or a real.
+TEST(PlainField, TheValueTakesThePlaceOfWhateverTheCallerHeld) {
+    const std::vector<arithmetic::Value> held = {
+        arithmetic::Value(std::in_place_index<0>, 7),
+        arithmetic::Value(std::in_place_index<1>, mpz_class(1) << 100),
+        arithmetic::Value(std::in_place_index<2>, 0.25)};
+    for (const char* text : {"12", "-(2^63)", "2^70*3", "1,5*2", "2^70-2^70+1", "4/0"}) {
+        WorkBudget whole;
+        const std::optional<Number> expected = evaluate_plain_field(text, whole);
+        for (const arithmetic::Value& before : held) {
+            SCOPED_TRACE(std::string(text) + " over kind " + std::to_string(before.index()));
+            arithmetic::Value value = before;
+            WorkBudget budget;
+            const bool given =
+                evaluate_plain_field_value(text, budget, nullptr, nullptr, nullptr, value);
+            ASSERT_EQ(given, expected.has_value());
+            if (given) {
+                EXPECT_EQ(to_canonical_text(arithmetic::to_number(std::move(value))),
+                          to_canonical_text(*expected));
+            }
+        }
+    }
+}
+
 TEST(Evaluator, IntegersAreExactUpToTheirBound) {
     const Expected<Number, FormulaError> largest = evaluate_arithmetic("2**3999999");
     ASSERT_TRUE(largest.ok());
