@@ -988,15 +988,18 @@ bool evaluate_plain_field_value(std::string_view field_text, WorkBudget& budget,
     if (counts != nullptr) {
         *counts = sink.counts;
     }
-    // A machine integer or a real is put in place where no big integer is to be let go.
+    // A machine integer or a real is put in place where no big integer is to be let go;
+    // a wide or big integer leaves as a big one.
     const PlainSlot& result = values.slots[0];
-    if (value.index() != 1 && result.kind != PlainSlot::Kind::big) {
+    if (value.index() != 1) {
         if (result.kind == PlainSlot::Kind::word) {
             value.emplace<0>(result.word);
-        } else {
-            value.emplace<2>(result.real);
+            return true;
         }
-        return true;
+        if (result.kind == PlainSlot::Kind::real) {
+            value.emplace<2>(result.real);
+            return true;
+        }
     }
     value = values.take(0);
     return true;
