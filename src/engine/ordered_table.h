@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "name_list.h"
+#include "position_iterator.h"
 
 namespace norvique {
 
@@ -34,31 +35,7 @@ public:
     // What find() gives: the value, or nothing for a name not in the table.
     using Found = std::conditional_t<kTextValues, std::optional<std::string_view>, const T*>;
 
-    class Iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = Entry;
-        using difference_type = std::ptrdiff_t;
-        using reference = Entry;
-        using pointer = void;
-
-        Iterator(const OrderedTable* table, std::size_t i) : table_(table), i_(i) {}
-        Entry operator*() const { return (*table_)[i_]; }
-        Iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator before = *this;
-            ++i_;
-            return before;
-        }
-        bool operator==(const Iterator& other) const { return i_ == other.i_; }
-
-    private:
-        const OrderedTable* table_;
-        std::size_t i_;
-    };
+    using Iterator = PositionIterator<OrderedTable, Entry, std::input_iterator_tag>;
 
     // A text value is given as a view, copied into the table's text.
     using Given = std::conditional_t<kTextValues, std::string_view, T>;

@@ -13,36 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "position_iterator.h"
+
 namespace norvique {
 
 class ParameterList {
 public:
-    class Iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = std::string_view;
-        using difference_type = std::ptrdiff_t;
-        using reference = std::string_view;
-        using pointer = void;
-
-        Iterator() = default;
-        Iterator(const ParameterList* list, std::size_t i) : list_(list), i_(i) {}
-        std::string_view operator*() const { return (*list_)[i_]; }
-        Iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator before = *this;
-            ++i_;
-            return before;
-        }
-        bool operator==(const Iterator& other) const { return i_ == other.i_; }
-
-    private:
-        const ParameterList* list_ = nullptr;
-        std::size_t i_ = 0;
-    };
+    using Iterator = PositionIterator<ParameterList, std::string_view>;
 
     ParameterList() = default;
     ParameterList(std::initializer_list<std::string_view> names)
