@@ -241,6 +241,10 @@ private:
             } else if (shown.real) {
                 buffer.append(to_canonical_text(Number::real(*shown.real)));
                 buffer.push_back('\t');
+            } else if (shown.wide) {
+                buffer.append(
+                    to_canonical_text(Number::integer(arithmetic::wide_integer(*shown.wide))));
+                buffer.push_back('\t');
             } else if (shown.value) {
                 buffer.append(to_canonical_text(*shown.value));
                 buffer.push_back('\t');

@@ -948,7 +948,8 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
 
 bool evaluate_plain_field_value(std::string_view field_text, WorkBudget& budget, bool* ran_out,
                                 const PlainNames* names, PlainFieldCounts* counts,
-                                arithmetic::Value& value) {
+                                arithmetic::Value& value,
+                                std::optional<arithmetic::WideInt>* wide) {
     // The evaluator's text of the field would be as long again at most ("^" as "**"), or
     // twelve times as long with percentages (two bytes such as "7%" may become the 24 of a
     // double's canonical text).
@@ -989,8 +990,13 @@ bool evaluate_plain_field_value(std::string_view field_text, WorkBudget& budget,
         *counts = sink.counts;
     }
     // A machine integer or a real is put in place where no big integer is to be let go;
-    // a wide or big integer leaves as a big one.
+    // a wide integer leaves as it is where the caller takes it so, else as a big one, as a
+    // big integer does.
     const PlainSlot& result = values.slots[0];
+    if (wide != nullptr && result.kind == PlainSlot::Kind::wide) {
+        *wide = result.wide();
+        return true;
+    }
     if (value.index() != 1) {
         if (result.kind == PlainSlot::Kind::word) {
             value.emplace<0>(result.word);

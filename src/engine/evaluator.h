@@ -72,9 +72,12 @@ std::optional<Number> evaluate_plain_field(std::string_view field_text, WorkBudg
 // The same value as it was computed, put in `value` (true) or not (false, `value` then as
 // it was): an integer that fits in a machine word is still one, so that a caller that only
 // writes it down makes no GMP integer of it, and the caller's value is the only one made.
+// Where `wide` is given, an integer of up to 128 bits beyond a word is put there instead,
+// `value` then as it was; `wide` is set only then.
 bool evaluate_plain_field_value(std::string_view field_text, WorkBudget& budget, bool* ran_out,
                                 const PlainNames* names, PlainFieldCounts* counts,
-                                arithmetic::Value& value);
+                                arithmetic::Value& value,
+                                std::optional<arithmetic::WideInt>* wide = nullptr);
 inline std::optional<arithmetic::Value>
 evaluate_plain_field_value(std::string_view field_text, WorkBudget& budget, bool* ran_out,
                            const PlainNames* names, PlainFieldCounts* counts) {

@@ -578,7 +578,8 @@ PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
 }
 
 bool attempt_plain_value(std::string_view field_text, const ResolvedDefinitions& definitions,
-                         arithmetic::Value& value, std::optional<WorkBudget>& budget_left) {
+                         arithmetic::Value& value, std::optional<WorkBudget>& budget_left,
+                         std::optional<arithmetic::WideInt>* wide) {
     if (!definitions.leave_plain_arithmetic()) {
         return false;
     }
@@ -594,7 +595,8 @@ bool attempt_plain_value(std::string_view field_text, const ResolvedDefinitions&
         // of plain arithmetic, and any other byte stops it. Its words are the variables
         // that the substitution would replace by their values, and by nothing else; its
         // calls, the values that evaluating them would put in their place.
-        if (evaluate_plain_field_value(field_text, budget, &ran_out, &names, &counts, value)) {
+        if (evaluate_plain_field_value(field_text, budget, &ran_out, &names, &counts, value,
+                                       wide)) {
             // With calls, the field has half the budget: the calls share the other half,
             // and the general way computes them first.
             const WorkBudget& whole = definitions.budget_left();

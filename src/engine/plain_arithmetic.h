@@ -95,9 +95,11 @@ PlainAttempt attempt_plain_arithmetic(std::string_view field_text,
 // was computed (evaluate_plain_field_value: a machine integer is still one) put in
 // `value`: true then. When false, `value` holds no result, and `budget_left` is set as
 // PlainAttempt::budget_left is, or left as it was. A writer of results calls it for each field: it
-// builds nothing the caller does not hold.
+// builds nothing the caller does not hold. `wide`, when given, takes a wide integer's value
+// as evaluate_plain_field_value puts it.
 bool attempt_plain_value(std::string_view field_text, const ResolvedDefinitions& definitions,
-                         arithmetic::Value& value, std::optional<WorkBudget>& budget_left);
+                         arithmetic::Value& value, std::optional<WorkBudget>& budget_left,
+                         std::optional<arithmetic::WideInt>* wide = nullptr);
 
 // Whether the plain way may give the formula's value at all (not empty, no blank at either
 // end, not too long; any formula that the general way takes may go the plain way, which

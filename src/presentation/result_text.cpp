@@ -316,16 +316,11 @@ inline std::uint64_t divide_two_words(std::uint64_t high, std::uint64_t low, std
 #endif
 }
 
-// The canonical digits of an integer of up to four limbs, as mpz_get_str writes them,
-// split off by 19-digit chunks into `buffer`; nullopt for a longer one.
-std::optional<std::string_view> short_integer_view(const mpz_class& integer, char (&buffer)[96]) {
-    const __mpz_struct* raw = integer.get_mpz_t();
-    if (raw->_mp_size < -4 || raw->_mp_size > 4) {
-        return std::nullopt;
-    }
-    auto count = static_cast<std::size_t>(raw->_mp_size < 0 ? -raw->_mp_size : raw->_mp_size);
-    std::uint64_t words[4] = {0, 0, 0, 0};
-    std::memcpy(words, raw->_mp_d, count * sizeof words[0]);
+// The canonical digits of the integer whose magnitude is words[0 .. count), least
+// significant first, as mpz_get_str writes them, split off by 19-digit chunks into
+// `buffer`; the words are used up.
+std::string_view magnitude_digits_view(std::uint64_t (&words)[4], std::size_t count, bool negative,
+                                       char (&buffer)[96]) {
     constexpr std::uint64_t kChunk = 10'000'000'000'000'000'000ULL; // 10^19
     char* const end = buffer + sizeof buffer;
     char* begin = end;
@@ -347,10 +342,31 @@ std::optional<std::string_view> short_integer_view(const mpz_class& integer, cha
         }
     }
     begin = put_whole(begin, words[0], false);
-    if (raw->_mp_size < 0) {
+    if (negative) {
         *--begin = '-';
     }
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
+// The same for an integer of up to four limbs; nullopt for a longer one.
+std::optional<std::string_view> short_integer_view(const mpz_class& integer, char (&buffer)[96]) {
+    const __mpz_struct* raw = integer.get_mpz_t();
+    if (raw->_mp_size < -4 || raw->_mp_size > 4) {
+        return std::nullopt;
+    }
+    auto count = static_cast<std::size_t>(raw->_mp_size < 0 ? -raw->_mp_size : raw->_mp_size);
+    std::uint64_t words[4] = {0, 0, 0, 0};
+    std::memcpy(words, raw->_mp_d, count * sizeof words[0]);
+    return magnitude_digits_view(words, count, raw->_mp_size < 0, buffer);
+}
+
+// The same for a wide integer.
+std::string_view wide_integer_view(arithmetic::WideInt wide, char (&buffer)[96]) {
+    __extension__ using Magnitude = unsigned __int128;
+    const Magnitude magnitude = wide < 0 ? -static_cast<Magnitude>(wide) : wide;
+    std::uint64_t words[4] = {static_cast<std::uint64_t>(magnitude),
+                              static_cast<std::uint64_t>(magnitude >> 64), 0, 0};
+    return magnitude_digits_view(words, 2, wide < 0, buffer);
 }
 
 // An integer beyond a machine word, under an option: the nearest double, or nullopt where
@@ -579,6 +595,27 @@ bool append_real_result_label(std::string& out, double real, DisplayOptions opti
         return true;
     }
     return append_long_label(out, Number::real(real), options);
+}
+
+bool append_wide_result_label(std::string& out, arithmetic::WideInt wide, DisplayOptions options) {
+    // As append_result_text writes an integer beyond a word: its canonical digits, or with
+    // the separator the nearest double's canonical text grouped (a wide integer is always
+    // within the doubles' range).
+    if (!options.use_two_decimals && !options.use_thousand_separator) {
+        char digit_buffer[96];
+        const std::string_view digits = wide_integer_view(wide, digit_buffer);
+        out.append(kResultLabelStart);
+        out.append(digits);
+        return true;
+    }
+    if (options.use_thousand_separator) {
+        ShortTextBuffer buffer;
+        const std::string_view text =
+            grouped_canonical_view(arithmetic::wide_to_real(wide), buffer + kLabelStartRoom);
+        append_short_label(out, text, buffer);
+        return true;
+    }
+    return append_long_label(out, Number::integer(arithmetic::wide_integer(wide)), options);
 }
 
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options) {

@@ -39,6 +39,11 @@ bool append_word_result_label(std::string& out, std::int64_t word, DisplayOption
 // The same for the real `real`, with no Number made of it.
 bool append_real_result_label(std::string& out, double real, DisplayOptions options);
 
+// The same for an integer beyond a machine word that 128 bits hold (the plain way's wide
+// integer), with no GMP integer made of it under the canonical or the grouped display.
+__extension__ bool append_wide_result_label(std::string& out, __int128 wide,
+                                            DisplayOptions options);
+
 // The same texts by the general rule: each option as the standard conversions give it
 // (the two-decimal text written and read back as the nearest double, the canonical text
 // of that double grouped). format_result takes shorter ways, a machine-word integer never

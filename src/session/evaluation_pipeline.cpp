@@ -28,8 +28,9 @@ std::optional<std::string> ShownOutcome::clipboard(std::string_view label) const
 
 namespace {
 
-// The plain way first, with the definitions asked for once: plain(value) is called with
-// the field's value when the plain way gives it, and may refuse it by returning false;
+// The plain way first, with the definitions asked for once: plain(value, wide) is called
+// with the field's value when the plain way gives it (in `wide` for an integer of up to 128
+// bits beyond a word, else in `value`), and may refuse it by returning false;
 // otherwise general(definitions) is, with the definitions the plain way was given when it
 // was, so that the general way does not ask for them again, and with the budget the plain
 // way left when it ran out of it, so that its work is not done and paid for twice.
@@ -44,8 +45,10 @@ template <class Plain, class General>
     }
     const ResolvedDefinitions& resolved = definitions();
     arithmetic::Value value;
+    std::optional<arithmetic::WideInt> wide;
     std::optional<WorkBudget> budget_left;
-    if (attempt_plain_value(field_text, resolved, value, budget_left) && plain(value)) {
+    if (attempt_plain_value(field_text, resolved, value, budget_left, &wide) &&
+        plain(value, wide)) {
         return;
     }
     DefinitionsSource same([&resolved]() -> const ResolvedDefinitions& { return resolved; });
@@ -70,11 +73,12 @@ EvaluationOutcome evaluate_field(std::string_view field_text,
     EvaluationOutcome outcome;
     evaluate_plain_or_general(
         field_text, definitions,
-        [&](arithmetic::Value& value) {
+        [&](arithmetic::Value& value, const std::optional<arithmetic::WideInt>& wide) {
             // As the general way fills a result: the formula is the field's text (it has no
             // blank at either end) with points for its commas.
             outcome.kind = OutcomeKind::result;
-            outcome.value = arithmetic::to_number(std::move(value));
+            outcome.value = wide ? Number::integer(arithmetic::wide_integer(*wide))
+                                 : arithmetic::to_number(std::move(value));
             outcome.formula = replace_decimal_commas(field_text);
             return true;
         },
@@ -160,9 +164,17 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
                                 PresentedOutcomeSink& sink) {
     evaluate_plain_or_general(
         field_text, definitions,
-        [&](arithmetic::Value& value) {
+        [&](arithmetic::Value& value, const std::optional<arithmetic::WideInt>& wide) {
             // The label append_label writes for a result, without the outcome around it.
             const std::size_t start = out.size();
+            if (wide) {
+                if (!append_wide_result_label(out, *wide, options)) {
+                    return false; // the general way tells why
+                }
+                sink.presented(ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start,
+                                            std::nullopt, std::nullopt, *wide});
+                return true;
+            }
             if (const auto* word = std::get_if<arithmetic::machine::Word>(&value)) {
                 if (!append_word_result_label(out, *word, options)) {
                     return false; // the general way tells why

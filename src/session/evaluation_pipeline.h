@@ -50,6 +50,8 @@ struct ShownOutcome {
     // where `value` is none: no Number was made of it.
     std::optional<std::int64_t> word = std::nullopt;
     std::optional<double> real = std::nullopt;
+    // The same for an integer of up to 128 bits beyond a word.
+    std::optional<arithmetic::WideInt> wide = std::nullopt;
 
     bool is_result() const { return shown_kind == OutcomeKind::result; }
     // PresentedOutcome::clipboard() for this outcome, whose label is `label`.

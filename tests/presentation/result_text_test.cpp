@@ -16,6 +16,7 @@
 
 #include "formula_error.h"
 #include "number.h"
+#include "number_arithmetic.h"
 #include "word_integer.h"
 
 namespace norvique {
@@ -321,6 +322,9 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
              word_max + 2,
              mpz_class(1) << 64,
              (mpz_class(1) << 64) + 1,
+             (mpz_class(1) << 64) + 2048, // ties of the nearest double: to even
+             (mpz_class(1) << 64) + 6144,
+             (mpz_class(1) << 64) + 2049,
              (mpz_class(1) << 127) - 1,
              mpz_class(1) << 127,
              (mpz_class(1) << 128) - 1,
@@ -385,6 +389,15 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                               direct.ok())
                         << shown;
                     ASSERT_EQ(from_word, label) << shown << " " << two << separator;
+                }
+                arithmetic::WideInt wide = 0;
+                if (value.is_integer() &&
+                    !arithmetic::machine::fits_word(value.as_integer().get_mpz_t()) &&
+                    arithmetic::integer_as_wide(value.as_integer(), wide)) {
+                    std::string from_wide = before;
+                    ASSERT_EQ(append_wide_result_label(from_wide, wide, options), direct.ok())
+                        << shown;
+                    ASSERT_EQ(from_wide, label) << shown << " " << two << separator;
                 }
                 if (value.is_real()) {
                     std::string from_real = before;

@@ -115,10 +115,12 @@ public:
         last = shown;
         // A value is told one way.
         ASSERT_LE(int{shown.value != nullptr} + int{shown.word.has_value()} +
-                      int{shown.real.has_value()},
+                      int{shown.real.has_value()} + int{shown.wide.has_value()},
                   1);
-        value = shown.word    ? std::optional<Number>(Number::integer(*shown.word))
-                : shown.real  ? std::optional<Number>(Number::real(*shown.real))
+        value = shown.word   ? std::optional<Number>(Number::integer(*shown.word))
+                : shown.real ? std::optional<Number>(Number::real(*shown.real))
+                : shown.wide
+                    ? std::optional<Number>(Number::integer(arithmetic::wide_integer(*shown.wide)))
                 : shown.value ? std::optional<Number>(*shown.value)
                               : std::nullopt;
     }
