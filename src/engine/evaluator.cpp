@@ -694,24 +694,24 @@ struct ComputingSink {
             ++counts.percentages;
             return percentage(token);
         }
+        // Reals first: they are the everyday operand of a field.
+        if (token.kind == TokenKind::real) {
+            double real = 0;
+            if (!read_short_real<tokens::Spelling::plain_field>(token, real)) {
+                return false;
+            }
+            values.push_real(real);
+            return true;
+        }
         if (token.kind == TokenKind::word) {
             return word(token);
         }
-        if (token.kind == TokenKind::integer) {
-            // As RunningSink reads it.
-            if (token.digit_count != 0 && token.digit_count <= 18) {
-                values.push_word(static_cast<arithmetic::machine::Word>(token.digits));
-                return true;
-            }
-            return long_integer(token);
+        // As RunningSink reads it.
+        if (token.digit_count != 0 && token.digit_count <= 18) {
+            values.push_word(static_cast<arithmetic::machine::Word>(token.digits));
+            return true;
         }
-        double real = 0;
-        if (token.kind != TokenKind::real ||
-            !read_short_real<tokens::Spelling::plain_field>(token, real)) {
-            return false;
-        }
-        values.push_real(real);
-        return true;
+        return long_integer(token);
     }
     bool long_integer(const Token& token) {
         const std::string_view digits = text.substr(token.begin, token.end - token.begin);
