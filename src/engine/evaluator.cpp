@@ -70,12 +70,16 @@ constexpr std::uint64_t kShortRealDigitsLimit = std::uint64_t{1} << 53;
 // The same test and result as the short-decimal reading of arithmetic::parse_real, on the
 // digits the tokenizer has already read: at most 19 characters, no exponent, digits of at
 // most 53 bits, so that one IEEE division by an exact power of ten rounds correctly.
+// A plain field's reader takes no exponent and always reads the digits: only the length
+// and the digits' size are left to look at.
+template <tokens::Spelling spelling = tokens::Spelling::evaluator>
 bool read_short_real(const Token& token, double& out) {
     static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                               1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
                                               1e14, 1e15, 1e16, 1e17, 1e18};
-    if (token.exponent || token.end - token.begin > 19 || token.digit_count == 0 ||
-        token.digits > kShortRealDigitsLimit) {
+    const bool filled =
+        spelling == tokens::Spelling::plain_field || (!token.exponent && token.digit_count != 0);
+    if (!filled || token.end - token.begin > 19 || token.digits > kShortRealDigitsLimit) {
         return false;
     }
     out = static_cast<double>(token.digits) / kPowersOfTen[token.decimals];
@@ -690,23 +694,24 @@ struct ComputingSink {
             ++counts.percentages;
             return percentage(token);
         }
+        // Reals first: they are the everyday operand of a field.
+        if (token.kind == TokenKind::real) {
+            double real = 0;
+            if (!read_short_real<tokens::Spelling::plain_field>(token, real)) {
+                return false;
+            }
+            values.push_real(real);
+            return true;
+        }
         if (token.kind == TokenKind::word) {
             return word(token);
         }
-        if (token.kind == TokenKind::integer) {
-            // As RunningSink reads it.
-            if (token.digit_count != 0 && token.digit_count <= 18) {
-                values.push_word(static_cast<arithmetic::machine::Word>(token.digits));
-                return true;
-            }
-            return long_integer(token);
+        // As RunningSink reads it.
+        if (token.digit_count != 0 && token.digit_count <= 18) {
+            values.push_word(static_cast<arithmetic::machine::Word>(token.digits));
+            return true;
         }
-        double real = 0;
-        if (token.kind != TokenKind::real || !read_short_real(token, real)) {
-            return false;
-        }
-        values.push_real(real);
-        return true;
+        return long_integer(token);
     }
     bool long_integer(const Token& token) {
         const std::string_view digits = text.substr(token.begin, token.end - token.begin);

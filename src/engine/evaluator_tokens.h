@@ -375,8 +375,11 @@ template <Spelling spelling = Spelling::evaluator>
     const char* s = text.data();
     const std::size_t n = text.size();
     std::size_t i = pos;
-    while (i < n && detail::spelled_class<spelling>(s[i]) == CharClass::blank) {
-        ++i;
+    // Most tokens follow no blank: the loop over blanks is kept off their way.
+    if (i < n && detail::spelled_class<spelling>(s[i]) == CharClass::blank) [[unlikely]] {
+        do {
+            ++i;
+        } while (i < n && detail::spelled_class<spelling>(s[i]) == CharClass::blank);
     }
     if (i == n) {
         pos = i;
