@@ -157,6 +157,16 @@ PresentedOutcome present_general_evaluation(std::string_view field_text,
 
 namespace {
 
+// The general way's label and what is shown of it: apart from the plain way's path, which
+// then has a smaller frame to set up.
+[[gnu::noinline]] void write_in_general(std::string_view field_text,
+                                        const DefinitionsSource& definitions,
+                                        const DisplayOptions& options, std::string& out,
+                                        PresentedOutcomeSink& sink) {
+    const EvaluationOutcome outcome = evaluate_in_general(field_text, definitions);
+    sink.presented(append_label(out, outcome, options));
+}
+
 // A result the plain way wrote at the end of `out`, told to `sink`, or ended as a line for
 // a sink that wants no more of it; shown() makes what is shown only for a sink told.
 template <class Shown>
@@ -208,8 +218,7 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
             return true;
         },
         [&](const DefinitionsSource& source) {
-            const EvaluationOutcome outcome = evaluate_in_general(field_text, source);
-            sink.presented(append_label(out, outcome, options));
+            write_in_general(field_text, source, options, out, sink);
         });
 }
 
