@@ -175,6 +175,10 @@ public:
 
     void evaluate(std::string_view formula) {
         write_presented_evaluation(formula, definitions_, display_, label_out_, form_);
+        // A line the pipeline ended itself may have filled the block.
+        if (buffer_.size() >= kOutputBlock) [[unlikely]] {
+            flush();
+        }
     }
 
     // Once a block: apart from the lines' way, which then needs no registers saved.
@@ -195,10 +199,12 @@ public:
 
 private:
     // The label as the line. A result's label is that already: "Résultat : " and a
-    // display text, made of digits, signs, blanks, ".", "e", "inf" or "nan" only.
+    // display text, made of digits, signs, blanks, ".", "e", "inf" or "nan" only; so the
+    // plain way ends a result's line itself.
     class LabelLines final : public PresentedOutcomeSink {
     public:
-        explicit LabelLines(LineWriter& writer) : writer_(writer) {}
+        explicit LabelLines(LineWriter& writer)
+            : PresentedOutcomeSink(/*results_are_label_lines=*/true), writer_(writer) {}
         void presented(const ShownOutcome& shown) override {
             if (!shown.is_result()) {
                 end_message_line(shown);

@@ -159,6 +159,32 @@ PresentedOutcome present_general_evaluation(std::string_view field_text,
     return present(evaluate_in_general(field_text, definitions), options);
 }
 
+namespace {
+
+// The general way's label and what is shown of it: apart from the plain way's path, which
+// then has a smaller frame to set up.
+[[gnu::noinline]] void write_in_general(std::string_view field_text,
+                                        const DefinitionsSource& definitions,
+                                        const DisplayOptions& options, std::string& out,
+                                        PresentedOutcomeSink& sink) {
+    const EvaluationOutcome outcome = evaluate_in_general(field_text, definitions);
+    sink.presented(append_label(out, outcome, options));
+}
+
+// A result the plain way wrote at the end of `out`, told to `sink`, or ended as a line for
+// a sink that wants no more of it; shown() makes what is shown only for a sink told.
+template <class Shown>
+[[gnu::always_inline]] inline void tell_plain_result(std::string& out, PresentedOutcomeSink& sink,
+                                                     Shown&& shown) {
+    if (sink.results_are_label_lines()) {
+        out.push_back('\n');
+        return;
+    }
+    sink.presented(shown());
+}
+
+} // namespace
+
 void write_presented_evaluation(std::string_view field_text, const DefinitionsSource& definitions,
                                 const DisplayOptions& options, std::string& out,
                                 PresentedOutcomeSink& sink) {
@@ -179,28 +205,32 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
                 if (!append_word_result_label(out, *word, options)) {
                     return false; // the general way tells why
                 }
-                sink.presented(
-                    ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start, *word});
+                tell_plain_result(out, sink, [&] {
+                    return ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start, *word};
+                });
                 return true;
             }
             if (const auto* real = std::get_if<double>(&value)) {
                 if (!append_real_result_label(out, *real, options)) {
                     return false; // the general way tells why
                 }
-                sink.presented(ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start,
-                                            std::nullopt, *real});
+                tell_plain_result(out, sink, [&] {
+                    return ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start,
+                                        std::nullopt,        *real};
+                });
                 return true;
             }
             const Number number = arithmetic::to_number(std::move(value));
             if (!append_result_label(out, number, options)) {
                 return false; // the general way tells why
             }
-            sink.presented(ShownOutcome{OutcomeKind::result, std::nullopt, &number, start});
+            tell_plain_result(out, sink, [&] {
+                return ShownOutcome{OutcomeKind::result, std::nullopt, &number, start};
+            });
             return true;
         },
         [&](const DefinitionsSource& source) {
-            const EvaluationOutcome outcome = evaluate_in_general(field_text, source);
-            sink.presented(append_label(out, outcome, options));
+            write_in_general(field_text, source, options, out, sink);
         });
 }
 

@@ -58,13 +58,22 @@ struct ShownOutcome {
     std::optional<std::string> clipboard(std::string_view label) const;
 };
 
-// Told what is shown once the label is written.
+// Told what is shown once the label is written. A sink whose result lines are their labels
+// says so: the plain way then ends such a line itself and tells that sink nothing of it.
 class PresentedOutcomeSink {
 public:
     virtual void presented(const ShownOutcome& shown) = 0;
 
+    // A result the plain way gives is a line: its label and '\n'.
+    bool results_are_label_lines() const { return results_are_label_lines_; }
+
 protected:
+    explicit PresentedOutcomeSink(bool results_are_label_lines = false)
+        : results_are_label_lines_(results_are_label_lines) {}
     ~PresentedOutcomeSink() = default;
+
+private:
+    bool results_are_label_lines_;
 };
 
 // The label present_evaluation would give, written in place at the end of `out`, then

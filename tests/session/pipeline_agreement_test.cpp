@@ -110,6 +110,8 @@ TEST_F(PipelinePlainWay, PresentsWhatTheGeneralWayPresents) {
 // What write_presented_evaluation tells its sink, gathered.
 class ShownRecord final : public PresentedOutcomeSink {
 public:
+    explicit ShownRecord(bool results_are_label_lines = false)
+        : PresentedOutcomeSink(results_are_label_lines) {}
     void presented(const ShownOutcome& shown) override {
         ++calls;
         last = shown;
@@ -132,7 +134,8 @@ public:
 
 // A writer of lines is given in place what the window is given: the same label, kind
 // shown, error kind, value and clipboard, whichever way found the outcome, after the text
-// already written, which stays as it was.
+// already written, which stays as it was; a sink whose results are their label lines gets
+// the same label and its line end.
 TEST_F(PipelinePlainWay, WritesInPlaceWhatItPresents) {
     write(file("VARIABLES.TXT"), default_definitions_content() + "Remise=0,1\n");
     const LoadedDefinitions loaded = load_variables_and_functions(file("VARIABLES.TXT"));
@@ -170,6 +173,20 @@ TEST_F(PipelinePlainWay, WritesInPlaceWhatItPresents) {
                 const DisplayOptions options{two_decimals, separator};
                 const PresentedOutcome presented = present_evaluation(formula, source, options);
                 const std::string before = "lines so far\n";
+                // A sink whose results are their label lines is told the rest only.
+                {
+                    std::string out = before;
+                    ShownRecord lines(/*results_are_label_lines=*/true);
+                    write_presented_evaluation(formula, source, options, out, lines);
+                    if (lines.calls == 0) {
+                        EXPECT_TRUE(presented.is_result());
+                        EXPECT_EQ(out, before + presented.label_text() + "\n");
+                    } else {
+                        ASSERT_EQ(lines.calls, 1);
+                        EXPECT_EQ(out, before + presented.label_text());
+                        EXPECT_EQ(lines.last.shown_kind, presented.shown_kind);
+                    }
+                }
                 std::string out = before;
                 ShownRecord shown;
                 write_presented_evaluation(formula, source, options, out, shown);
