@@ -197,8 +197,10 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
                 if (!append_wide_result_label(out, *wide, options)) {
                     return false; // the general way tells why
                 }
-                sink.presented(ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start,
-                                            std::nullopt, std::nullopt, *wide});
+                tell_plain_result(out, sink, [&] {
+                    return ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start,
+                                        std::nullopt,        std::nullopt, *wide};
+                });
                 return true;
             }
             if (const auto* word = std::get_if<arithmetic::machine::Word>(&value)) {
