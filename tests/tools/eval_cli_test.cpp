@@ -78,7 +78,8 @@ const std::string kPercent = "Erreur : Un chiffre ne peut pas suivre immédiatem
 const std::string kDivision = "Erreur : Division par zéro détectée";
 const std::string kNoFunction = "Erreur : Fonction non définie : FonctionC";
 const std::string kTooBig = "Erreur : Nombre trop grand"; // 10^400 with two decimals
-const std::string kHugeDigits = "1" + std::string(400, '0');
+// Built by appending: GCC 12 warns wrongly (-Wrestrict) on "1" + std::string(...) at -O3.
+const std::string kHugeDigits = std::string("1").append(400, '0');
 
 // Each option set over the same formulas, those of plain arithmetic first (which the plain
 // way computes, or leaves to the general way: 1/0, "(1+2"), then the general way's (names,
