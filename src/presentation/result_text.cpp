@@ -566,17 +566,6 @@ void append_short_label(std::string& out, std::string_view text, ShortTextBuffer
     out.append(begin, kResultLabelStart.size() + text.size());
 }
 
-// The label of `value` by append_result_text, where no short way writes it.
-bool append_long_label(std::string& out, const Number& value, DisplayOptions options) {
-    const std::size_t start = out.size();
-    out.append(kResultLabelStart);
-    if (append_result_text(out, value, options)) {
-        return true;
-    }
-    out.resize(start);
-    return false;
-}
-
 } // namespace
 
 bool append_word_result_label(std::string& out, std::int64_t word, DisplayOptions options) {
@@ -585,7 +574,7 @@ bool append_word_result_label(std::string& out, std::int64_t word, DisplayOption
         append_short_label(out, *text, buffer);
         return true;
     }
-    return append_long_label(out, Number::integer(word), options);
+    return append_result_label(out, Number::integer(word), options);
 }
 
 bool append_real_result_label(std::string& out, double real, DisplayOptions options) {
@@ -594,7 +583,7 @@ bool append_real_result_label(std::string& out, double real, DisplayOptions opti
         append_short_label(out, *text, buffer);
         return true;
     }
-    return append_long_label(out, Number::real(real), options);
+    return append_result_label(out, Number::real(real), options);
 }
 
 bool append_wide_result_label(std::string& out, arithmetic::WideInt wide, DisplayOptions options) {
@@ -615,7 +604,7 @@ bool append_wide_result_label(std::string& out, arithmetic::WideInt wide, Displa
         append_short_label(out, text, buffer);
         return true;
     }
-    return append_long_label(out, Number::integer(arithmetic::wide_integer(wide)), options);
+    return append_result_label(out, Number::integer(arithmetic::wide_integer(wide)), options);
 }
 
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options) {

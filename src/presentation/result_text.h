@@ -57,6 +57,20 @@ inline constexpr std::string_view kResultLabelStart = "Résultat : ";
 // kResultLabelStart followed by the display text.
 std::string result_label_text(std::string_view display_text);
 
+// The label of a result, kResultLabelStart and the text of append_result_text, appended to
+// `out`; false, with `out` unchanged, where format_result fails. Inline: in the batch's
+// loop a call would cost as much as the label.
+[[gnu::always_inline]] inline bool append_result_label(std::string& out, const Number& value,
+                                                       DisplayOptions options) {
+    const std::size_t start = out.size();
+    out.append(kResultLabelStart);
+    if (append_result_text(out, value, options)) {
+        return true;
+    }
+    out.resize(start);
+    return false;
+}
+
 // "Résultat : 1 234.5" -> "1234,5"; nullopt when the label holds no ": ".
 std::optional<std::string> clipboard_text(std::string_view label_text);
 

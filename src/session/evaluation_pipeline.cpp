@@ -88,20 +88,6 @@ EvaluationOutcome evaluate_field(std::string_view field_text,
     return outcome;
 }
 
-// The label of a result, written at the end of `out`: false, with `out` unchanged, when
-// its display text cannot be made. Inlined in the batch's loop, where a call would cost
-// as much as the label.
-[[gnu::always_inline]] inline bool append_result_label(std::string& out, const Number& value,
-                                                       const DisplayOptions& options) {
-    const std::size_t start = out.size();
-    out.append(kResultLabelStart);
-    if (append_result_text(out, value, options)) {
-        return true;
-    }
-    out.resize(start);
-    return false;
-}
-
 // The label of an outcome, written at the end of `out`, and what is shown of it: every
 // presented outcome is shown by this rule.
 ShownOutcome append_label(std::string& out, const EvaluationOutcome& outcome,
