@@ -582,14 +582,53 @@ class Program:
                                              "Width", "Height"))
 
     def quit(self):
-        """Closes the window as a user does (Alt+F4 through openbox) and waits for the end."""
-        self.activate_window()
-        self.desktop.key("alt+F4")
+        """Closes the window as a user does (Alt+F4 through openbox) and waits for the end.
+        Now and then, shortly after a window came up, openbox lets Alt+F4 through to the
+        window as two plain keys (the field gets them, the window stays): the user presses
+        them again, once. A program whose window has gone but which does not end is a fault,
+        reported with what each of its threads waits on."""
+        window = self.window_id()
+        for _ in range(2):
+            self.activate_window()
+            self.desktop.key("alt+F4")
+            if self._ended_within(10):
+                return self.process.returncode
+            still_up = self._window_exists(window)
+            print(f"Alt+F4: the program is still running 10 s later, its window "
+                  f"{'still up' if still_up else 'gone'}; its threads: {self._threads()}",
+                  file=sys.stderr)
+            if not still_up:
+                if self._ended_within(20):
+                    return self.process.returncode
+                raise AssertionError("the window closed but the program did not end; "
+                                     f"its threads: {self._threads()}")
+        raise AssertionError("the window stayed open after Alt+F4, pressed twice")
+
+    def _ended_within(self, seconds):
         try:
-            self.process.wait(20)
+            self.process.wait(seconds)
+            return True
         except subprocess.TimeoutExpired:
-            raise AssertionError("the program did not end when its window was closed")
-        return self.process.returncode
+            return False
+
+    def _window_exists(self, window):
+        out = self.desktop.run_tool(["xwininfo", "-id", window], check=False)
+        return "Map State: IsViewable" in out
+
+    def _threads(self):
+        """Name, state and kernel wait channel of each thread of the program."""
+        threads = []
+        task = f"/proc/{self.pid}/task"
+        for tid in sorted(os.listdir(task)) if os.path.isdir(task) else []:
+            fields = []
+            for name in ("comm", "wchan"):
+                try:
+                    with open(os.path.join(task, tid, name)) as data:
+                        fields.append(data.read().strip())
+                except OSError:
+                    fields.append("?")
+            threads.append(f"{tid} {fields[0]} ({fields[1]})")
+        return ", ".join(threads) or "none left"
 
     def file(self, name):
         """Bytes of a file of the working directory, or None when absent."""
