@@ -639,9 +639,9 @@ bool wide_step(Code code, PlainSlot& a, const PlainSlot& b, mpz_class& big, Work
 // One operation of a plain field on the values it stands on, computed in place. A sign
 // changes a word or a wide integer in place as arithmetic::negate does; the opposite of
 // the one word that has none is wide.
-// `end` is the stack's top, kept apart from the stack: the slow steps take the stack's
-// address, and a top inside it would then live in memory at every step. The stack's own
-// top is brought up to date only for the general operation, which moves it.
+// `end`, the place past the stack's top, is kept apart from the stack: the slow steps take
+// the stack's address, and an end inside it would then live in memory at every step. The stack's
+// own top is brought up to date only for the general operation, which moves it.
 [[gnu::always_inline]] inline StepOutcome computed_step(Code code, PlainSlot*& end,
                                                         PlainValues& values, WorkBudget& budget) {
     if (code == Code::negate) {
@@ -699,8 +699,8 @@ struct ComputingSink {
     const PlainNames* names = nullptr;
     StepOutcome status = StepOutcome::ok;
     PlainFieldCounts counts{};
-    // The stack's top, apart from the stack (see computed_step); values.end is stale
-    // until the reading ends.
+    // The place past the stack's top, apart from the stack (see computed_step);
+    // values.end is stale until the reading ends.
     PlainSlot* end = values.end;
 
     void push_word(arithmetic::machine::Word word) {
