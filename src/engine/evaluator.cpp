@@ -639,10 +639,13 @@ bool wide_step(Code code, PlainSlot& a, const PlainSlot& b, mpz_class& big, Work
 // One operation of a plain field on the values it stands on, computed in place. A sign
 // changes a word or a wide integer in place as arithmetic::negate does; the opposite of
 // the one word that has none is wide.
-[[gnu::always_inline]] inline StepOutcome computed_step(Code code, PlainValues& values,
-                                                        WorkBudget& budget) {
+// `end`, the place past the stack's top, is kept apart from the stack: the slow steps take
+// the stack's address, and an end inside it would then live in memory at every step. The stack's
+// own top is brought up to date only for the general operation, which moves it.
+[[gnu::always_inline]] inline StepOutcome computed_step(Code code, PlainSlot*& end,
+                                                        PlainValues& values, WorkBudget& budget) {
     if (code == Code::negate) {
-        PlainSlot& a = values.top();
+        PlainSlot& a = end[-1];
         if (a.kind == PlainSlot::Kind::real) {
             a.real = -a.real;
             return StepOutcome::ok;
@@ -659,19 +662,27 @@ bool wide_step(Code code, PlainSlot& a, const PlainSlot& b, mpz_class& big, Work
             a.set_integer(-a.wide());
             return StepOutcome::ok;
         }
-        return general_step(code, values, budget);
+    } else {
+        if (apply_small(code, end[-2], end[-1])) {
+            --end;
+            return StepOutcome::ok;
+        }
+        StepOutcome s = StepOutcome::ok;
+        if (wide_step(code, end[-2], end[-1], values.bigs.integers[end - values.slots - 2], budget,
+                      s)) {
+            --end;
+            return s;
+        }
     }
-    if (apply_small(code, values.end[-2], values.end[-1])) {
-        values.pop();
-        return StepOutcome::ok;
-    }
-    StepOutcome s = StepOutcome::ok;
-    if (wide_step(code, values.end[-2], values.end[-1], values.bigs.integers[values.height() - 2],
-                  budget, s)) {
-        values.pop();
-        return s;
-    }
-    return general_step(code, values, budget);
+    values.end = end;
+    const StepOutcome s = general_step(code, values, budget);
+    end = values.end;
+    return s;
+}
+
+[[gnu::always_inline]] inline StepOutcome computed_step(Code code, PlainValues& values,
+                                                        WorkBudget& budget) {
+    return computed_step(code, values.end, values, budget);
 }
 
 // With the spelling of a plain field, each step is computed as soon as the compiling
@@ -688,6 +699,22 @@ struct ComputingSink {
     const PlainNames* names = nullptr;
     StepOutcome status = StepOutcome::ok;
     PlainFieldCounts counts{};
+    // The place past the stack's top, apart from the stack (see computed_step);
+    // values.end is stale until the reading ends.
+    PlainSlot* end = values.end;
+
+    void push_word(arithmetic::machine::Word word) {
+        end->kind = PlainSlot::Kind::word;
+        end->word = word;
+        ++end;
+    }
+    void push_real(double real) {
+        end->kind = PlainSlot::Kind::real;
+        end->real = real;
+        ++end;
+    }
+    // Puts the top back on the stack once the reading ends.
+    void finish() { values.end = end; }
 
     [[gnu::always_inline]] bool operand(const Token& token) {
         if (token.percent) [[unlikely]] {
@@ -700,7 +727,7 @@ struct ComputingSink {
             if (!read_short_real<tokens::Spelling::plain_field>(token, real)) {
                 return false;
             }
-            values.push_real(real);
+            push_real(real);
             return true;
         }
         if (token.kind == TokenKind::word) {
@@ -708,32 +735,39 @@ struct ComputingSink {
         }
         // As RunningSink reads it.
         if (token.digit_count != 0 && token.digit_count <= 18) {
-            values.push_word(static_cast<arithmetic::machine::Word>(token.digits));
+            push_word(static_cast<arithmetic::machine::Word>(token.digits));
             return true;
         }
-        return long_integer(token);
+        status =
+            long_integer(text, token, values, static_cast<std::size_t>(end - values.slots), budget);
+        if (status != StepOutcome::ok) {
+            return false;
+        }
+        ++end;
+        return true;
     }
-    bool long_integer(const Token& token) {
+    // Reads an integer of more than 18 digits into the slot at `height`, the stack's top
+    // kept apart: the stack's address is taken here.
+    static StepOutcome long_integer(std::string_view text, const Token& token, PlainValues& values,
+                                    std::size_t height, WorkBudget& budget) {
         const std::string_view digits = text.substr(token.begin, token.end - token.begin);
         // The tokenizer of a field takes no leading zero: up to 38 digits are wide.
         if (token.digit_count >= 19 && token.digit_count <= 38 &&
             token.digit_count == digits.size()) {
             arithmetic::WideInt wide = 0;
-            status = arithmetic::parse_wide_integer(digits, token.digits, wide, budget);
-            if (status != StepOutcome::ok) {
-                return false;
+            const StepOutcome s =
+                arithmetic::parse_wide_integer(digits, token.digits, wide, budget);
+            if (s == StepOutcome::ok) {
+                values.slots[height].set_integer(wide);
             }
-            values.end->set_integer(wide);
-            ++values.end;
-            return true;
+            return s;
         }
         Value value;
-        status = arithmetic::parse_integer(digits, value, budget);
-        if (status != StepOutcome::ok) {
-            return false;
+        const StepOutcome s = arithmetic::parse_integer(digits, value, budget);
+        if (s == StepOutcome::ok) {
+            values.put(height, std::move(value));
         }
-        values.push(std::move(value));
-        return true;
+        return s;
     }
     [[gnu::always_inline]] bool word(const Token& token) {
         if (names == nullptr) {
@@ -749,9 +783,9 @@ struct ComputingSink {
         const std::size_t length = word.size();
         counts.word_runs += length * (length + 1) / 2;
         if (value->is_integer) {
-            values.push_word(value->integer);
+            push_word(value->integer);
         } else {
-            values.push_real(value->real);
+            push_real(value->real);
         }
         return true;
     }
@@ -774,11 +808,11 @@ struct ComputingSink {
         if (value != 0 && !(value >= 1e-3 && value < 1e15)) {
             return false;
         }
-        values.push_real(value);
+        push_real(value);
         return true;
     }
     [[gnu::always_inline]] bool operation(Code code) {
-        status = computed_step(code, values, budget);
+        status = computed_step(code, end, values, budget);
         return status == StepOutcome::ok;
     }
     // Only whether it stopped is looked at: the general way tells why.
@@ -813,7 +847,7 @@ struct RecordingSink {
         if (!reader.operand(token)) {
             return false;
         }
-        const PlainSlot& value = reader.values.top();
+        const PlainSlot& value = reader.end[-1];
         if (value.kind == PlainSlot::Kind::word) {
             step.operand.integer = value.word;
         } else if (value.kind == PlainSlot::Kind::real) {
@@ -822,7 +856,7 @@ struct RecordingSink {
         } else {
             return false;
         }
-        reader.values.pop();
+        --reader.end;
         program.steps.push_back(step);
         return true;
     }
@@ -984,7 +1018,10 @@ bool evaluate_plain_field_value(std::string_view field_text, WorkBudget& budget,
     PlainValues values(pools[depth - 1]);
     FixedOperators operators;
     ComputingSink sink{field_text, values, budget, names};
-    if (compile<tokens::Spelling::plain_field>(field_text, operators, sink)) {
+    const bool stopped =
+        compile<tokens::Spelling::plain_field>(field_text, operators, sink).has_value();
+    sink.finish();
+    if (stopped) {
         values.release();
         if (ran_out != nullptr) {
             *ran_out = sink.status == StepOutcome::budget_exhausted;

@@ -543,6 +543,58 @@ TEST(Evaluator, DescriptionsNameThePlace) {
     }
 }
 
+// Each kind of token, where an operand is expected and where an operator is: the reading
+// tells the first fault met, and among the checks of one token, the first that fails.
+TEST(Evaluator, EachTokenInEachPlaceGivesItsOwnFault) {
+    const struct {
+        std::string text;
+        std::string description; // empty: the text is read and computed
+    } cases[] = {
+        // Where an operand is expected.
+        {"", "Formule vide"},
+        {"*2", "Syntaxe incorrecte : « * » en début de formule"},
+        {"1+*2", "Syntaxe incorrecte : « * » après « + »"},
+        {"(**2)", "Syntaxe incorrecte : « ** » après « ( »"},
+        {"-%2", "Syntaxe incorrecte : « % » après « - »"},
+        {")", "Parenthèse fermante sans ouvrante"},
+        {"1+)", "Parenthèse fermante sans ouvrante"},
+        {"()", "Parenthèses vides : « () »"},
+        {"(+)", "Opérande manquant après « + »"},
+        {"-(-)", "Opérande manquant après « - »"},
+        {"2-", "Opérande manquant après « - »"},
+        {"(", "Opérande manquant après « ( »"},
+        {"-", "Opérande manquant après « - »"},
+        {"1+\n2", "Saut de ligne hors parenthèses après « + »"},
+        {"1+05", "Nombre incorrect : « 05 » (zéro en tête)"},
+        {"1+#", "Caractère non reconnu : « # »"},
+        {"+-+-(+(-2))", ""},
+        {"(\n2)", ""},
+        // Where an operator is expected.
+        {"2 3", "Opérateur manquant entre « 2 » et « 3 »"},
+        {"2 x", "Opérateur manquant entre « 2 » et « x »"},
+        {"2.5(1)", "Opérateur manquant entre « 2.5 » et « ( »"},
+        {"(1)(2)", "Opérateur manquant entre « ) » et « ( »"},
+        {"1)", "Parenthèse fermante sans ouvrante"},
+        {"(1))", "Parenthèse fermante sans ouvrante"},
+        {"(1", "Parenthèse ouvrante sans fermante"},
+        {"((1)", "Parenthèse ouvrante sans fermante"},
+        {"1\n+2", "Saut de ligne hors parenthèses après « 1 »"},
+        {"2 05", "Nombre incorrect : « 05 » (zéro en tête)"},
+        {"2#", "Caractère non reconnu : « # »"},
+        {"(1)-(2)*3**2%4/5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Expected<Number, FormulaError> result = evaluate_arithmetic(c.text);
+        if (c.description.empty()) {
+            EXPECT_TRUE(result.ok());
+            continue;
+        }
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().description, c.description);
+    }
+}
+
 TEST(Evaluator, LongTokensAreCutInDescriptions) {
     const std::string word(1'000'000, 'w');
     for (const std::string& text : {word, joined({"1+", word, "("}), joined({"2 ", word})}) {
