@@ -406,11 +406,9 @@ private:
                 ++at;
             }
             // Then the next argument's ";", or the end after the last one.
-            const bool last = i + 1 == arg_count;
-            if (last ? at != end : (at == end || *at != ';')) {
+            if (i + 1 == arg_count ? at != end : (at == end || *at++ != ';')) {
                 return false;
             }
-            ++at;
             if (!fits_shape(shape, i, bytes)) {
                 return false;
             }
