@@ -84,10 +84,9 @@ int main(int argc, char** argv) {
         const char* formula;
         const char* plain; // the anchor: plain arithmetic of the same shape
     } cases[] = {
-        {"200*15%", "200*0,15"},
-        {"100*(1+20%)", "100*(1+0,2)"},
-        {"TxTVA_TN*100", "0,2*100"},
-        {"Calcul_TTC[100;TxTVA_TN]", "100*(1+0,2)"},
+        {"200*15%", "200*0,15"},     {"100*(1+20%)", "100*(1+0,2)"},
+        {"TxTVA_TN*100", "0,2*100"}, {"Calcul_TTC[100;TxTVA_TN]", "100*(1+0,2)"},
+        {"FonctionA[3]", "3^2"},
     };
     std::printf("%-26s %9s  %-14s %9s  %s\n", "formula", "ns", "anchor", "ns", "ratio");
     for (const auto& c : cases) {

@@ -1073,6 +1073,20 @@ std::optional<PlainProgram> compile_plain_program(std::string_view field_text,
     return program;
 }
 
+namespace {
+
+std::optional<PlainOperand> real_call_operand(double real) {
+    if (!std::isfinite(real) || std::signbit(real)) {
+        return std::nullopt;
+    }
+    PlainOperand operand;
+    operand.is_integer = false;
+    operand.real = real;
+    return operand;
+}
+
+} // namespace
+
 std::optional<PlainOperand> call_operand(const Number& value) {
     PlainOperand operand;
     if (value.is_integer()) {
@@ -1083,13 +1097,7 @@ std::optional<PlainOperand> call_operand(const Number& value) {
         operand.integer = z.get_si();
         return operand;
     }
-    const double real = value.as_real();
-    if (!std::isfinite(real) || std::signbit(real)) {
-        return std::nullopt;
-    }
-    operand.is_integer = false;
-    operand.real = real;
-    return operand;
+    return real_call_operand(value.as_real());
 }
 
 std::optional<PlainOperand> run_plain_program(const PlainProgram& program,
@@ -1130,6 +1138,10 @@ std::optional<PlainOperand> run_plain_program(const PlainProgram& program,
         PlainOperand result;
         result.integer = top.word;
         return result;
+    }
+    // So is a real, which a Number would hold as it is.
+    if (top.kind == PlainSlot::Kind::real) {
+        return real_call_operand(top.real);
     }
     return call_operand(arithmetic::to_number(values.take(0)));
 }

@@ -272,6 +272,14 @@ private:
         // The arguments as the formula's rewrites leave them, each trimmed.
         const std::string_view inside =
             call_text.substr(name_size + 1, call_text.size() - name_size - 2);
+        if (called.shape.plain && called.shape.program) {
+            std::size_t text_size = 0;
+            if (read_operands(called.shape, function->params.size(), inside, operands_,
+                              text_size)) {
+                return run_call(*function, *called.shape.program,
+                                std::span(operands_.data(), function->params.size()), text_size);
+            }
+        }
         std::array<Argument, kMostArguments>& args = arguments_;
         // An argument that is a variable alone, whose text reads as its value.
         std::array<std::optional<PlainOperand>, kMostArguments> lone;
@@ -335,6 +343,92 @@ private:
                     evaluate_plain_field(text->view(), budget, nullptr, this, &counts);
                 return value ? call_operand(*value) : std::nullopt;
             });
+    }
+
+    // The arguments of a call of a compiled function read straight into its operands
+    // when each is a number alone or a variable alone whose text reads as its value, and
+    // the call keeps its function's shape: what the text that read_argument builds
+    // would give, without building it. False for any other call, which is then read
+    // from that text. One pass over the arguments' bytes.
+    bool read_operands(const PlainNamesMemo::FunctionShape& shape, std::size_t arg_count,
+                       std::string_view inside, std::span<PlainOperand> open,
+                       std::size_t& text_size) const {
+        if (arg_count == 0 || arg_count > open.size()) {
+            return false;
+        }
+        text_size = shape.formula_bytes;
+        const char* at = inside.data();
+        const char* const end = at + inside.size();
+        for (std::size_t i = 0; i < arg_count; ++i) {
+            while (at != end && *at == ' ') {
+                ++at;
+            }
+            const char* const begin = at;
+            std::string_view bytes; // the argument's text as read_argument makes it
+            if (at != end && tokens::detail::is_digit(*at)) {
+                // A number: its digits read as they go, a point or comma making it a real.
+                std::uint64_t value = 0; // modulo 2^64 past 18 digits, and then unused
+                bool point = false;
+                for (; at != end; ++at) {
+                    if (tokens::detail::is_digit(*at)) {
+                        value = value * 10 + static_cast<std::uint64_t>(*at - '0');
+                    } else if (*at == ',' || *at == '.') {
+                        point = true;
+                    } else {
+                        break;
+                    }
+                }
+                bytes = std::string_view(begin, static_cast<std::size_t>(at - begin));
+                // A machine integer as the reader takes one; a leading zero is its to judge.
+                if (!point && bytes.size() <= 18 && (bytes.size() == 1 || bytes.front() != '0')) {
+                    open[i] = PlainOperand{true, static_cast<std::int64_t>(value), 0};
+                } else if (const std::optional<PlainOperand> number = plain_number(bytes)) {
+                    open[i] = *number;
+                } else {
+                    return false;
+                }
+            } else {
+                while (at != end && is_word_byte(*at)) {
+                    ++at;
+                }
+                if (at == begin) {
+                    return false;
+                }
+                const PlainNamesMemo::Word& variable =
+                    this->variable(std::string_view(begin, static_cast<std::size_t>(at - begin)));
+                if (!variable.reads_alone) {
+                    return false;
+                }
+                open[i] = *variable.value;
+                bytes = variable.text;
+            }
+            while (at != end && *at == ' ') {
+                ++at;
+            }
+            // Then the next argument's ";", or the end after the last one.
+            if (i + 1 == arg_count ? at != end : (at == end || *at++ != ';')) {
+                return false;
+            }
+            if (!fits_shape(shape, i, bytes)) {
+                return false;
+            }
+            text_size += bytes.size() * shape.uses[i];
+        }
+        return true;
+    }
+
+    // Whether an argument of these bytes (a comma standing for a point) keeps the call's
+    // text the shape of its function's formula, as keeps_shape tells.
+    static bool fits_shape(const PlainNamesMemo::FunctionShape& shape, std::size_t i,
+                           std::string_view bytes) {
+        if (!shape.later_meet_arguments[i]) {
+            return true;
+        }
+        const std::array<std::uint64_t, 4>& later = shape.later_bytes[i];
+        return std::none_of(bytes.begin(), bytes.end(), [&](char c) {
+            const auto b = static_cast<unsigned char>(c == ',' ? '.' : c);
+            return ((later[b / 64] >> (b % 64)) & 1) != 0;
+        });
     }
 
     std::optional<PlainOperand> run_call(const FunctionDefinition& function,
@@ -557,12 +651,16 @@ private:
     // Kept from one field to the next, so that a call allocates nothing.
     static thread_local std::array<Argument, kMostArguments> arguments_;
     static thread_local std::array<FunctionText, 2> texts_;
+    // A compiled function's operands, read from its call's arguments: a call of one holds
+    // no other.
+    static thread_local std::array<PlainOperand, kMostArguments> operands_;
 };
 
 thread_local std::array<DefinedNames::SeenCall, 8> DefinedNames::seen_;
 thread_local std::array<DefinedNames::Argument, DefinedNames::kMostArguments>
     DefinedNames::arguments_;
 thread_local std::array<DefinedNames::FunctionText, 2> DefinedNames::texts_;
+thread_local std::array<PlainOperand, DefinedNames::kMostArguments> DefinedNames::operands_;
 
 } // namespace
 

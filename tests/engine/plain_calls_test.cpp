@@ -199,5 +199,131 @@ TEST(PlainArithmetic, ReadsCallsAsTheirEvaluationDoes) {
     }
 }
 
+// Calls whose arguments are numbers or variables alone, read straight into the operands of
+// the function's formula: the text those arguments would make, read as a field, gives the
+// same value, and whatever that text would refuse goes the general way. `taken` tells
+// whether the plain way gives the value.
+TEST(PlainArithmetic, ReadsArgumentsAloneAsTheirTextReads) {
+    std::vector<Function> functions = kFunctions;
+    functions.push_back({"Trois", {"a", "b", "c"}, "a*b-c"});
+    // Machine values that cost big work.
+    functions.push_back({"Reste", {"x"}, "(2^x)\\7"});
+    functions.push_back({"Quatre", {"x"}, "(x*x*x*x)\\7"});
+    const LoadedDefinitions usual = definitions_of({{"TxTVA_TN", "20%"},
+                                                    {"Taux", "0.5"},
+                                                    {"N", "3"},
+                                                    {"Neg", "-5"},
+                                                    {"Gros", "2^100"},
+                                                    {"Petit", "1/3"},
+                                                    {"Zero", "0"}},
+                                                   functions);
+    const struct {
+        const char* formula;
+        bool taken;
+    } table[] = {
+        // Numbers alone: integers, reals with a comma or a point, leading zeros.
+        {"Calcul_TTC[100;2]", true},
+        {"Calcul_TTC[0;0]", true},
+        {"Calcul_TTC[100;0,2]", true},
+        {"Calcul_TTC[100;0.2]", true},
+        {"Calcul_TTC[1,5;3.]", true},
+        {"FonctionA[007]", false},
+        {"FonctionA[00]", true},
+        {"FonctionA[0,5]", true},
+        {"FonctionA[00,5]", true},
+        {"FonctionA[1,2,3]", false},
+        {"FonctionA[1.5.3]", false},
+        {"FonctionA[,5]", true},
+        {"FonctionA[123456789012345678]", false}, // its square is no machine integer
+        {"Moins[123456789012345678]", true},
+        {"Moins[1234567890123456789]", true},
+        {"Moins[12345678901234567890,5]", false},
+        {"Moins[0,1234567890123456789]", false},
+        // Variables alone, and their values' texts.
+        {"Calcul_TTC[100;TxTVA_TN]", true},
+        {"Calcul_TTC[N;Taux]", true},
+        {"Calcul_TTC[Petit;N]", true},
+        {"Calcul_TTC[Zero;Zero]", true},
+        {"Calcul_TTC[Neg;1]", false},
+        {"Calcul_TTC[Gros;1]", false},
+        {"Calcul_TTC[Inconnu;1]", false},
+        {"Calcul_TTC[N2;1]", false},
+        {"Calcul_TTC[2N;1]", false},
+        // Blanks around and inside, signs, percentages, expressions, nested calls.
+        {"Calcul_TTC[ 100 ; TxTVA_TN ]", true},
+        {"Calcul_TTC[1 00;1]", false},
+        {"Calcul_TTC[N Taux;1]", false},
+        {"Calcul_TTC[-100;1]", false},
+        {"Calcul_TTC[+100;1]", true},
+        {"Calcul_TTC[100;20%]", false},
+        {"Calcul_TTC[100;(1)]", true},
+        {"Calcul_TTC[100;1+1]", true},
+        {"FonctionA[FonctionA[2]]", false},
+        {"Calcul_TTC[FonctionA[2];1]", false},
+        {"Signe[3]", true},
+        {"Signe[0,5]", true},
+        // The count of arguments, empty ones, the end of the text.
+        {"Calcul_TTC[100]", false},
+        {"Calcul_TTC[100;1;2]", false},
+        {"Calcul_TTC[100;]", false},
+        {"Calcul_TTC[;1]", false},
+        {"Calcul_TTC[;]", false},
+        {"Calcul_TTC[]", false},
+        {"FonctionA[]", false},
+        {"Trois[2;3;4]", true},
+        {"Trois[2;3;4;5]", false},
+        {"Trois[2;3]", false},
+        {"Trois[Taux;N;TxTVA_TN]", true},
+        {"Trois[2;3;9]", false}, // a negative value
+        // Arguments that would make or break a later parameter's occurrence.
+        {"Deux[1;2]", false},
+        {"Chiffre[2;5]", true},
+        {"Chiffre[31;5]", true},
+        {"Joint[3;5]", true},
+        // Names that call no function, or not alone.
+        {"Inconnue[1]", false},
+        {"Calcul_TTC [1;1]", false},
+        {"2Calcul_TTC[1;1]", false},
+        {"FonctionA[2]3", false},
+        // Work that the budget pays for at each call, or does not.
+        {"Reste[1000]", true},
+        {"Reste[100000]", true},
+        {"Reste[1000000]+Reste[1000001]", true},
+        {"Reste[3999990]", false},
+        {"Quatre[1234567890123]", true},
+        {"Nulle[99999999]", false},
+        {"Nulle[999999999999]", false},
+    };
+    const ResolvedDefinitions resolved(usual);
+    const DefinitionsSource source(
+        [&resolved]() -> const ResolvedDefinitions& { return resolved; });
+    int taken = 0;
+    for (const auto& row : table) {
+        ASSERT_TRUE(plain_way_agrees(row.formula, resolved, source, taken));
+        EXPECT_EQ(evaluate_plain_arithmetic(row.formula, resolved).has_value(), row.taken)
+            << row.formula;
+    }
+    // Calls that share out the budget, more of them and bigger ones, past what the plain
+    // way's parts of it pay for, and under definitions that took much of it.
+    const LoadedDefinitions costly = definitions_of({{"Cher", "2^30000000*0"}}, functions);
+    int tried = 0;
+    int paid = 0;
+    for (const LoadedDefinitions* loaded : {&usual, &costly}) {
+        const ResolvedDefinitions definitions(*loaded);
+        const DefinitionsSource general(
+            [&definitions]() -> const ResolvedDefinitions& { return definitions; });
+        for (int bits = 250000; bits <= 4000000; bits += 250000) {
+            std::string formula;
+            for (int calls = 0; calls < 10; ++calls) {
+                formula += (calls == 0 ? "Reste[" : "+Reste[") + std::to_string(bits + calls) + "]";
+                ++tried;
+                ASSERT_TRUE(plain_way_agrees(formula, definitions, general, paid));
+            }
+        }
+    }
+    EXPECT_GT(paid, 0);
+    EXPECT_LT(paid, tried);
+}
+
 } // namespace
 } // namespace norvique
