@@ -12,6 +12,7 @@
 #include "evaluator_tokens.h"
 #include "machine_arithmetic.h"
 #include "number_arithmetic.h"
+#include "word_integer.h"
 
 namespace norvique {
 
@@ -1091,10 +1092,11 @@ std::optional<PlainOperand> call_operand(const Number& value) {
     PlainOperand operand;
     if (value.is_integer()) {
         const mpz_class& z = value.as_integer();
-        if (sgn(z) < 0 || !z.fits_slong_p()) {
+        // A long is only 32 bits on 64-bit Windows: the word is what decides.
+        if (sgn(z) < 0 || !arithmetic::machine::fits_word(z.get_mpz_t())) {
             return std::nullopt;
         }
-        operand.integer = z.get_si();
+        operand.integer = arithmetic::machine::get_word(z.get_mpz_t());
         return operand;
     }
     return real_call_operand(value.as_real());
