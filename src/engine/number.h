@@ -38,9 +38,10 @@ std::string to_canonical_text(const Number& number);
 // The canonical text of a real alone (the shortest round-trip digits, laid out as above).
 std::string real_canonical_text(double value);
 
-// The same text written at `out`, which has room for kRealCanonicalTextRoom bytes; gives
+// The same text written at `out`, which has room for kRealCanonicalTextRoom bytes (more
+// than the text, which is written with fixed-size copies that may go past it); gives
 // the end of what it wrote.
-inline constexpr std::size_t kRealCanonicalTextRoom = 32;
+inline constexpr std::size_t kRealCanonicalTextRoom = 40;
 char* write_real_canonical_text(char* out, double value);
 
 // The decimal digits of `value` written leftwards so that they end at `end`; gives the

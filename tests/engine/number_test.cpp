@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -90,6 +92,58 @@ TEST(CanonicalText, RoundTripsEveryKindOfDouble) {
             const std::size_t e = text.find('e');
             ASSERT_TRUE(text[e + 1] == '+' || text[e + 1] == '-');
             ASSERT_GE(text.size() - e - 2, 2u);
+        }
+    }
+}
+
+// The text written in place against the standard conversion's shortest digits laid out,
+// in a buffer of exactly the room promised (the sanitizer build sees a write past it):
+// every count of digits at every exponent of the fixed layout and beyond it, either sign.
+TEST(CanonicalText, WrittenInPlaceAgreesWithTheLaidOutShortestDigits) {
+    std::vector<double> values = {DBL_MIN, DBL_MAX, DBL_TRUE_MIN, 0.1, 0.3, 1e-4, 1e16};
+    std::mt19937_64 random(20261221);
+    for (int count = 1; count <= 17; ++count) {
+        for (int exponent = -7; exponent <= 18; ++exponent) {
+            for (int i = 0; i < 40; ++i) {
+                // `count` digits, the first and the last not zero, the first at `exponent`.
+                std::string text = std::to_string(1 + random() % 9);
+                for (int k = 1; k < count; ++k) {
+                    text += static_cast<char>('0' +
+                                              (k + 1 == count ? 1 + random() % 9 : random() % 10));
+                }
+                text += 'e';
+                text += std::to_string(exponent - count + 1);
+                double value = 0;
+                std::from_chars(text.data(), text.data() + text.size(), value);
+                values.push_back(value);
+            }
+        }
+    }
+    for (int i = 0; i < 100000; ++i) {
+        values.push_back(std::bit_cast<double>(random()));
+        values.push_back(static_cast<double>(random() % 100'000'000'000) / 100);
+    }
+    for (const double value : {0.0, 1.0, 5.0, 120.0, 1e15, 9999999999999998.0}) {
+        values.push_back(value);
+    }
+    const auto room = std::make_unique<char[]>(kRealCanonicalTextRoom);
+    for (const double magnitude : values) {
+        if (!std::isfinite(magnitude) || magnitude == 0) {
+            continue;
+        }
+        for (const double value : {magnitude, -magnitude}) {
+            const std::string_view written(
+                room.get(), static_cast<std::size_t>(write_real_canonical_text(room.get(), value) -
+                                                     room.get()));
+            char general[kRealCanonicalTextRoom];
+            const char* const general_end =
+                write_shortest_digits(general, shortest_digits_by_conversion(std::fabs(value)));
+            std::string expected;
+            if (value < 0) {
+                expected += '-';
+            }
+            expected.append(general, static_cast<std::size_t>(general_end - general));
+            ASSERT_EQ(written, expected) << std::hexfloat << value;
         }
     }
 }
