@@ -65,7 +65,8 @@ static_assert(kLabelStartRoom >= kResultLabelStart.size());
     const std::uint64_t whole = scaled >> shift;
     const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    // Up when the rest is past half, or at half with an odd count: as a sum, not a branch.
+    return whole + (rest + (whole & 1) > half ? 1 : 0);
 }
 
 // A finite value as a sign and a count of hundredths, when it is small enough for the
@@ -103,17 +104,27 @@ char* put_whole(char* end, std::uint64_t whole, bool grouped) {
     if (!grouped) {
         return write_digits_leftwards(end, whole);
     }
-    while (whole >= 1000) {
+    while (whole >= 1'000'000) {
         const auto group = static_cast<std::size_t>(whole % 1000);
         whole /= 1000;
         end -= 3;
         std::memcpy(end, kGroupDigits[group].data(), 3);
         *--end = ' ';
     }
-    // The first group from the table too, copied whole and then cut of its leading zeros:
-    // the bytes before the text are the buffer's.
-    std::memcpy(end - 3, kGroupDigits[whole].data(), 3);
-    return end - (whole >= 100 ? 3 : whole >= 10 ? 2 : 1);
+    // The last one or two groups with no branch on which (results have about as often
+    // one as two): the last written as if there were two, then the first over it or before
+    // it, from the table too, copied whole and then cut of its leading zeros: the bytes
+    // before the text are the buffer's.
+    const auto rest = static_cast<std::uint32_t>(whole);
+    const std::uint32_t high = rest / 1000;
+    const std::uint32_t low = rest - high * 1000;
+    std::memcpy(end - 3, kGroupDigits[low].data(), 3);
+    end[-4] = ' ';
+    const bool two = rest >= 1000;
+    const std::uint32_t first = two ? high : low;
+    char* const first_end = end - (two ? 4 : 0);
+    std::memcpy(first_end - 3, kGroupDigits[first].data(), 3);
+    return first_end - 1 - (first >= 10 ? 1 : 0) - (first >= 100 ? 1 : 0);
 }
 
 // "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
@@ -126,10 +137,10 @@ char* put_whole(char* end, std::uint64_t whole, bool grouped) {
     std::memcpy(last - 2, cents, 2);
     *(last - 3) = '.';
     char* begin = put_whole(last - 3, whole, grouped);
-    if (h.negative) {
-        *--begin = '-';
-    }
-    char* const end = grouped && cents[1] == '0' ? last - 1 : last;
+    // The sign and the dropped zero as sums, not branches: either is as likely as not.
+    begin[-1] = '-';
+    begin -= h.negative ? 1 : 0;
+    char* const end = last - (grouped & (cents[1] == '0') ? 1 : 0);
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
@@ -283,9 +294,8 @@ std::optional<std::int64_t> machine_word_of(const mpz_class& integer) {
     const std::uint64_t magnitude =
         integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
     char* begin = put_whole(end, magnitude, grouped);
-    if (integer < 0) {
-        *--begin = '-';
-    }
+    begin[-1] = '-';
+    begin -= integer < 0 ? 1 : 0;
     std::memcpy(end, tail.data(), tail.size());
     return std::string_view(begin, static_cast<std::size_t>(end - begin) + tail.size());
 }
