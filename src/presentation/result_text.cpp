@@ -120,11 +120,14 @@ char* put_whole(char* end, std::uint64_t whole, bool grouped) {
     const std::uint32_t low = rest - high * 1000;
     std::memcpy(end - 3, kGroupDigits[low].data(), 3);
     end[-4] = ' ';
-    const bool two = rest >= 1000;
-    const std::uint32_t first = two ? high : low;
-    char* const first_end = end - (two ? 4 : 0);
+    // Masks and sums, which the compiler keeps as they are where it would make a choice
+    // between two values a branch.
+    const auto two = static_cast<std::uint32_t>(rest >= 1000);
+    const std::uint32_t first = low ^ ((high ^ low) & (0 - two));
+    char* const first_end = end - 4 * two;
     std::memcpy(first_end - 3, kGroupDigits[first].data(), 3);
-    return first_end - 1 - (first >= 10 ? 1 : 0) - (first >= 100 ? 1 : 0);
+    return first_end - 1 - static_cast<std::uint32_t>(first >= 10) -
+           static_cast<std::uint32_t>(first >= 100);
 }
 
 // "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
