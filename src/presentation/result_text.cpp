@@ -38,8 +38,10 @@ constexpr std::uint64_t kHundredthsLimit = 1'000'000'000'000'000;
 constexpr double kWholeDoubles = 9007199254740992.0;
 
 // Where the short ways write a display text: never in its first kLabelStartRoom bytes,
-// so that the label's start can be put before it and the label appended as one.
-using ShortTextBuffer = char[64];
+// so that the label's start can be put before it, nor in its last kLineEndRoom, so that a
+// line end can be put after it, and the line appended as one.
+constexpr std::size_t kLineEndRoom = 8;
+using ShortTextBuffer = char[64 + kLineEndRoom];
 constexpr std::size_t kLabelStartRoom = 16;
 static_assert(kLabelStartRoom >= kResultLabelStart.size());
 
@@ -134,7 +136,7 @@ char* put_whole(char* end, std::uint64_t whole, bool grouped) {
 // decimals dropped down to one), written at the end of `buffer`.
 [[gnu::always_inline]] inline std::string_view hundredths_view(const Hundredths& h, bool grouped,
                                                                ShortTextBuffer& buffer) {
-    char* const last = buffer + sizeof buffer;
+    char* const last = buffer + sizeof buffer - kLineEndRoom;
     const std::uint64_t whole = h.count / 100;
     const char* const cents = kGroupDigits[h.count - whole * 100].data() + 1;
     std::memcpy(last - 2, cents, 2);
@@ -573,33 +575,53 @@ real_text_view(double d, DisplayOptions options, ShortTextBuffer& buffer) {
 }
 
 // The label's start and `text`, a short way's text in `buffer`, appended as one.
-void append_short_label(std::string& out, std::string_view text, ShortTextBuffer& buffer) {
-    char* const begin = buffer + (text.data() - buffer) - kResultLabelStart.size();
+// The label's start, `text`, a short way's text in `buffer`, and the line end if asked for,
+// appended as one.
+[[gnu::always_inline]] inline void append_short_label(std::string& out, std::string_view text,
+                                                      ShortTextBuffer& buffer, bool line_end) {
+    const std::ptrdiff_t at = text.data() - buffer;
+    char* const begin = buffer + at - kResultLabelStart.size();
     std::memcpy(begin, kResultLabelStart.data(), kResultLabelStart.size());
-    out.append(begin, kResultLabelStart.size() + text.size());
+    buffer[at + static_cast<std::ptrdiff_t>(text.size())] = '\n';
+    out.append(begin, kResultLabelStart.size() + text.size() + (line_end ? 1 : 0));
+}
+
+// The label of the general way's text, then the line end if asked for.
+bool append_label_by_number(std::string& out, const Number& value, DisplayOptions options,
+                            bool line_end) {
+    if (!append_result_label(out, value, options)) {
+        return false;
+    }
+    if (line_end) {
+        out.push_back('\n');
+    }
+    return true;
 }
 
 } // namespace
 
-bool append_word_result_label(std::string& out, std::int64_t word, DisplayOptions options) {
+bool append_word_result_label(std::string& out, std::int64_t word, DisplayOptions options,
+                              bool line_end) {
     ShortTextBuffer buffer;
     if (const auto text = word_text_view(word, options, buffer)) {
-        append_short_label(out, *text, buffer);
+        append_short_label(out, *text, buffer, line_end);
         return true;
     }
-    return append_result_label(out, Number::integer(word), options);
+    return append_label_by_number(out, Number::integer(word), options, line_end);
 }
 
-bool append_real_result_label(std::string& out, double real, DisplayOptions options) {
+bool append_real_result_label(std::string& out, double real, DisplayOptions options,
+                              bool line_end) {
     ShortTextBuffer buffer;
     if (const auto text = real_text_view(real, options, buffer)) {
-        append_short_label(out, *text, buffer);
+        append_short_label(out, *text, buffer, line_end);
         return true;
     }
-    return append_result_label(out, Number::real(real), options);
+    return append_label_by_number(out, Number::real(real), options, line_end);
 }
 
-bool append_wide_result_label(std::string& out, arithmetic::WideInt wide, DisplayOptions options) {
+bool append_wide_result_label(std::string& out, arithmetic::WideInt wide, DisplayOptions options,
+                              bool line_end) {
     // As append_result_text writes an integer beyond a word: its canonical digits, or with
     // the separator the nearest double's canonical text grouped (a wide integer is always
     // within the doubles' range).
@@ -608,16 +630,20 @@ bool append_wide_result_label(std::string& out, arithmetic::WideInt wide, Displa
         const std::string_view digits = wide_integer_view(wide, digit_buffer);
         out.append(kResultLabelStart);
         out.append(digits);
+        if (line_end) {
+            out.push_back('\n');
+        }
         return true;
     }
     if (options.use_thousand_separator) {
         ShortTextBuffer buffer;
         const std::string_view text =
             grouped_canonical_view(arithmetic::wide_to_real(wide), buffer + kLabelStartRoom);
-        append_short_label(out, text, buffer);
+        append_short_label(out, text, buffer, line_end);
         return true;
     }
-    return append_result_label(out, Number::integer(arithmetic::wide_integer(wide)), options);
+    return append_label_by_number(out, Number::integer(arithmetic::wide_integer(wide)), options,
+                                  line_end);
 }
 
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options) {
