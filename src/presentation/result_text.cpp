@@ -90,44 +90,44 @@ struct Hundredths {
     return Hundredths{std::signbit(d), count};
 }
 
-// Writes the digits of `whole` leftwards ending at `end`, by threes when grouped; gives
-// the first character written.
-// The three digits of each group from 000 to 999, so that a group is one copy.
-constexpr std::array<std::array<char, 3>, 1000> kGroupDigits = [] {
-    std::array<std::array<char, 3>, 1000> groups{};
+// Each group from 000 to 999 with the blank before it, " ddd", so that a group and its
+// blank are one four-byte copy.
+constexpr std::array<std::array<char, 4>, 1000> kGroupDigits = [] {
+    std::array<std::array<char, 4>, 1000> groups{};
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        groups[g] = {static_cast<char>('0' + g / 100), static_cast<char>('0' + g / 10 % 10),
+        groups[g] = {' ', static_cast<char>('0' + g / 100), static_cast<char>('0' + g / 10 % 10),
                      static_cast<char>('0' + g % 10)};
     }
     return groups;
 }();
 
-char* put_whole(char* end, std::uint64_t whole, bool grouped) {
+// Writes the digits of `whole` leftwards ending at `end`, by threes when grouped; gives
+// the first character written. Inlined: each of its callers writes one short text, where
+// a call would cost a third of the digits.
+[[gnu::always_inline]] inline char* put_whole(char* end, std::uint64_t whole, bool grouped) {
     if (!grouped) {
         return write_digits_leftwards(end, whole);
     }
     while (whole >= 1'000'000) {
         const auto group = static_cast<std::size_t>(whole % 1000);
         whole /= 1000;
-        end -= 3;
-        std::memcpy(end, kGroupDigits[group].data(), 3);
-        *--end = ' ';
+        end -= 4;
+        std::memcpy(end, kGroupDigits[group].data(), 4);
     }
     // The last one or two groups with no branch on which (results have about as often
     // one as two): the last written as if there were two, then the first over it or before
-    // it, from the table too, copied whole and then cut of its leading zeros: the bytes
-    // before the text are the buffer's.
+    // it, copied whole and then cut of its leading zeros: the bytes before the text are the
+    // buffer's.
     const auto rest = static_cast<std::uint32_t>(whole);
     const std::uint32_t high = rest / 1000;
     const std::uint32_t low = rest - high * 1000;
-    std::memcpy(end - 3, kGroupDigits[low].data(), 3);
-    end[-4] = ' ';
+    std::memcpy(end - 4, kGroupDigits[low].data(), 4);
     // Masks and sums, which the compiler keeps as they are where it would make a choice
     // between two values a branch.
     const auto two = static_cast<std::uint32_t>(rest >= 1000);
     const std::uint32_t first = low ^ ((high ^ low) & (0 - two));
     char* const first_end = end - 4 * two;
-    std::memcpy(first_end - 3, kGroupDigits[first].data(), 3);
+    std::memcpy(first_end - 4, kGroupDigits[first].data(), 4);
     return first_end - 1 - static_cast<std::uint32_t>(first >= 10) -
            static_cast<std::uint32_t>(first >= 100);
 }
@@ -138,7 +138,7 @@ char* put_whole(char* end, std::uint64_t whole, bool grouped) {
                                                                ShortTextBuffer& buffer) {
     char* const last = buffer + sizeof buffer - kLineEndRoom;
     const std::uint64_t whole = h.count / 100;
-    const char* const cents = kGroupDigits[h.count - whole * 100].data() + 1;
+    const char* const cents = kGroupDigits[h.count - whole * 100].data() + 2;
     std::memcpy(last - 2, cents, 2);
     *(last - 3) = '.';
     char* begin = put_whole(last - 3, whole, grouped);
