@@ -187,6 +187,21 @@ char* write_digits_leftwards(char* end, std::uint64_t value) {
     return end;
 }
 
+char* write_nineteen_digits_leftwards(char* end, std::uint64_t value) {
+    const std::uint64_t high = value / 100'000'000; // below 10^11
+    const auto low = static_cast<std::uint32_t>(value - high * 100'000'000);
+    const auto top = static_cast<std::uint32_t>(high / 100'000'000); // below 1000
+    const auto middle = static_cast<std::uint32_t>(high - std::uint64_t{top} * 100'000'000);
+    put_four_digits(end - 4, low % 10'000);
+    put_four_digits(end - 8, low / 10'000);
+    put_four_digits(end - 12, middle % 10'000);
+    put_four_digits(end - 16, middle / 10'000);
+    const std::uint32_t hundreds = (top * 5243) >> 19; // as in put_four_digits
+    std::memcpy(end - 18, kDigitPairs + 2 * (top - hundreds * 100), 2);
+    end[-19] = static_cast<char>('0' + hundreds);
+    return end - 19;
+}
+
 ShortestDigits shortest_digits(double magnitude) {
     // Dragonbox gives the same digits as the standard conversion (the shortest that read
     // back, the nearest of them, ties to even) at about a third of its cost.

@@ -48,6 +48,11 @@ char* write_real_canonical_text(char* out, double value);
 // first of them.
 char* write_digits_leftwards(char* end, std::uint64_t value);
 
+// The 19 digits of `value` (below 10^19), leading zeros included, written so that they end
+// at `end`, in the same steps whatever the value: one 19-digit chunk of a longer integer.
+// Gives end - 19.
+char* write_nineteen_digits_leftwards(char* end, std::uint64_t value);
+
 // The shortest digits that read back to a finite, non-zero magnitude, without the point,
 // and the decimal exponent of the first: 1234.5 is "12345" and 3, 0.001 is "1" and -3.
 struct ShortestDigits {

@@ -350,11 +350,7 @@ std::string_view magnitude_digits_view(std::uint64_t (&words)[4], std::size_t co
         for (std::size_t k = count; k-- > 0;) {
             words[k] = divide_two_words(rest, words[k], kChunk, rest);
         }
-        char* const chunk_end = begin;
-        begin = write_digits_leftwards(begin, rest);
-        while (begin != chunk_end - 19) {
-            *--begin = '0'; // the chunk's leading zeros
-        }
+        begin = write_nineteen_digits_leftwards(begin, rest);
     }
     begin = put_whole(begin, words[0], false);
     if (negative) {

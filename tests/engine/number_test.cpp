@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -213,9 +214,19 @@ TEST(DigitsLeftwards, AgreeWithTheStandardConversion) {
         const char* const expected_end = std::to_chars(expected, expected + 24, value).ptr;
         char written[24];
         const char* const begin = write_digits_leftwards(written + 24, value);
-        ASSERT_EQ(std::string_view(begin, static_cast<std::size_t>(written + 24 - begin)),
-                  std::string_view(expected, static_cast<std::size_t>(expected_end - expected)))
+        const std::string_view digits(expected, static_cast<std::size_t>(expected_end - expected));
+        ASSERT_EQ(std::string_view(begin, static_cast<std::size_t>(written + 24 - begin)), digits)
             << value;
+        // As one chunk of 19 digits, its leading zeros written, and nothing before them.
+        if (value < 10'000'000'000'000'000'000ULL) {
+            char chunk[24];
+            std::memset(chunk, '#', sizeof chunk);
+            ASSERT_EQ(write_nineteen_digits_leftwards(chunk + 24, value), chunk + 5);
+            std::string padded(5, '#');
+            padded.append(19 - digits.size(), '0');
+            padded.append(digits);
+            ASSERT_EQ(std::string_view(chunk, 24), padded) << value;
+        }
     }
 }
 
