@@ -1,6 +1,7 @@
 #include "eval_cli.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <istream>
@@ -460,9 +461,9 @@ private:
     std::istream& in_;
 };
 
-// The bytes past a block's end that find_separator may read: as many separators are put
-// there, so that the first one stops it.
-constexpr std::size_t kSeparatorScan = 16;
+// The bytes past a block's end that find_separator and separator_bits may read: as many
+// separators are put there, so that the first one stops find_separator.
+constexpr std::size_t kSeparatorScan = 64;
 
 // The first separator from `from` on, where one is sure to come within the bytes that
 // may be read; a vector step at a time, as most records are a few tens of bytes, shorter
@@ -470,7 +471,7 @@ constexpr std::size_t kSeparatorScan = 16;
 const char* find_separator(const char* from, char separator) {
 #ifdef __SSE2__
     const __m128i wanted = _mm_set1_epi8(separator);
-    for (;; from += kSeparatorScan) {
+    for (;; from += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
         if (hits != 0) {
@@ -485,6 +486,24 @@ const char* find_separator(const char* from, char separator) {
 #endif
 }
 
+// Which of the 64 bytes from `from` on are separators: bit k for byte k.
+std::uint64_t separator_bits(const char* from, char separator) {
+    std::uint64_t bits = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(separator);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+        bits |= std::uint64_t{hits} << (16 * k);
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        bits |= std::uint64_t{from[k] == separator ? 1u : 0u} << k;
+    }
+#endif
+    return bits;
+}
+
 // A record as a formula: a line loses the carriage return of a CRLF line end.
 inline void evaluate_record(std::string_view record, char separator, LineWriter& writer) {
     if (separator == '\n' && !record.empty() && record.back() == '\r') {
@@ -494,14 +513,24 @@ inline void evaluate_record(std::string_view record, char separator, LineWriter&
 }
 
 // The records that end before `end`, from `start` on, each evaluated; where the rest
-// begins. A loop of its own, which keeps its few values in registers across the calls.
+// begins. The separators are found 64 bytes at a time and taken from the bits that tell
+// where they are, so that whether the next one is near costs a mispredicted branch once
+// in 64 bytes rather than about once a record. A loop of its own, which keeps its few
+// values in registers across the calls.
 const char* evaluate_whole_records(const char* start, const char* end, char separator,
                                    LineWriter& writer) {
-    for (const char* found = find_separator(start, separator); found != end;
-         found = find_separator(start, separator)) {
-        evaluate_record(std::string_view(start, static_cast<std::size_t>(found - start)), separator,
-                        writer);
-        start = found + 1;
+    for (const char* chunk = start; chunk < end; chunk += 64) {
+        std::uint64_t bits = separator_bits(chunk, separator);
+        const auto left = static_cast<std::size_t>(end - chunk);
+        if (left < 64) {
+            bits &= (std::uint64_t{1} << left) - 1; // the separators put past the end
+        }
+        for (; bits != 0; bits &= bits - 1) {
+            const char* const found = chunk + std::countr_zero(bits);
+            evaluate_record(std::string_view(start, static_cast<std::size_t>(found - start)),
+                            separator, writer);
+            start = found + 1;
+        }
     }
     return start;
 }

@@ -109,25 +109,6 @@ char* put_text(char* out, std::string_view text) {
 
 } // namespace
 
-// Flattened: every real result in canonical output comes here, and the calls it would
-// make cost as much as the digits.
-[[gnu::flatten]] char* write_real_canonical_text(char* out, double value) {
-    if (std::isnan(value)) {
-        return put_text(out, "nan");
-    }
-    if (std::isinf(value)) {
-        return put_text(out, value < 0 ? "-inf" : "inf");
-    }
-    if (value == 0) {
-        return put_text(out, std::signbit(value) ? "-0.0" : "0.0");
-    }
-    if (value < 0) {
-        *out++ = '-';
-        value = -value;
-    }
-    return write_shortest_digits(out, shortest_digits(value));
-}
-
 char* write_shortest_digits(char* out, const ShortestDigits& shortest) {
     return lay_out_digits(out, shortest.text(), shortest.exponent);
 }
@@ -158,6 +139,18 @@ void put_four_digits(char* at, std::uint32_t value) {
     std::memcpy(at, kDigitPairs + 2 * high, 2);
     std::memcpy(at + 2, kDigitPairs + 2 * low, 2);
 }
+
+// 10^0 to 10^17: a significand's digits are counted from its bit length, as log10(2) is
+// about 1233 / 4096, and one comparison.
+constexpr std::array<std::uint64_t, 18> kPowersOfTen = [] {
+    std::array<std::uint64_t, 18> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
 
 } // namespace
 
@@ -194,23 +187,28 @@ char* write_digits_leftwards(char* end, std::uint64_t value) {
     return end;
 }
 
+char* write_nineteen_digits_leftwards(char* end, std::uint64_t value) {
+    const std::uint64_t high = value / 100'000'000; // below 10^11
+    const auto low = static_cast<std::uint32_t>(value - high * 100'000'000);
+    const auto top = static_cast<std::uint32_t>(high / 100'000'000); // below 1000
+    const auto middle = static_cast<std::uint32_t>(high - std::uint64_t{top} * 100'000'000);
+    put_four_digits(end - 4, low % 10'000);
+    put_four_digits(end - 8, low / 10'000);
+    put_four_digits(end - 12, middle % 10'000);
+    put_four_digits(end - 16, middle / 10'000);
+    const std::uint32_t hundreds = (top * 5243) >> 19; // as in put_four_digits
+    std::memcpy(end - 18, kDigitPairs + 2 * (top - hundreds * 100), 2);
+    end[-19] = static_cast<char>('0' + hundreds);
+    return end - 19;
+}
+
 ShortestDigits shortest_digits(double magnitude) {
     // Dragonbox gives the same digits as the standard conversion (the shortest that read
     // back, the nearest of them, ties to even) at about a third of its cost.
     const auto decimal = jkj::dragonbox::to_decimal(magnitude, jkj::dragonbox::policy::sign::ignore,
                                                     jkj::dragonbox::policy::trailing_zero::remove);
     ShortestDigits shortest;
-    // At most 17 digits, counted first so that they are written in their place: from the
-    // bit length, as log10(2) is about 1233 / 4096, and one comparison.
-    static constexpr std::array<std::uint64_t, 18> kPowersOfTen = [] {
-        std::array<std::uint64_t, 18> powers{};
-        std::uint64_t power = 1;
-        for (std::uint64_t& p : powers) {
-            p = power;
-            power *= 10;
-        }
-        return powers;
-    }();
+    // At most 17 digits, counted first so that they are written in their place.
     const std::uint64_t significand = decimal.significand;
     const auto estimate = static_cast<std::size_t>(std::bit_width(significand | 1) * 1233) >> 12;
     const std::size_t count = estimate + 1 - (significand < kPowersOfTen[estimate] ? 1 : 0);
@@ -218,6 +216,73 @@ ShortestDigits shortest_digits(double magnitude) {
     shortest.count = count;
     shortest.exponent = decimal.exponent + static_cast<int>(count) - 1;
     return shortest;
+}
+
+namespace {
+
+// A significand of the shortest digits (below 10^17) as 17 digits, leading zeros included,
+// at `at`: the same steps for every value, so that its length costs no mispredicted branch.
+void put_seventeen_digits(char* at, std::uint64_t significand) {
+    const std::uint64_t high = significand / 100'000'000; // below 10^9
+    const auto low = static_cast<std::uint32_t>(significand - high * 100'000'000);
+    const auto top = static_cast<std::uint32_t>(high / 100'000'000);
+    const auto middle = static_cast<std::uint32_t>(high - std::uint64_t{top} * 100'000'000);
+    at[0] = static_cast<char>('0' + top);
+    put_four_digits(at + 1, middle / 10'000);
+    put_four_digits(at + 5, middle % 10'000);
+    put_four_digits(at + 9, low / 10'000);
+    put_four_digits(at + 13, low % 10'000);
+}
+
+} // namespace
+
+// Flattened: every real result in canonical output comes here, and the calls it would
+// make cost as much as the digits. The text is laid out as write_shortest_digits lays it
+// out, with fixed-size copies that may write past its end (within the room), so that
+// neither the digits' count nor the layout costs a loop.
+[[gnu::flatten]] char* write_real_canonical_text(char* out, double value) {
+    if (std::isnan(value)) {
+        return put_text(out, "nan");
+    }
+    if (std::isinf(value)) {
+        return put_text(out, value < 0 ? "-inf" : "inf");
+    }
+    if (value == 0) {
+        return put_text(out, std::signbit(value) ? "-0.0" : "0.0");
+    }
+    *out = '-';
+    out += value < 0 ? 1 : 0;
+    const auto decimal = jkj::dragonbox::to_decimal(value, jkj::dragonbox::policy::sign::ignore,
+                                                    jkj::dragonbox::policy::trailing_zero::remove);
+    // The 17 digit places, then the bytes the fixed copies read past them.
+    char places[48] = {};
+    put_seventeen_digits(places, decimal.significand);
+    const std::uint64_t significand = decimal.significand;
+    const auto estimate = static_cast<std::size_t>(std::bit_width(significand | 1) * 1233) >> 12;
+    const std::size_t count =
+        estimate + 1 - (significand < kPowersOfTen[estimate] ? 1 : 0); // at most 17
+    const char* const digits = places + 17 - count;
+    const int exponent = decimal.exponent + static_cast<int>(count) - 1;
+    if (exponent >= 0 && exponent <= 15) {
+        const auto whole = static_cast<std::size_t>(exponent) + 1; // at most 16
+        if (count > whole) {
+            std::memcpy(out, digits, 16);
+            out[whole] = '.';
+            std::memcpy(out + whole + 1, digits + whole, 16);
+            return out + count + 1;
+        }
+        std::memcpy(out, digits, 16); // count <= whole <= 16
+        std::memset(out + count, '0', 16);
+        std::memcpy(out + whole, ".0", 2);
+        return out + whole + 2;
+    }
+    if (exponent < 0 && exponent >= -4) {
+        std::memcpy(out, "0.0000", 6);
+        char* const first = out + 1 - exponent; // after "0." and -exponent - 1 zeros
+        std::memcpy(first, digits, 17);
+        return first + count;
+    }
+    return lay_out_digits(out, std::string_view(digits, count), exponent);
 }
 
 ShortestDigits shortest_digits_by_conversion(double magnitude) {

@@ -38,14 +38,20 @@ std::string to_canonical_text(const Number& number);
 // The canonical text of a real alone (the shortest round-trip digits, laid out as above).
 std::string real_canonical_text(double value);
 
-// The same text written at `out`, which has room for kRealCanonicalTextRoom bytes; gives
+// The same text written at `out`, which has room for kRealCanonicalTextRoom bytes (more
+// than the text, which is written with fixed-size copies that may go past it); gives
 // the end of what it wrote.
-inline constexpr std::size_t kRealCanonicalTextRoom = 32;
+inline constexpr std::size_t kRealCanonicalTextRoom = 40;
 char* write_real_canonical_text(char* out, double value);
 
 // The decimal digits of `value` written leftwards so that they end at `end`; gives the
 // first of them.
 char* write_digits_leftwards(char* end, std::uint64_t value);
+
+// The 19 digits of `value` (below 10^19), leading zeros included, written so that they end
+// at `end`, in the same steps whatever the value: one 19-digit chunk of a longer integer.
+// Gives end - 19.
+char* write_nineteen_digits_leftwards(char* end, std::uint64_t value);
 
 // The shortest digits that read back to a finite, non-zero magnitude, without the point,
 // and the decimal exponent of the first: 1234.5 is "12345" and 3, 0.001 is "1" and -3.

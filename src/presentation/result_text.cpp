@@ -38,8 +38,10 @@ constexpr std::uint64_t kHundredthsLimit = 1'000'000'000'000'000;
 constexpr double kWholeDoubles = 9007199254740992.0;
 
 // Where the short ways write a display text: never in its first kLabelStartRoom bytes,
-// so that the label's start can be put before it and the label appended as one.
-using ShortTextBuffer = char[64];
+// so that the label's start can be put before it, nor in its last kLineEndRoom, so that a
+// line end can be put after it, and the line appended as one.
+constexpr std::size_t kLineEndRoom = 8;
+using ShortTextBuffer = char[64 + kLineEndRoom];
 constexpr std::size_t kLabelStartRoom = 16;
 static_assert(kLabelStartRoom >= kResultLabelStart.size());
 
@@ -65,7 +67,8 @@ static_assert(kLabelStartRoom >= kResultLabelStart.size());
     const std::uint64_t whole = scaled >> shift;
     const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    // Up when the rest is past half, or at half with an odd count: as a sum, not a branch.
+    return whole + (rest + (whole & 1) > half ? 1 : 0);
 }
 
 // A finite value as a sign and a count of hundredths, when it is small enough for the
@@ -87,49 +90,62 @@ struct Hundredths {
     return Hundredths{std::signbit(d), count};
 }
 
-// Writes the digits of `whole` leftwards ending at `end`, by threes when grouped; gives
-// the first character written.
-// The three digits of each group from 000 to 999, so that a group is one copy.
-constexpr std::array<std::array<char, 3>, 1000> kGroupDigits = [] {
-    std::array<std::array<char, 3>, 1000> groups{};
+// Each group from 000 to 999 with the blank before it, " ddd", so that a group and its
+// blank are one four-byte copy.
+constexpr std::array<std::array<char, 4>, 1000> kGroupDigits = [] {
+    std::array<std::array<char, 4>, 1000> groups{};
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        groups[g] = {static_cast<char>('0' + g / 100), static_cast<char>('0' + g / 10 % 10),
+        groups[g] = {' ', static_cast<char>('0' + g / 100), static_cast<char>('0' + g / 10 % 10),
                      static_cast<char>('0' + g % 10)};
     }
     return groups;
 }();
 
-char* put_whole(char* end, std::uint64_t whole, bool grouped) {
+// Writes the digits of `whole` leftwards ending at `end`, by threes when grouped; gives
+// the first character written. Inlined: each of its callers writes one short text, where
+// a call would cost a third of the digits.
+[[gnu::always_inline]] inline char* put_whole(char* end, std::uint64_t whole, bool grouped) {
     if (!grouped) {
         return write_digits_leftwards(end, whole);
     }
-    while (whole >= 1000) {
+    while (whole >= 1'000'000) {
         const auto group = static_cast<std::size_t>(whole % 1000);
         whole /= 1000;
-        end -= 3;
-        std::memcpy(end, kGroupDigits[group].data(), 3);
-        *--end = ' ';
+        end -= 4;
+        std::memcpy(end, kGroupDigits[group].data(), 4);
     }
-    // The first group from the table too, copied whole and then cut of its leading zeros:
-    // the bytes before the text are the buffer's.
-    std::memcpy(end - 3, kGroupDigits[whole].data(), 3);
-    return end - (whole >= 100 ? 3 : whole >= 10 ? 2 : 1);
+    // The last one or two groups with no branch on which (results have about as often
+    // one as two): the last written as if there were two, then the first over it or before
+    // it, copied whole and then cut of its leading zeros: the bytes before the text are the
+    // buffer's.
+    const auto rest = static_cast<std::uint32_t>(whole);
+    const std::uint32_t high = rest / 1000;
+    const std::uint32_t low = rest - high * 1000;
+    std::memcpy(end - 4, kGroupDigits[low].data(), 4);
+    // Masks and sums, which the compiler keeps as they are where it would make a choice
+    // between two values a branch.
+    const auto two = static_cast<std::uint32_t>(rest >= 1000);
+    const std::uint32_t first = low ^ ((high ^ low) & (0 - two));
+    char* const first_end = end - 4 * two;
+    std::memcpy(first_end - 4, kGroupDigits[first].data(), 4);
+    return first_end - 1 - static_cast<std::uint32_t>(first >= 10) -
+           static_cast<std::uint32_t>(first >= 100);
 }
 
 // "-1234.50" (two_decimals) or the canonical "-1 234.5" (grouped, trailing zeros of the
 // decimals dropped down to one), written at the end of `buffer`.
 [[gnu::always_inline]] inline std::string_view hundredths_view(const Hundredths& h, bool grouped,
                                                                ShortTextBuffer& buffer) {
-    char* const last = buffer + sizeof buffer;
+    char* const last = buffer + sizeof buffer - kLineEndRoom;
     const std::uint64_t whole = h.count / 100;
-    const char* const cents = kGroupDigits[h.count - whole * 100].data() + 1;
+    const char* const cents = kGroupDigits[h.count - whole * 100].data() + 2;
     std::memcpy(last - 2, cents, 2);
     *(last - 3) = '.';
     char* begin = put_whole(last - 3, whole, grouped);
-    if (h.negative) {
-        *--begin = '-';
-    }
-    char* const end = grouped && cents[1] == '0' ? last - 1 : last;
+    // The sign and the dropped zero as sums, not branches: either is as likely as not.
+    begin[-1] = '-';
+    begin -= h.negative ? 1 : 0;
+    char* const end = last - (grouped & (cents[1] == '0') ? 1 : 0);
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
@@ -283,9 +299,8 @@ std::optional<std::int64_t> machine_word_of(const mpz_class& integer) {
     const std::uint64_t magnitude =
         integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
     char* begin = put_whole(end, magnitude, grouped);
-    if (integer < 0) {
-        *--begin = '-';
-    }
+    begin[-1] = '-';
+    begin -= integer < 0 ? 1 : 0;
     std::memcpy(end, tail.data(), tail.size());
     return std::string_view(begin, static_cast<std::size_t>(end - begin) + tail.size());
 }
@@ -335,11 +350,7 @@ std::string_view magnitude_digits_view(std::uint64_t (&words)[4], std::size_t co
         for (std::size_t k = count; k-- > 0;) {
             words[k] = divide_two_words(rest, words[k], kChunk, rest);
         }
-        char* const chunk_end = begin;
-        begin = write_digits_leftwards(begin, rest);
-        while (begin != chunk_end - 19) {
-            *--begin = '0'; // the chunk's leading zeros
-        }
+        begin = write_nineteen_digits_leftwards(begin, rest);
     }
     begin = put_whole(begin, words[0], false);
     if (negative) {
@@ -560,33 +571,53 @@ real_text_view(double d, DisplayOptions options, ShortTextBuffer& buffer) {
 }
 
 // The label's start and `text`, a short way's text in `buffer`, appended as one.
-void append_short_label(std::string& out, std::string_view text, ShortTextBuffer& buffer) {
-    char* const begin = buffer + (text.data() - buffer) - kResultLabelStart.size();
+// The label's start, `text`, a short way's text in `buffer`, and the line end if asked for,
+// appended as one.
+[[gnu::always_inline]] inline void append_short_label(std::string& out, std::string_view text,
+                                                      ShortTextBuffer& buffer, bool line_end) {
+    const std::ptrdiff_t at = text.data() - buffer;
+    char* const begin = buffer + at - kResultLabelStart.size();
     std::memcpy(begin, kResultLabelStart.data(), kResultLabelStart.size());
-    out.append(begin, kResultLabelStart.size() + text.size());
+    buffer[at + static_cast<std::ptrdiff_t>(text.size())] = '\n';
+    out.append(begin, kResultLabelStart.size() + text.size() + (line_end ? 1 : 0));
+}
+
+// The label of the general way's text, then the line end if asked for.
+bool append_label_by_number(std::string& out, const Number& value, DisplayOptions options,
+                            bool line_end) {
+    if (!append_result_label(out, value, options)) {
+        return false;
+    }
+    if (line_end) {
+        out.push_back('\n');
+    }
+    return true;
 }
 
 } // namespace
 
-bool append_word_result_label(std::string& out, std::int64_t word, DisplayOptions options) {
+bool append_word_result_label(std::string& out, std::int64_t word, DisplayOptions options,
+                              bool line_end) {
     ShortTextBuffer buffer;
     if (const auto text = word_text_view(word, options, buffer)) {
-        append_short_label(out, *text, buffer);
+        append_short_label(out, *text, buffer, line_end);
         return true;
     }
-    return append_result_label(out, Number::integer(word), options);
+    return append_label_by_number(out, Number::integer(word), options, line_end);
 }
 
-bool append_real_result_label(std::string& out, double real, DisplayOptions options) {
+bool append_real_result_label(std::string& out, double real, DisplayOptions options,
+                              bool line_end) {
     ShortTextBuffer buffer;
     if (const auto text = real_text_view(real, options, buffer)) {
-        append_short_label(out, *text, buffer);
+        append_short_label(out, *text, buffer, line_end);
         return true;
     }
-    return append_result_label(out, Number::real(real), options);
+    return append_label_by_number(out, Number::real(real), options, line_end);
 }
 
-bool append_wide_result_label(std::string& out, arithmetic::WideInt wide, DisplayOptions options) {
+bool append_wide_result_label(std::string& out, arithmetic::WideInt wide, DisplayOptions options,
+                              bool line_end) {
     // As append_result_text writes an integer beyond a word: its canonical digits, or with
     // the separator the nearest double's canonical text grouped (a wide integer is always
     // within the doubles' range).
@@ -595,16 +626,20 @@ bool append_wide_result_label(std::string& out, arithmetic::WideInt wide, Displa
         const std::string_view digits = wide_integer_view(wide, digit_buffer);
         out.append(kResultLabelStart);
         out.append(digits);
+        if (line_end) {
+            out.push_back('\n');
+        }
         return true;
     }
     if (options.use_thousand_separator) {
         ShortTextBuffer buffer;
         const std::string_view text =
             grouped_canonical_view(arithmetic::wide_to_real(wide), buffer + kLabelStartRoom);
-        append_short_label(out, text, buffer);
+        append_short_label(out, text, buffer, line_end);
         return true;
     }
-    return append_result_label(out, Number::integer(arithmetic::wide_integer(wide)), options);
+    return append_label_by_number(out, Number::integer(arithmetic::wide_integer(wide)), options,
+                                  line_end);
 }
 
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options) {

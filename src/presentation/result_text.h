@@ -32,17 +32,20 @@ Expected<std::string, FormulaError> format_result(const Number& value, DisplayOp
 bool append_result_text(std::string& out, const Number& value, DisplayOptions options);
 
 // kResultLabelStart and the text of append_result_text for the integer `word`, appended
-// to `out` (as one where a word's own way writes it, with no GMP integer made of it);
-// false, with `out` unchanged, where format_result fails.
-bool append_word_result_label(std::string& out, std::int64_t word, DisplayOptions options);
+// to `out` (as one where a word's own way writes it, with no GMP integer made of it), then
+// '\n' when `line_end` (a batch's line, in the same copy as the label); false, with `out`
+// unchanged, where format_result fails.
+bool append_word_result_label(std::string& out, std::int64_t word, DisplayOptions options,
+                              bool line_end = false);
 
 // The same for the real `real`, with no Number made of it.
-bool append_real_result_label(std::string& out, double real, DisplayOptions options);
+bool append_real_result_label(std::string& out, double real, DisplayOptions options,
+                              bool line_end = false);
 
 // The same for an integer beyond a machine word that 128 bits hold (the plain way's wide
 // integer), with no GMP integer made of it under the canonical or the grouped display.
-__extension__ bool append_wide_result_label(std::string& out, __int128 wide,
-                                            DisplayOptions options);
+__extension__ bool append_wide_result_label(std::string& out, __int128 wide, DisplayOptions options,
+                                            bool line_end = false);
 
 // The same texts by the general rule: each option as the standard conversions give it
 // (the two-decimal text written and read back as the nearest double, the canonical text

@@ -157,16 +157,15 @@ namespace {
     sink.presented(append_label(out, outcome, options));
 }
 
-// A result the plain way wrote at the end of `out`, told to `sink`, or ended as a line for
-// a sink that wants no more of it; shown() makes what is shown only for a sink told.
+// A result the plain way wrote at the end of `out`, told to `sink` unless its line was
+// ended with its label for a sink that wants no more of it; shown() makes what is shown
+// only for a sink told.
 template <class Shown>
-[[gnu::always_inline]] inline void tell_plain_result(std::string& out, PresentedOutcomeSink& sink,
+[[gnu::always_inline]] inline void tell_plain_result(bool line_ended, PresentedOutcomeSink& sink,
                                                      Shown&& shown) {
-    if (sink.results_are_label_lines()) {
-        out.push_back('\n');
-        return;
+    if (!line_ended) {
+        sink.presented(shown());
     }
-    sink.presented(shown());
 }
 
 } // namespace
@@ -177,32 +176,34 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
     evaluate_plain_or_general(
         field_text, definitions,
         [&](arithmetic::Value& value, const std::optional<arithmetic::WideInt>& wide) {
-            // The label append_label writes for a result, without the outcome around it.
+            // The label append_label writes for a result, without the outcome around it,
+            // and for a sink whose results are their labels the line's end with it.
             const std::size_t start = out.size();
+            const bool lines = sink.results_are_label_lines();
             if (wide) {
-                if (!append_wide_result_label(out, *wide, options)) {
+                if (!append_wide_result_label(out, *wide, options, lines)) {
                     return false; // the general way tells why
                 }
-                tell_plain_result(out, sink, [&] {
+                tell_plain_result(lines, sink, [&] {
                     return ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start,
                                         std::nullopt,        std::nullopt, *wide};
                 });
                 return true;
             }
             if (const auto* word = std::get_if<arithmetic::machine::Word>(&value)) {
-                if (!append_word_result_label(out, *word, options)) {
+                if (!append_word_result_label(out, *word, options, lines)) {
                     return false; // the general way tells why
                 }
-                tell_plain_result(out, sink, [&] {
+                tell_plain_result(lines, sink, [&] {
                     return ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start, *word};
                 });
                 return true;
             }
             if (const auto* real = std::get_if<double>(&value)) {
-                if (!append_real_result_label(out, *real, options)) {
+                if (!append_real_result_label(out, *real, options, lines)) {
                     return false; // the general way tells why
                 }
-                tell_plain_result(out, sink, [&] {
+                tell_plain_result(lines, sink, [&] {
                     return ShownOutcome{OutcomeKind::result, std::nullopt, nullptr, start,
                                         std::nullopt,        *real};
                 });
@@ -212,7 +213,10 @@ void write_presented_evaluation(std::string_view field_text, const DefinitionsSo
             if (!append_result_label(out, number, options)) {
                 return false; // the general way tells why
             }
-            tell_plain_result(out, sink, [&] {
+            if (lines) {
+                out.push_back('\n');
+            }
+            tell_plain_result(lines, sink, [&] {
                 return ShownOutcome{OutcomeKind::result, std::nullopt, &number, start};
             });
             return true;

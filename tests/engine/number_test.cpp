@@ -7,8 +7,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -94,6 +97,58 @@ TEST(CanonicalText, RoundTripsEveryKindOfDouble) {
     }
 }
 
+// The text written in place against the standard conversion's shortest digits laid out,
+// in a buffer of exactly the room promised (the sanitizer build sees a write past it):
+// every count of digits at every exponent of the fixed layout and beyond it, either sign.
+TEST(CanonicalText, WrittenInPlaceAgreesWithTheLaidOutShortestDigits) {
+    std::vector<double> values = {DBL_MIN, DBL_MAX, DBL_TRUE_MIN, 0.1, 0.3, 1e-4, 1e16};
+    std::mt19937_64 random(20261221);
+    for (int count = 1; count <= 17; ++count) {
+        for (int exponent = -7; exponent <= 18; ++exponent) {
+            for (int i = 0; i < 40; ++i) {
+                // `count` digits, the first and the last not zero, the first at `exponent`.
+                std::string text = std::to_string(1 + random() % 9);
+                for (int k = 1; k < count; ++k) {
+                    text += static_cast<char>('0' +
+                                              (k + 1 == count ? 1 + random() % 9 : random() % 10));
+                }
+                text += 'e';
+                text += std::to_string(exponent - count + 1);
+                double value = 0;
+                std::from_chars(text.data(), text.data() + text.size(), value);
+                values.push_back(value);
+            }
+        }
+    }
+    for (int i = 0; i < 100000; ++i) {
+        values.push_back(std::bit_cast<double>(random()));
+        values.push_back(static_cast<double>(random() % 100'000'000'000) / 100);
+    }
+    for (const double value : {0.0, 1.0, 5.0, 120.0, 1e15, 9999999999999998.0}) {
+        values.push_back(value);
+    }
+    const auto room = std::make_unique<char[]>(kRealCanonicalTextRoom);
+    for (const double magnitude : values) {
+        if (!std::isfinite(magnitude) || magnitude == 0) {
+            continue;
+        }
+        for (const double value : {magnitude, -magnitude}) {
+            const std::string_view written(
+                room.get(), static_cast<std::size_t>(write_real_canonical_text(room.get(), value) -
+                                                     room.get()));
+            char general[kRealCanonicalTextRoom];
+            const char* const general_end =
+                write_shortest_digits(general, shortest_digits_by_conversion(std::fabs(value)));
+            std::string expected;
+            if (value < 0) {
+                expected += '-';
+            }
+            expected.append(general, static_cast<std::size_t>(general_end - general));
+            ASSERT_EQ(written, expected) << std::hexfloat << value;
+        }
+    }
+}
+
 // The fast shortest digits against the standard conversion, on random bit patterns, every
 // decade, subnormals, the ends of the range and the neighbours of 2^53 and of powers of ten.
 TEST(ShortestDigits, AgreeWithTheStandardConversion) {
@@ -159,9 +214,19 @@ TEST(DigitsLeftwards, AgreeWithTheStandardConversion) {
         const char* const expected_end = std::to_chars(expected, expected + 24, value).ptr;
         char written[24];
         const char* const begin = write_digits_leftwards(written + 24, value);
-        ASSERT_EQ(std::string_view(begin, static_cast<std::size_t>(written + 24 - begin)),
-                  std::string_view(expected, static_cast<std::size_t>(expected_end - expected)))
+        const std::string_view digits(expected, static_cast<std::size_t>(expected_end - expected));
+        ASSERT_EQ(std::string_view(begin, static_cast<std::size_t>(written + 24 - begin)), digits)
             << value;
+        // As one chunk of 19 digits, its leading zeros written, and nothing before them.
+        if (value < 10'000'000'000'000'000'000ULL) {
+            char chunk[24];
+            std::memset(chunk, '#', sizeof chunk);
+            ASSERT_EQ(write_nineteen_digits_leftwards(chunk + 24, value), chunk + 5);
+            std::string padded(5, '#');
+            padded.append(19 - digits.size(), '0');
+            padded.append(digits);
+            ASSERT_EQ(std::string_view(chunk, 24), padded) << value;
+        }
     }
 }
 

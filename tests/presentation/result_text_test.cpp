@@ -379,16 +379,22 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                 // real without its Number: the same text after what `out` held, or nothing.
                 const std::string before = "lines so far\n";
                 const std::string label = before + (direct.ok() ? appended : "");
+                // The same with the line's end, for a batch's line.
+                std::string line = label;
+                if (direct.ok()) {
+                    line += '\n';
+                }
                 if (value.is_integer() &&
                     arithmetic::machine::fits_word(value.as_integer().get_mpz_t())) {
+                    const auto word = arithmetic::machine::get_word(value.as_integer().get_mpz_t());
                     std::string from_word = before;
-                    ASSERT_EQ(append_word_result_label(
-                                  from_word,
-                                  arithmetic::machine::get_word(value.as_integer().get_mpz_t()),
-                                  options),
-                              direct.ok())
+                    ASSERT_EQ(append_word_result_label(from_word, word, options), direct.ok())
                         << shown;
                     ASSERT_EQ(from_word, label) << shown << " " << two << separator;
+                    std::string word_line = before;
+                    ASSERT_EQ(append_word_result_label(word_line, word, options, true),
+                              direct.ok());
+                    ASSERT_EQ(word_line, line) << shown << " " << two << separator;
                 }
                 arithmetic::WideInt wide = 0;
                 if (value.is_integer() &&
@@ -398,6 +404,10 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                     ASSERT_EQ(append_wide_result_label(from_wide, wide, options), direct.ok())
                         << shown;
                     ASSERT_EQ(from_wide, label) << shown << " " << two << separator;
+                    std::string wide_line = before;
+                    ASSERT_EQ(append_wide_result_label(wide_line, wide, options, true),
+                              direct.ok());
+                    ASSERT_EQ(wide_line, line) << shown << " " << two << separator;
                 }
                 if (value.is_real()) {
                     std::string from_real = before;
@@ -405,6 +415,10 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                               direct.ok())
                         << shown;
                     ASSERT_EQ(from_real, label) << shown << " " << two << separator;
+                    std::string real_line = before;
+                    ASSERT_EQ(append_real_result_label(real_line, value.as_real(), options, true),
+                              direct.ok());
+                    ASSERT_EQ(real_line, line) << shown << " " << two << separator;
                 }
                 if (direct.ok()) {
                     ASSERT_EQ(direct.value(), general.value()) << shown << " " << two << separator;

@@ -529,7 +529,7 @@ TEST_F(EvalCli, RecordsReadInPiecesGiveTheLinesOfTheWholeInput) {
     for (const PieceCase& c : cases) {
         const CliRun whole = run(c.args, c.input);
         ASSERT_EQ(whole.status, 1);
-        for (const std::size_t piece : {1, 2, 3, 15, 16, 17, 31, 1000}) {
+        for (const std::size_t piece : {1, 2, 3, 15, 16, 17, 31, 63, 64, 65, 1000}) {
             for (const bool fails : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << c.args.size() << " piece " << piece << (fails ? ", failing" : ""));
