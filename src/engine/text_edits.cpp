@@ -47,6 +47,11 @@ void PlainText::apply(const TextEdits& edits) {
     }
 }
 
+void PlainText::become(std::string& bytes) {
+    owned_.swap(bytes);
+    view_ = owned_;
+}
+
 std::string PlainText::take() {
     std::string text = view_.data() == owned_.data() ? std::move(owned_) : std::string(view_);
     owned_.clear();

@@ -55,6 +55,12 @@ public:
     virtual ~EditableText() = default;
     virtual std::string_view str() const = 0;
     virtual void apply(const TextEdits& edits) = 0;
+    // Whether the text is its bytes and nothing more: become() then stands for any edits
+    // that would lead to the same bytes, and a rewrite of many steps may make them aside.
+    virtual bool is_bytes_only() const { return false; }
+    // Only for a text whose bytes are all it holds: it becomes `bytes`, whose room it
+    // takes, leaving its own room in `bytes` for the next one.
+    virtual void become(std::string& bytes) { (void)bytes; }
 };
 
 // Most texts go through every rewrite unchanged: a borrowed text is read where it lies and
@@ -71,6 +77,8 @@ public:
 
     std::string_view str() const override { return view_; }
     void apply(const TextEdits& edits) override;
+    bool is_bytes_only() const override { return true; }
+    void become(std::string& bytes) override;
     std::string take();
 
 private:
