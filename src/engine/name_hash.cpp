@@ -19,7 +19,7 @@ NameHash::NameHash(const NameList& names, std::size_t count) {
         if (name.empty()) {
             continue;
         }
-        first_bytes_.set(static_cast<unsigned char>(name[0]));
+        first_bytes_[static_cast<unsigned char>(name[0])] = true;
         longest_ = std::max(longest_, name.size());
         if (seen_length.size() <= name.size()) {
             seen_length.resize(name.size() + 1);

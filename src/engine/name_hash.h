@@ -4,7 +4,7 @@
 // cheaper than an automaton over them, and as fast on a text where few bytes begin a name
 // and the names are short; suits() tells when the automaton is the better way.
 
-#include <bitset>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -120,7 +120,7 @@ private:
     // The next table index of the same name after each index; empty when no name is
     // there twice.
     std::vector<std::uint32_t> same_name_;
-    std::bitset<256> first_bytes_;
+    std::array<bool, 256> first_bytes_{}; // a look costs one load, unlike a bitset's
     std::size_t longest_ = 0;
 };
 

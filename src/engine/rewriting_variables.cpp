@@ -40,25 +40,20 @@ public:
     bool empty() const { return heap_ ? names_.empty() : first_ == names_.size(); }
 
     void push(std::uint32_t i) {
-        if (!heap_) {
-            if (first_ == names_.size() || names_.back() < i) {
-                names_.push_back(i); // the everyday case: found in table order
-                return;
-            }
-            if (names_.size() - first_ < kInOrder) {
-                const auto at = std::upper_bound(names_.begin() + first_offset(), names_.end(), i);
-                if (at == names_.begin() + first_offset() || *(at - 1) != i) {
-                    names_.insert(at, i);
-                }
-                return;
-            }
-            names_.erase(names_.begin(), names_.begin() + first_offset());
-            first_ = 0;
-            std::make_heap(names_.begin(), names_.end(), std::greater<>());
-            heap_ = true;
+        if (!heap_ && (first_ == names_.size() || names_.back() < i)) {
+            names_.push_back(i); // the everyday case: found in table order
+            return;
         }
-        names_.push_back(i);
-        std::push_heap(names_.begin(), names_.end(), std::greater<>());
+        push_out_of_order(i);
+    }
+
+    // The number of names waiting, if they are kept in order (each once); else nothing.
+    std::optional<std::size_t> waiting() const {
+        return heap_ ? std::nullopt : std::optional<std::size_t>(names_.size() - first_);
+    }
+    void clear() {
+        names_.clear();
+        first_ = 0;
     }
 
     // Takes the smallest name waiting; not to be called when none is.
@@ -81,6 +76,24 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void push_out_of_order(std::uint32_t i) {
+        if (!heap_) {
+            if (names_.size() - first_ < kInOrder) {
+                const auto at = std::upper_bound(names_.begin() + first_offset(), names_.end(), i);
+                if (at == names_.begin() + first_offset() || *(at - 1) != i) {
+                    names_.insert(at, i);
+                }
+                return;
+            }
+            names_.erase(names_.begin(), names_.begin() + first_offset());
+            first_ = 0;
+            std::make_heap(names_.begin(), names_.end(), std::greater<>());
+            heap_ = true;
+        }
+        names_.push_back(i);
+        std::push_heap(names_.begin(), names_.end(), std::greater<>());
+    }
+
     static constexpr std::size_t kInOrder = 16;
     std::ptrdiff_t first_offset() const { return static_cast<std::ptrdiff_t>(first_); }
 
@@ -165,7 +178,7 @@ void VariableIndex::append_entry(std::string_view name, std::string_view value_t
         throw std::length_error("VariableIndex: too much value text");
     }
     if (!name.empty()) {
-        first_bytes_.set(static_cast<unsigned char>(name[0]));
+        first_bytes_[static_cast<unsigned char>(name[0])] = true;
     }
     if (kinds_.size() == names_count_) {
         announce(name); // not announced before
@@ -198,10 +211,10 @@ void VariableIndex::keep_first(std::size_t count, bool keep_names) {
         }
         costly.paid_in = costly.paid_while_adding != kNoValue ? kFirstEvaluation : 0;
     }
-    first_bytes_.reset();
+    first_bytes_.fill(false);
     for (std::size_t i = 0; i < count; ++i) {
         if (!name(i).empty()) {
-            first_bytes_.set(static_cast<unsigned char>(name(i)[0]));
+            first_bytes_[static_cast<unsigned char>(name(i)[0])] = true;
         }
     }
     if (keep_names) {
@@ -537,6 +550,16 @@ VariableIndex::Outcome VariableIndex::replace_indexed_in(Text& text, std::size_t
             // No name can occur any more: each name still to be tried is paid for as the
             // loop above would pay for it, finding nothing, so that the budget left is the
             // same either way.
+            if (const std::optional<std::size_t> count = pending.waiting()) {
+                // All at once, as the loop below would charge them one by one.
+                const std::uint64_t each = after.size();
+                if (each != 0 && *count > budget.scanned_bytes / each) {
+                    budget.scanned_bytes -= budget.scanned_bytes / each * each;
+                    return Outcome::too_much_scanning;
+                }
+                budget.scanned_bytes -= *count * each;
+                pending.clear();
+            }
             while (!pending.empty()) {
                 pending.pop();
                 if (!charge_scan(budget, after.size())) {

@@ -2,7 +2,7 @@
 // The substitution of resolved variables, with an automaton of their names that keeps it
 // close to linear in the text and the names, for definitions files of thousands of them.
 
-#include <bitset>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -207,7 +207,7 @@ private:
     // Whether the first names_checked_ names are all words, for plain_operand().
     mutable std::size_t names_checked_ = 0;
     mutable bool names_are_words_ = true;
-    std::bitset<256> first_bytes_;
+    std::array<bool, 256> first_bytes_{}; // a look costs one load, unlike a bitset's
 };
 
 } // namespace norvique

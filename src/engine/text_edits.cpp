@@ -105,22 +105,6 @@ std::vector<OriginSpan> TrackedText::character_origin() const {
     return out;
 }
 
-bool charge_substitution(WorkBudget& budget, std::size_t bytes) {
-    if (bytes > budget.substituted_bytes) {
-        return false;
-    }
-    budget.substituted_bytes -= bytes;
-    return true;
-}
-
-bool charge_scan(WorkBudget& budget, std::size_t bytes) {
-    if (bytes > budget.scanned_bytes) {
-        return false;
-    }
-    budget.scanned_bytes -= bytes;
-    return true;
-}
-
 bool apply_charged(EditableText& text, const TextEdits& edits, WorkBudget& budget) {
     if (edits.empty()) {
         return true;
