@@ -28,11 +28,15 @@ public:
     // Whether searching the text here costs no more than a few steps a byte: the bytes that
     // begin a name, times the lengths tried at each, are few beside the text.
     bool suits(std::string_view text) const {
+        const std::size_t bound = kStepsPerByte * text.size() + kStepsAnyway;
+        if (longest_ <= kStepsPerByte || text.size() <= bound / longest_) {
+            return true; // even were every byte to begin a name
+        }
         std::size_t starts = 0;
         for (const char c : text) {
             starts += first_bytes_[static_cast<unsigned char>(c)] ? 1 : 0;
         }
-        return starts * longest_ <= kStepsPerByte * text.size() + kStepsAnyway;
+        return starts <= bound / longest_;
     }
 
     // Calls found(index) for the table index of every name among `names` (the list it was
