@@ -6,11 +6,15 @@ namespace norvique {
 
 NameHash::NameHash(const NameList& names, std::size_t count) {
     count = std::min(count, names.size());
+    if (count >= kIndexMask) {
+        holds_all_ = false; // every text then goes to the automaton
+        return;
+    }
     std::size_t slots = 2;
     while (slots < 2 * count) {
         slots *= 2; // at most half full: a search that finds nothing stops soon
     }
-    slots_.assign(slots, Slot{});
+    slots_.assign(slots, 0);
     mask_ = slots - 1;
     std::vector<std::uint32_t> last_of_name; // per index, for names there more than once
     std::vector<bool> seen_length;
@@ -29,25 +33,26 @@ NameHash::NameHash(const NameList& names, std::size_t count) {
             lengths_.push_back(static_cast<std::uint32_t>(name.size()));
         }
         const std::uint64_t mix = mixed(hash_of(name));
-        const auto tag = static_cast<std::uint32_t>(mix >> 32);
+        const std::uint32_t tag = tag_of(mix);
         for (std::size_t slot = mix & mask_;; slot = (slot + 1) & mask_) {
-            Slot& s = slots_[slot];
-            if (s.index == kNone) {
-                s = {tag, static_cast<std::uint32_t>(i)};
+            std::uint32_t& s = slots_[slot];
+            if (s == 0) {
+                s = tag | static_cast<std::uint32_t>(i + 1);
                 break;
             }
-            if (s.tag == tag && names[s.index] == name) {
+            if ((s & ~kIndexMask) == tag && names[(s & kIndexMask) - 1] == name) {
+                const std::uint32_t first = (s & kIndexMask) - 1;
                 // The same name again: chained after the last index of it.
                 if (same_name_.empty()) {
                     same_name_.assign(count, kNone);
                     last_of_name.assign(count, kNone);
                 }
-                std::uint32_t last = last_of_name[s.index];
+                std::uint32_t last = last_of_name[first];
                 if (last == kNone) {
-                    last = s.index;
+                    last = first;
                 }
                 same_name_[last] = static_cast<std::uint32_t>(i);
-                last_of_name[s.index] = static_cast<std::uint32_t>(i);
+                last_of_name[first] = static_cast<std::uint32_t>(i);
                 break;
             }
         }

@@ -28,6 +28,9 @@ public:
     // Whether searching the text here costs no more than a few steps a byte: the bytes that
     // begin a name, times the lengths tried at each, are few beside the text.
     bool suits(std::string_view text) const {
+        if (!holds_all_) {
+            return false;
+        }
         const std::size_t bound = kStepsPerByte * text.size() + kStepsAnyway;
         if (longest_ <= kStepsPerByte || text.size() <= bound / longest_) {
             return true; // even were every byte to begin a name
@@ -71,10 +74,14 @@ private:
     static constexpr std::size_t kStepsAnyway = 64;
     static constexpr std::uint64_t kSeed = 0xcbf29ce484222325u;
 
-    struct Slot {
-        std::uint32_t tag = 0; // the high half of the name's mixed hash
-        std::uint32_t index = kNone;
-    };
+    // A slot holds an index plus one (0 for an empty slot) in its low 24 bits and the top
+    // byte of the name's mixed hash above them, so that a probe compares names only on a
+    // likely match: four bytes a slot keep the table of a big file in the caches.
+    static constexpr std::uint32_t kIndexBits = 24;
+    static constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kIndexBits) - 1;
+    static std::uint32_t tag_of(std::uint64_t mix) {
+        return static_cast<std::uint32_t>(mix >> 56) << kIndexBits;
+    }
 
     static std::uint64_t step(std::uint64_t hash, char c) {
         return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
@@ -90,14 +97,14 @@ private:
     // The first table index of the name `key` whose hash is `hash`; kNone if none.
     std::uint32_t lookup(std::uint64_t hash, std::string_view key, const NameList& names) const {
         const std::uint64_t mix = mixed(hash);
-        const auto tag = static_cast<std::uint32_t>(mix >> 32);
+        const std::uint32_t tag = tag_of(mix);
         for (std::size_t slot = mix & mask_;; slot = (slot + 1) & mask_) {
-            const Slot& s = slots_[slot];
-            if (s.index == kNone) {
+            const std::uint32_t s = slots_[slot];
+            if (s == 0) {
                 return kNone;
             }
-            if (s.tag == tag && same_bytes(names[s.index], key)) {
-                return s.index;
+            if ((s & ~kIndexMask) == tag && same_bytes(names[(s & kIndexMask) - 1], key)) {
+                return (s & kIndexMask) - 1;
             }
         }
     }
@@ -117,8 +124,10 @@ private:
         return same_name_.empty() ? kNone : same_name_[i];
     }
 
-    std::vector<Slot> slots_ = std::vector<Slot>(1);
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(1);
     std::size_t mask_ = 0;
+    // Whether every name is in the table: not for more names than its slots can tell.
+    bool holds_all_ = true;
     // The lengths of the names, each once, shortest first.
     std::vector<std::uint32_t> lengths_;
     // The next table index of the same name after each index; empty when no name is

@@ -1,6 +1,7 @@
 #pragma once
-// The substitution of resolved variables, with an automaton of their names that keeps it
-// close to linear in the text and the names, for definitions files of thousands of them.
+// The substitution of resolved variables, with a hash table of their names (and, for the
+// texts where that would cost too much, an automaton of them) that keeps it close to
+// linear in the text and the names, for definitions files of thousands of them.
 
 #include <array>
 #include <cstddef>
@@ -25,7 +26,7 @@ namespace norvique {
 std::uint64_t text_cost(const Number& value);
 
 // The resolved variables as names and canonical value texts, in table order, with one
-// automaton of all their names. A value given as a number is turned into its text only when
+// search of all their names. A value given as a number is turned into its text only when
 // its name is first found: a big integer's text costs far more than the integer did.
 class VariableIndex {
 public:
