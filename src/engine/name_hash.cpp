@@ -24,6 +24,9 @@ NameHash::NameHash(const NameList& names, std::size_t count) {
             continue;
         }
         first_bytes_[static_cast<unsigned char>(name[0])] = true;
+        for (const char c : name) {
+            name_bytes_[static_cast<unsigned char>(c)] = true;
+        }
         longest_ = std::max(longest_, name.size());
         if (seen_length.size() <= name.size()) {
             seen_length.resize(name.size() + 1);

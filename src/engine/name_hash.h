@@ -58,8 +58,13 @@ public:
                 if (length > size - at) {
                     break;
                 }
-                for (; hashed < length; ++hashed) {
+                for (;
+                     hashed < length && name_bytes_[static_cast<unsigned char>(text[at + hashed])];
+                     ++hashed) {
                     hash = step(hash, text[at + hashed]);
+                }
+                if (hashed < length) {
+                    break; // a byte that is in no name: no name this long or longer is here
                 }
                 const std::uint32_t first = lookup(hash, text.substr(at, length), names);
                 for (std::uint32_t i = first; i != kNone; i = next_same_name(i)) {
@@ -134,6 +139,7 @@ private:
     // there twice.
     std::vector<std::uint32_t> same_name_;
     std::array<bool, 256> first_bytes_{}; // a look costs one load, unlike a bitset's
+    std::array<bool, 256> name_bytes_{};  // the bytes that some name holds
     std::size_t longest_ = 0;
 };
 
