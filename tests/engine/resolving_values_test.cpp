@@ -181,6 +181,7 @@ TEST(ResolvingValues, ThePlainWayAgreesWithTheGeneralWayOnRandomChainedFiles) {
 // Each value of a file rewritten with the names above it, as resolving does, by the fast
 // search (names by their hash, the text rewritten aside) and by the general one (the
 // automaton, edits in place): the same texts, the same outcomes, the same budget left.
+// The budget is carried from value to value, so that the limits are met part way.
 void expect_searches_agree(const Variables& file, const WorkBudget& start) {
     VariableIndex index;
     for (const auto& [name, value] : file) {
@@ -192,13 +193,21 @@ void expect_searches_agree(const Variables& file, const WorkBudget& start) {
         SCOPED_TRACE(file[i].first + "=" + file[i].second);
         PlainText fast{file[i].second};
         PlainText general{file[i].second};
+        // A text that keeps where each byte came from is edited in place, names found fast.
+        TrackedText tracked{file[i].second};
+        WorkBudget tracked_budget = fast_budget;
         const auto fast_outcome =
             index.replace(fast, i, fast_budget, VariableIndex::Strategy::indexed);
         const auto general_outcome =
             index.replace(general, i, general_budget, VariableIndex::Strategy::indexed_in_place);
+        const auto tracked_outcome =
+            index.replace(tracked, i, tracked_budget, VariableIndex::Strategy::indexed);
         ASSERT_EQ(fast_outcome, general_outcome);
+        ASSERT_EQ(tracked_outcome, general_outcome);
         EXPECT_EQ(fast.str(), general.str());
+        EXPECT_EQ(tracked.str(), general.str());
         expect_same_budget(fast_budget, general_budget);
+        expect_same_budget(tracked_budget, general_budget);
         if (fast_outcome != VariableIndex::Outcome::replaced) {
             return;
         }
