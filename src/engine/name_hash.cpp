@@ -8,6 +8,9 @@ NameHash::NameHash(const NameList& names, std::size_t count) {
     count = std::min(count, names.size());
     if (count >= kIndexMask) {
         holds_all_ = false; // every text then goes to the automaton
+        for (std::size_t i = 0; i < count; ++i) {
+            longest_ = std::max(longest_, names[i].size());
+        }
         return;
     }
     std::size_t slots = 2;

@@ -367,12 +367,9 @@ VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::siz
     return Outcome::replaced;
 }
 
-const NameHash& VariableIndex::name_hash() const {
-    if (!hash_ || hash_names_ != names_count_) {
-        hash_.emplace(name_list(), names_count_);
-        hash_names_ = names_count_;
-    }
-    return *hash_;
+void VariableIndex::build_name_hash() const {
+    hash_.emplace(name_list(), names_count_);
+    hash_names_ = names_count_;
 }
 
 const NameAutomaton& VariableIndex::automaton() const {

@@ -158,7 +158,14 @@ private:
                                bool general) const;
     Outcome replace_name_by_name(EditableText& text, std::size_t limit, WorkBudget& budget) const;
     const NameAutomaton& automaton() const;
-    const NameHash& name_hash() const;
+    // Inline: every search asks for it.
+    const NameHash& name_hash() const {
+        if (!hash_ || hash_names_ != names_count_) {
+            build_name_hash();
+        }
+        return *hash_;
+    }
+    void build_name_hash() const;
     // Calls found(index) for each name that occurs in the text, once or more: by the hash
     // of the names where that suits the text, else (and always when `general`) by the
     // automaton, which is built only then.
