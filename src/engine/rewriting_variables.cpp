@@ -40,25 +40,20 @@ public:
     bool empty() const { return heap_ ? names_.empty() : first_ == names_.size(); }
 
     void push(std::uint32_t i) {
-        if (!heap_) {
-            if (first_ == names_.size() || names_.back() < i) {
-                names_.push_back(i); // the everyday case: found in table order
-                return;
-            }
-            if (names_.size() - first_ < kInOrder) {
-                const auto at = std::upper_bound(names_.begin() + first_offset(), names_.end(), i);
-                if (at == names_.begin() + first_offset() || *(at - 1) != i) {
-                    names_.insert(at, i);
-                }
-                return;
-            }
-            names_.erase(names_.begin(), names_.begin() + first_offset());
-            first_ = 0;
-            std::make_heap(names_.begin(), names_.end(), std::greater<>());
-            heap_ = true;
+        if (!heap_ && (first_ == names_.size() || names_.back() < i)) {
+            names_.push_back(i); // the everyday case: found in table order
+            return;
         }
-        names_.push_back(i);
-        std::push_heap(names_.begin(), names_.end(), std::greater<>());
+        push_out_of_order(i);
+    }
+
+    // The number of names waiting, if they are kept in order (each once); else nothing.
+    std::optional<std::size_t> waiting() const {
+        return heap_ ? std::nullopt : std::optional<std::size_t>(names_.size() - first_);
+    }
+    void clear() {
+        names_.clear();
+        first_ = 0;
     }
 
     // Takes the smallest name waiting; not to be called when none is.
@@ -81,6 +76,24 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void push_out_of_order(std::uint32_t i) {
+        if (!heap_) {
+            if (names_.size() - first_ < kInOrder) {
+                const auto at = std::upper_bound(names_.begin() + first_offset(), names_.end(), i);
+                if (at == names_.begin() + first_offset() || *(at - 1) != i) {
+                    names_.insert(at, i);
+                }
+                return;
+            }
+            names_.erase(names_.begin(), names_.begin() + first_offset());
+            first_ = 0;
+            std::make_heap(names_.begin(), names_.end(), std::greater<>());
+            heap_ = true;
+        }
+        names_.push_back(i);
+        std::push_heap(names_.begin(), names_.end(), std::greater<>());
+    }
+
     static constexpr std::size_t kInOrder = 16;
     std::ptrdiff_t first_offset() const { return static_cast<std::ptrdiff_t>(first_); }
 
@@ -165,7 +178,7 @@ void VariableIndex::append_entry(std::string_view name, std::string_view value_t
         throw std::length_error("VariableIndex: too much value text");
     }
     if (!name.empty()) {
-        first_bytes_.set(static_cast<unsigned char>(name[0]));
+        first_bytes_[static_cast<unsigned char>(name[0])] = true;
     }
     if (kinds_.size() == names_count_) {
         announce(name); // not announced before
@@ -198,10 +211,10 @@ void VariableIndex::keep_first(std::size_t count, bool keep_names) {
         }
         costly.paid_in = costly.paid_while_adding != kNoValue ? kFirstEvaluation : 0;
     }
-    first_bytes_.reset();
+    first_bytes_.fill(false);
     for (std::size_t i = 0; i < count; ++i) {
         if (!name(i).empty()) {
-            first_bytes_.set(static_cast<unsigned char>(name(i)[0]));
+            first_bytes_[static_cast<unsigned char>(name(i)[0])] = true;
         }
     }
     if (keep_names) {
@@ -218,6 +231,8 @@ void VariableIndex::keep_first(std::size_t count, bool keep_names) {
     names_count_ = count;
     automaton_.reset();
     automaton_names_ = 0;
+    hash_.reset();
+    hash_names_ = 0;
     // The names are told anew from here on: whether they are all words is asked again.
     names_checked_ = 0;
     names_are_words_ = true;
@@ -257,7 +272,7 @@ bool VariableIndex::leaves_word(std::string_view word) const {
         return false;
     }
     bool found = false;
-    automaton().find_names(word, [&](std::uint32_t) { found = true; });
+    find_names(word, false, [&](std::uint32_t) { found = true; });
     return !found;
 }
 
@@ -286,7 +301,7 @@ std::optional<PlainOperand> VariableIndex::plain_operand(std::string_view word) 
     // Every name found inside the word: the word itself must be the first in table order.
     std::optional<std::uint32_t> first;
     std::optional<std::uint32_t> itself;
-    automaton().find_names(word, [&](std::uint32_t i) {
+    find_names(word, false, [&](std::uint32_t i) {
         first = first ? std::min(*first, i) : i;
         if (name(i).size() == word.size()) {
             itself = i;
@@ -352,6 +367,11 @@ VariableIndex::Outcome VariableIndex::replace_entry(EditableText& text, std::siz
     return Outcome::replaced;
 }
 
+void VariableIndex::build_name_hash() const {
+    hash_.emplace(name_list(), names_count_);
+    hash_names_ = names_count_;
+}
+
 const NameAutomaton& VariableIndex::automaton() const {
     if (!automaton_ || automaton_names_ != names_count_) {
         automaton_.emplace(name_list(), names_count_);
@@ -377,9 +397,70 @@ VariableIndex::Outcome VariableIndex::replace_name_by_name(EditableText& text, s
     return Outcome::replaced;
 }
 
-VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::size_t limit,
-                                                      WorkBudget& budget) const {
-    const NameAutomaton& names = automaton();
+namespace {
+
+// The text replace_indexed() rewrites, changed in place by edits: a text that keeps more
+// than its bytes (where each came from) must see each name's replacements as edits.
+class EditsInPlace {
+public:
+    EditsInPlace(EditableText& text, TextEdits& edits) : text_(text), edits_(edits) {}
+    std::string_view str() const { return text_.str(); }
+    // Each of `hits` (where the name begins, in order, disjoint) replaced by `value`.
+    void replace(const std::vector<std::size_t>& hits, std::size_t name_size,
+                 std::string_view value) {
+        edits_.clear();
+        for (const std::size_t at : hits) {
+            edits_.push_back({at, at + name_size, std::string(value)});
+        }
+        text_.apply(edits_);
+    }
+    void finish() {}
+
+private:
+    EditableText& text_;
+    TextEdits& edits_;
+};
+
+// The same on a copy of the bytes, made in two buffers in turn and handed to the text once
+// at the end: no edit list and no string per replacement.
+class EditsAside {
+public:
+    EditsAside(EditableText& text, std::string& work, std::string& spare)
+        : text_(text), work_(work), spare_(spare), view_(text.str()) {}
+    std::string_view str() const { return view_; }
+    void replace(const std::vector<std::size_t>& hits, std::size_t name_size,
+                 std::string_view value) {
+        spare_.clear();
+        std::size_t kept_from = 0;
+        for (const std::size_t at : hits) {
+            spare_.append(view_.substr(kept_from, at - kept_from));
+            spare_.append(value);
+            kept_from = at + name_size;
+        }
+        spare_.append(view_.substr(kept_from));
+        work_.swap(spare_);
+        view_ = work_;
+        changed_ = true;
+    }
+    void finish() {
+        if (changed_) {
+            text_.become(work_);
+        }
+    }
+
+private:
+    EditableText& text_;
+    std::string& work_;
+    std::string& spare_;
+    std::string_view view_;
+    bool changed_ = false;
+};
+
+} // namespace
+
+template <class Text>
+VariableIndex::Outcome VariableIndex::replace_indexed_in(Text& text, std::size_t limit,
+                                                         WorkBudget& budget, bool general) const {
     if (!charge_scan(budget, text.str().size())) {
         return Outcome::too_much_scanning;
     }
@@ -388,34 +469,42 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
     // the bytes it spans would otherwise all be bytes of the text before, side by side.
     PendingNames pending(pending_);
     const auto push = [&pending](std::uint32_t i) { pending.push(i); };
-    names.find_names(text.str(), [&](std::uint32_t i) {
+    find_names(text.str(), general, [&](std::uint32_t i) {
         if (i < limit) {
             push(i);
         }
     });
-    const std::size_t reach = names.longest() - 1;
+    const std::size_t reach = longest_name() - 1;
     const auto begins_name = [this](char c) {
         return is_name_start(static_cast<unsigned char>(c));
     };
+    std::vector<std::size_t>& hits = hits_;
     while (!pending.empty()) {
         const std::uint32_t index = pending.pop();
         const std::size_t size_before = text.str().size();
         if (!charge_scan(budget, size_before)) {
             return Outcome::too_much_scanning;
         }
-        const TextEdits& edits = edits_;
-        if (const Outcome outcome = replace_entry(text, index, budget, edits_);
-            outcome != Outcome::replaced) {
-            return outcome;
-        }
-        if (edits.empty()) {
+        const std::string_view name_text = name(index);
+        hits.clear();
+        for_each_occurrence(text.str(), name_text, [&hits](std::size_t at) { hits.push_back(at); });
+        if (hits.empty()) {
             continue; // a name before it took its place
         }
+        const std::optional<std::string_view> value_text = value_text_of(index, budget);
+        if (!value_text) {
+            return Outcome::too_much_work;
+        }
+        const std::size_t name_size = name_text.size();
+        const std::size_t value_size = value_text->size();
+        if (!charge_substitution(budget, size_before - hits.size() * name_size +
+                                             hits.size() * value_size)) {
+            return Outcome::too_much_text;
+        }
+        text.replace(hits, name_size, *value_text);
         // Looks again at each value put in with `reach` bytes on either side, for the names
         // after this one; overlapping stretches are looked at once.
         const std::string_view after = text.str();
-        const std::size_t name_size = name(index).size();
-        const std::size_t value_size = edits.front().replacement.size();
         std::size_t stretch_begin = 0;
         std::size_t stretch_end = 0;
         const auto look_at = [&](std::size_t begin, std::size_t end) {
@@ -428,16 +517,16 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
             if (std::none_of(stretch.begin(), stretch.end(), begins_name)) {
                 return true;
             }
-            names.find_names(stretch, [&](std::uint32_t i) {
+            find_names(stretch, general, [&](std::uint32_t i) {
                 if (i > index && i < limit) {
                     push(i);
                 }
             });
             return true;
         };
-        for (std::size_t k = 0; k < edits.size(); ++k) {
+        for (std::size_t k = 0; k < hits.size(); ++k) {
             // Where the k-th value now begins: each value before it changed the length.
-            const std::size_t begin = edits[k].begin - k * name_size + k * value_size;
+            const std::size_t begin = hits[k] - k * name_size + k * value_size;
             const std::size_t from = begin > reach ? begin - reach : 0;
             const std::size_t to = std::min(after.size(), begin + value_size + reach);
             if (k > 0 && from <= stretch_end) {
@@ -458,6 +547,16 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
             // No name can occur any more: each name still to be tried is paid for as the
             // loop above would pay for it, finding nothing, so that the budget left is the
             // same either way.
+            if (const std::optional<std::size_t> count = pending.waiting()) {
+                // All at once, as the loop below would charge them one by one.
+                const std::uint64_t each = after.size();
+                if (each != 0 && *count > budget.scanned_bytes / each) {
+                    budget.scanned_bytes -= budget.scanned_bytes / each * each;
+                    return Outcome::too_much_scanning;
+                }
+                budget.scanned_bytes -= *count * each;
+                pending.clear();
+            }
             while (!pending.empty()) {
                 pending.pop();
                 if (!charge_scan(budget, after.size())) {
@@ -469,6 +568,18 @@ VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::s
     return Outcome::replaced;
 }
 
+VariableIndex::Outcome VariableIndex::replace_indexed(EditableText& text, std::size_t limit,
+                                                      WorkBudget& budget, bool general) const {
+    if (general || !text.is_bytes_only()) {
+        EditsInPlace edited(text, edits_);
+        return replace_indexed_in(edited, limit, budget, general);
+    }
+    EditsAside edited(text, work_, spare_);
+    const Outcome outcome = replace_indexed_in(edited, limit, budget, false);
+    edited.finish();
+    return outcome;
+}
+
 VariableIndex::Outcome VariableIndex::replace(EditableText& text, std::size_t limit,
                                               WorkBudget& budget, Strategy strategy) const {
     limit = std::min(limit, kinds_.size());
@@ -476,12 +587,22 @@ VariableIndex::Outcome VariableIndex::replace(EditableText& text, std::size_t li
     const Outcome outcome =
         strategy == Strategy::name_by_name || (strategy == Strategy::automatic && few)
             ? replace_name_by_name(text, limit, budget)
-            : replace_indexed(text, limit, budget);
+            : replace_indexed(text, limit, budget, strategy == Strategy::indexed_in_place);
     // The edits' copies of a value's text, which may be a big integer's, are not kept
     // beyond the text they were for, nor the room of a text of many occurrences.
     edits_.clear();
     if (edits_.capacity() > kKeptEdits) {
         TextEdits().swap(edits_);
+    }
+    if (hits_.capacity() > kKeptEdits) {
+        std::vector<std::size_t>().swap(hits_);
+    }
+    // The buffers of a long text are not kept beyond it either.
+    if (work_.capacity() > kLookedOverText) {
+        std::string().swap(work_);
+    }
+    if (spare_.capacity() > kLookedOverText) {
+        std::string().swap(spare_);
     }
     return outcome;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The substitution of resolved variables, with an automaton of their names that keeps it
-// close to linear in the text and the names, for definitions files of thousands of them.
+// The substitution of resolved variables, with a hash table of their names (and, for the
+// texts where that would cost too much, an automaton of them) that keeps it close to
+// linear in the text and the names, for definitions files of thousands of them.
 
-#include <bitset>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,7 @@
 
 #include "evaluator.h"
 #include "name_automaton.h"
+#include "name_hash.h"
 #include "number.h"
 #include "text_edits.h"
 #include "work_budget.h"
@@ -24,11 +26,14 @@ namespace norvique {
 std::uint64_t text_cost(const Number& value);
 
 // The resolved variables as names and canonical value texts, in table order, with one
-// automaton of all their names. A value given as a number is turned into its text only when
+// search of all their names. A value given as a number is turned into its text only when
 // its name is first found: a big integer's text costs far more than the integer did.
 class VariableIndex {
 public:
-    enum class Strategy { automatic, name_by_name, indexed };
+    // `indexed` finds the names by their hash where that is cheap and rewrites a text that
+    // is its bytes only on a copy of them, handed back once; `indexed_in_place` finds them
+    // by the automaton and edits the text name by name, the general way it must agree with.
+    enum class Strategy { automatic, name_by_name, indexed, indexed_in_place };
 
     enum class Outcome {
         replaced,
@@ -57,7 +62,7 @@ public:
     std::size_t size() const { return kinds_.size(); }
     // Whether some name of the index (an empty one aside) begins with this byte: a text
     // holding none of the first bytes of the names is never changed by replace().
-    bool is_name_start(unsigned char byte) const { return first_bytes_.test(byte); }
+    bool is_name_start(unsigned char byte) const { return first_bytes_[byte]; }
 
     // Keeps the first `count` variables as they were when they had just been added, the
     // names announced and the values after them dropped, so that resolving goes on from
@@ -85,7 +90,7 @@ public:
     // ASCII word, and none occurs inside this one.
     bool leaves_word(std::string_view word) const;
     // The longest name's length.
-    std::size_t longest_name() const { return automaton().longest(); }
+    std::size_t longest_name() const { return name_hash().longest(); }
 
     // Each name in table order, among the first `limit` ones, replaced everywhere by its
     // value text in the text the names before it left. An empty name is never replaced.
@@ -142,11 +147,36 @@ private:
     Outcome replace_entry(EditableText& text, std::size_t index, WorkBudget& budget,
                           TextEdits& edits) const;
 
-    // The names' automaton finds which names occur; each is then replaced in turn, and
+    // One search of all the names finds which occur; each is then replaced in turn, and
     // only the text around the values it put in is looked at again for names it made.
-    Outcome replace_indexed(EditableText& text, std::size_t limit, WorkBudget& budget) const;
+    // `general`: by the automaton and by edits in place, whatever the text.
+    Outcome replace_indexed(EditableText& text, std::size_t limit, WorkBudget& budget,
+                            bool general = false) const;
+    // The same on a text that either edits in place or rewrites aside (see the .cpp).
+    template <class Text>
+    Outcome replace_indexed_in(Text& text, std::size_t limit, WorkBudget& budget,
+                               bool general) const;
     Outcome replace_name_by_name(EditableText& text, std::size_t limit, WorkBudget& budget) const;
     const NameAutomaton& automaton() const;
+    // Inline: every search asks for it.
+    const NameHash& name_hash() const {
+        if (!hash_ || hash_names_ != names_count_) {
+            build_name_hash();
+        }
+        return *hash_;
+    }
+    void build_name_hash() const;
+    // Calls found(index) for each name that occurs in the text, once or more: by the hash
+    // of the names where that suits the text, else (and always when `general`) by the
+    // automaton, which is built only then.
+    template <class Found>
+    void find_names(std::string_view text, bool general, Found&& found) const {
+        if (!general && name_hash().suits(text)) {
+            name_hash().find_names(text, name_list(), found);
+        } else {
+            automaton().find_names(text, found);
+        }
+    }
     // Whether every name announced or added is a run of ASCII letters, digits and "_".
     bool names_are_all_words() const;
 
@@ -175,12 +205,17 @@ private:
     // Built over the names when first needed, again if names were added since.
     mutable std::optional<NameAutomaton> automaton_;
     mutable std::size_t automaton_names_ = 0;
+    mutable std::optional<NameHash> hash_; // the same, by the hash of the names
+    mutable std::size_t hash_names_ = 0;
     mutable std::vector<std::uint32_t> pending_; // the names replace_indexed() has to try
     mutable TextEdits edits_; // a name's replacements in the text at hand, kept for their room
+    mutable std::vector<std::size_t> hits_; // where the name at hand occurs, the same
+    mutable std::string work_;              // the text rewritten aside, and its next form
+    mutable std::string spare_;
     // Whether the first names_checked_ names are all words, for plain_operand().
     mutable std::size_t names_checked_ = 0;
     mutable bool names_are_words_ = true;
-    std::bitset<256> first_bytes_;
+    std::array<bool, 256> first_bytes_{}; // a look costs one load, unlike a bitset's
 };
 
 } // namespace norvique

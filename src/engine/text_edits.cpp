@@ -47,6 +47,11 @@ void PlainText::apply(const TextEdits& edits) {
     }
 }
 
+void PlainText::become(std::string& bytes) {
+    owned_.swap(bytes);
+    view_ = owned_;
+}
+
 std::string PlainText::take() {
     std::string text = view_.data() == owned_.data() ? std::move(owned_) : std::string(view_);
     owned_.clear();
@@ -98,22 +103,6 @@ std::vector<OriginSpan> TrackedText::character_origin() const {
         }
     }
     return out;
-}
-
-bool charge_substitution(WorkBudget& budget, std::size_t bytes) {
-    if (bytes > budget.substituted_bytes) {
-        return false;
-    }
-    budget.substituted_bytes -= bytes;
-    return true;
-}
-
-bool charge_scan(WorkBudget& budget, std::size_t bytes) {
-    if (bytes > budget.scanned_bytes) {
-        return false;
-    }
-    budget.scanned_bytes -= bytes;
-    return true;
 }
 
 bool apply_charged(EditableText& text, const TextEdits& edits, WorkBudget& budget) {

@@ -22,11 +22,29 @@ struct TextEdit {
 };
 using TextEdits = std::vector<TextEdit>;
 
+// Up to this long, a text is searched by a plain loop.
+inline constexpr std::size_t kShortText = 64;
+
 // Calls found(pos) for every occurrence of `needle`, found left to right without
 // overlapping. An empty needle has none.
 template <class Found>
 void for_each_occurrence(std::string_view text, std::string_view needle, Found&& found) {
     if (needle.empty()) {
+        return;
+    }
+    if (text.size() <= kShortText) {
+        // A short text is looked over byte by byte: a call of the library's search costs
+        // more than the whole of it.
+        const char first = needle[0];
+        const std::size_t last = text.size() < needle.size() ? 0 : text.size() - needle.size() + 1;
+        for (std::size_t pos = 0; pos < last;) {
+            if (text[pos] == first && text.compare(pos, needle.size(), needle) == 0) {
+                found(pos);
+                pos += needle.size();
+            } else {
+                ++pos;
+            }
+        }
         return;
     }
     for (std::size_t pos = text.find(needle); pos != std::string_view::npos;
@@ -55,6 +73,12 @@ public:
     virtual ~EditableText() = default;
     virtual std::string_view str() const = 0;
     virtual void apply(const TextEdits& edits) = 0;
+    // Whether the text is its bytes and nothing more: become() then stands for any edits
+    // that would lead to the same bytes, and a rewrite of many steps may make them aside.
+    virtual bool is_bytes_only() const { return false; }
+    // Only for a text whose bytes are all it holds: it becomes `bytes`, whose room it
+    // takes, leaving its own room in `bytes` for the next one.
+    virtual void become(std::string& bytes) { (void)bytes; }
 };
 
 // Most texts go through every rewrite unchanged: a borrowed text is read where it lies and
@@ -71,6 +95,8 @@ public:
 
     std::string_view str() const override { return view_; }
     void apply(const TextEdits& edits) override;
+    bool is_bytes_only() const override { return true; }
+    void become(std::string& bytes) override;
     std::string take();
 
 private:
@@ -106,10 +132,23 @@ private:
 // (text unchanged) when the budget cannot pay for it. No edit costs nothing.
 bool apply_charged(EditableText& text, const TextEdits& edits, WorkBudget& budget);
 
-// Takes `bytes` from the budget's substituted bytes; false when too few are left.
-bool charge_substitution(WorkBudget& budget, std::size_t bytes);
+// Takes `bytes` from the budget's substituted bytes; false when too few are left. Inline:
+// a search of many names charges each of them.
+inline bool charge_substitution(WorkBudget& budget, std::size_t bytes) {
+    if (bytes > budget.substituted_bytes) {
+        return false;
+    }
+    budget.substituted_bytes -= bytes;
+    return true;
+}
 
 // Takes `bytes` from the budget's scanned bytes; false when too few are left.
-bool charge_scan(WorkBudget& budget, std::size_t bytes);
+inline bool charge_scan(WorkBudget& budget, std::size_t bytes) {
+    if (bytes > budget.scanned_bytes) {
+        return false;
+    }
+    budget.scanned_bytes -= bytes;
+    return true;
+}
 
 } // namespace norvique

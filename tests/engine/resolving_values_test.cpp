@@ -178,5 +178,84 @@ TEST(ResolvingValues, ThePlainWayAgreesWithTheGeneralWayOnRandomChainedFiles) {
     }
 }
 
+// Each value of a file rewritten with the names above it, as resolving does, by the fast
+// search (names by their hash, the text rewritten aside) and by the general one (the
+// automaton, edits in place): the same texts, the same outcomes, the same budget left.
+// The budget is carried from value to value, so that the limits are met part way.
+void expect_searches_agree(const Variables& file, const WorkBudget& start) {
+    VariableIndex index;
+    for (const auto& [name, value] : file) {
+        index.add(name, value);
+    }
+    WorkBudget fast_budget = start;
+    WorkBudget general_budget = start;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        SCOPED_TRACE(file[i].first + "=" + file[i].second);
+        PlainText fast{file[i].second};
+        PlainText general{file[i].second};
+        // A text that keeps where each byte came from is edited in place, names found fast.
+        TrackedText tracked{file[i].second};
+        WorkBudget tracked_budget = fast_budget;
+        const auto fast_outcome =
+            index.replace(fast, i, fast_budget, VariableIndex::Strategy::indexed);
+        const auto general_outcome =
+            index.replace(general, i, general_budget, VariableIndex::Strategy::indexed_in_place);
+        const auto tracked_outcome =
+            index.replace(tracked, i, tracked_budget, VariableIndex::Strategy::indexed);
+        ASSERT_EQ(fast_outcome, general_outcome);
+        ASSERT_EQ(tracked_outcome, general_outcome);
+        EXPECT_EQ(fast.str(), general.str());
+        EXPECT_EQ(tracked.str(), general.str());
+        expect_same_budget(fast_budget, general_budget);
+        expect_same_budget(tracked_budget, general_budget);
+        if (fast_outcome != VariableIndex::Outcome::replaced) {
+            return;
+        }
+    }
+}
+
+TEST(ResolvingValues, TheFastNameSearchAgreesWithTheGeneralOne) {
+    std::vector<Variables> files = {
+        // names inside names, each the one before with a byte more, chained 1 to 3 deep
+        {{"V1", "1"}, {"V11", "V1+1"}, {"V111", "V11*V1"}, {"V1111", "V111+V11+V1"}},
+        // a name made by the value put in, and one unmade by a name before it
+        {{"a", "1e-05"}, {"e", "7"}, {"x", "a+e"}, {"1e", "x*2"}, {"ae", "a+ae"}},
+        // repeated, overlapping, referring forward and undefined
+        {{"aa", "1"}, {"aaa", "aaaa+aa"}, {"B", "C+1"}, {"C", "2"}, {"D", "Z+aaa"}},
+        {{"T", "2"}, {"T", "3"}, {"TT", "TTT"}, {"X", "T+TT+TTTTT"}},
+        // names that are no words, and an empty one
+        {{"é", "3"}, {"", "4"}, {"1+", "é+é"}, {"*é", "1+1+*é"}, {"x y", "x y x y"}},
+    };
+    // Many names of one first byte and of many lengths over long runs of it: the search
+    // by hash would cost too much there and gives way to the automaton.
+    Variables runs;
+    for (int i = 1; i <= 40; ++i) {
+        runs.emplace_back(std::string(static_cast<std::size_t>(i), 'q'),
+                          std::string(static_cast<std::size_t>(3 * i), 'q') + "+1");
+    }
+    files.push_back(runs);
+    // A long chain where each value holds the names of the three lines above it.
+    Variables chain;
+    for (int i = 1; i <= 300; ++i) {
+        std::string value = "1";
+        for (int back = 1; back <= 3 && back < i; ++back) {
+            value.append("+V").append(std::to_string(i - back));
+        }
+        std::string name("V"); // piece by piece: g++ 12 warns wrongly on "V" + std::to_string
+        chain.emplace_back(name.append(std::to_string(i)), value);
+    }
+    files.push_back(chain);
+    std::mt19937_64 random(20'261'222);
+    for (int round = 0; round < 300; ++round) {
+        files.push_back(random_chained_file(random));
+    }
+    for (const Variables& file : files) {
+        for (const WorkBudget& budget : {kBudgets[0], budget_of(200'000, 64)}) {
+            SCOPED_TRACE(file.front().first + "=" + file.front().second);
+            expect_searches_agree(file, budget);
+        }
+    }
+}
+
 } // namespace
 } // namespace norvique
