@@ -374,6 +374,18 @@ struct PlainSlot {
     }
 };
 
+// A word or a real put at `end`, which then steps past it.
+inline void push_word_at(PlainSlot*& end, arithmetic::machine::Word word) {
+    end->kind = PlainSlot::Kind::word;
+    end->word = word;
+    ++end;
+}
+inline void push_real_at(PlainSlot*& end, double real) {
+    end->kind = PlainSlot::Kind::real;
+    end->real = real;
+    ++end;
+}
+
 // Each value on the stack but the last one waits for a binary operator on the operator
 // stack: a field that the operator stack holds needs no more values than this.
 inline constexpr std::size_t kPlainValues = kPlainOperators + 1;
@@ -399,16 +411,8 @@ struct PlainValues {
     std::size_t height() const { return static_cast<std::size_t>(end - slots); }
     PlainSlot& top() { return end[-1]; }
     void pop() { --end; }
-    void push_word(arithmetic::machine::Word word) {
-        end->kind = PlainSlot::Kind::word;
-        end->word = word;
-        ++end;
-    }
-    void push_real(double real) {
-        end->kind = PlainSlot::Kind::real;
-        end->real = real;
-        ++end;
-    }
+    void push_word(arithmetic::machine::Word word) { push_word_at(end, word); }
+    void push_real(double real) { push_real_at(end, real); }
     void push(Value&& value) {
         put(height(), std::move(value));
         ++end;
@@ -704,16 +708,8 @@ struct ComputingSink {
     // values.end is stale until the reading ends.
     PlainSlot* end = values.end;
 
-    void push_word(arithmetic::machine::Word word) {
-        end->kind = PlainSlot::Kind::word;
-        end->word = word;
-        ++end;
-    }
-    void push_real(double real) {
-        end->kind = PlainSlot::Kind::real;
-        end->real = real;
-        ++end;
-    }
+    void push_word(arithmetic::machine::Word word) { push_word_at(end, word); }
+    void push_real(double real) { push_real_at(end, real); }
     // Puts the top back on the stack once the reading ends.
     void finish() { values.end = end; }
 
