@@ -4,9 +4,11 @@
 #include "definitions_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <utility>
 
+#include "byte_scan.h"
 #include "file_names.h"
 #include "files.h"
 #include "lines.h"
@@ -82,60 +84,155 @@ read_definitions_bytes(const std::filesystem::path& path) {
     return read_file_if_present(path, kLargestDefinitionsFile);
 }
 
-// A line that can be a definition, trimmed, and where its first "=" is.
-struct DefinitionLine {
-    std::string_view text;
-    std::size_t equals;
+// One line of the file, with the marks a definition is told by, found in one pass over its
+// bytes: a file of a hundred thousand lines is read at the cost of one look at each byte,
+// not one search of the line per mark.
+struct ScannedLine {
+    static constexpr std::size_t kNone = std::string_view::npos;
 
+    std::string_view text;      // the line, trimmed
+    std::size_t equals = kNone; // the first "=" of the text
+    bool more_equals = false;   // another "=" after it
+    std::size_t open = kNone;   // the first "["
+    std::size_t close = kNone;  // the first "]" after that "["
+    bool any_close = false;     // a "]" anywhere
+    bool comma_right = false;   // a "," right of the first "="
+    std::size_t next = 0;       // where the next line starts in the file's text
+
+    // A line that can be a definition: not empty, not a comment, holding "=".
+    bool is_definition() const { return !text.empty() && text.front() != '\'' && equals != kNone; }
+    // Both brackets on the line, in any order and place: a function's definition.
+    bool is_function() const { return open != kNone && any_close; }
     // What is left of the first "=", trimmed: the name, or the function's head.
     std::string_view left() const { return trim(text.substr(0, equals)); }
 };
 
-// The line when it can be a definition: not empty, not a comment, holding "=".
-std::optional<DefinitionLine> definition_line(std::string_view line) {
-    const std::string_view trimmed = trim(line);
-    if (trimmed.empty() || trimmed.front() == '\'') {
-        return std::nullopt;
+// The marked bytes of a word: line ends and the marks, with, after the first, perhaps
+// bytes that are neither (a borrow's), which the scan tells by their value.
+inline byte_scan::Word marked_bytes(byte_scan::Word word) {
+    using byte_scan::bytes_equal_unmasked;
+    return (bytes_equal_unmasked(word, '\n') | bytes_equal_unmasked(word, '\r') |
+            bytes_equal_unmasked(word, '=') | bytes_equal_unmasked(word, '[') |
+            bytes_equal_unmasked(word, ']') | bytes_equal_unmasked(word, ',')) &
+           byte_scan::kHighs;
+}
+
+// Takes in one byte of a line at `offset` from its start; whether it ends the line.
+inline bool take_byte(ScannedLine& line, char c, std::size_t offset) {
+    switch (c) {
+    case '\n':
+    case '\r':
+        return true;
+    case '=':
+        line.more_equals = line.equals != ScannedLine::kNone;
+        line.equals = line.more_equals ? line.equals : offset;
+        return false;
+    case '[':
+        line.open = line.open == ScannedLine::kNone ? offset : line.open;
+        return false;
+    case ']':
+        line.any_close = true;
+        if (line.open != ScannedLine::kNone && line.close == ScannedLine::kNone) {
+            line.close = offset;
+        }
+        return false;
+    case ',':
+        line.comma_right = line.comma_right || line.equals != ScannedLine::kNone;
+        return false;
+    default: // a borrow's mark
+        return false;
     }
-    const std::size_t equals = trimmed.find('=');
-    if (equals == std::string_view::npos) {
-        return std::nullopt;
+}
+
+// The line that starts at `start` in `text` (which must be short of its end), ended as
+// for_each_line ends it. Inlined into each loop over the lines: the line's marks then stay
+// in registers.
+[[gnu::always_inline]] inline ScannedLine scan_line(std::string_view text, std::size_t start) {
+    ScannedLine line;
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = start;
+    bool ended = false;
+    // Lines are short and hold few marks: eight bytes at a time, each mark then in turn,
+    // the lowest (first) byte's first.
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + sizeof(byte_scan::Word) <= size; at += sizeof(byte_scan::Word)) {
+            byte_scan::Word marks = marked_bytes(byte_scan::load(bytes + at));
+            for (; marks != 0 && !ended; marks &= marks - 1) {
+                const std::size_t k = static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+                ended = take_byte(line, bytes[at + k], at + k - start);
+                at += ended ? k : 0;
+            }
+            if (ended) {
+                break;
+            }
+        }
     }
-    return DefinitionLine{trimmed, equals};
+    for (; !ended && at < size; ++at) {
+        ended = take_byte(line, bytes[at], at - start);
+        if (ended) {
+            break;
+        }
+    }
+    line.next = at + std::max<std::size_t>(line_end_length(text, at), 1);
+    const std::string_view whole = text.substr(start, at - start);
+    line.text = trim(whole);
+    // The marks are ASCII, no part of the blanks trimmed away: their places only move by
+    // what the trim took from the front.
+    const std::size_t front = static_cast<std::size_t>(line.text.data() - whole.data());
+    if (front != 0) {
+        for (std::size_t* place : {&line.equals, &line.open, &line.close}) {
+            *place = *place == ScannedLine::kNone ? *place : *place - front;
+        }
+    }
+    return line;
+}
+
+// Calls visit(line, line_number) for each scanned line, numbered from 1, as for_each_line
+// numbers them. Stops early when visit returns false.
+template <class Visit> void for_each_scanned_line(std::string_view text, Visit&& visit) {
+    std::size_t number = 1;
+    for (std::size_t start = 0; start < text.size(); ++number) {
+        const ScannedLine line = scan_line(text, start);
+        if (!visit(line, number)) {
+            return;
+        }
+        start = line.next;
+    }
 }
 
 // Stores one definition line, with its number; the description of the cause when it
 // cannot be taken.
-std::optional<std::string_view> store_definition(const DefinitionLine& definition,
-                                                 std::size_t number, Definitions& out) {
-    const std::string_view line = definition.text;
-    const std::size_t equals = definition.equals;
-    if (line.find('=', equals + 1) != std::string_view::npos) {
+std::optional<std::string_view> store_definition(const ScannedLine& definition, std::size_t number,
+                                                 Definitions& out) {
+    if (definition.more_equals) {
         return "plus d'un signe « = »";
     }
+    const std::string_view line = definition.text;
+    const std::size_t equals = definition.equals;
     const std::string_view left = definition.left();
     const std::string_view right = trim(line.substr(equals + 1));
-    const bool is_function =
-        line.find('[') != std::string_view::npos && line.find(']') != std::string_view::npos;
-    if (!is_function) {
+    if (!definition.is_function()) {
         // Most values hold no comma: they are taken as they are, with no copy between.
-        if (right.find(',') == std::string_view::npos) {
+        if (!definition.comma_right) {
             out.variables.set(left, right, number);
         } else {
             out.variables.set(left, with_decimal_points(right), number);
         }
         return std::nullopt;
     }
-    const std::size_t open = left.find('[');
-    const std::size_t close = open == std::string_view::npos ? open : left.find(']', open + 1);
-    if (close == std::string_view::npos) {
+    // Both brackets must be left of the "=", the "]" after the "[".
+    if (definition.open > equals || definition.close > equals) {
         return "définition de fonction sans « [ » suivi de « ] » avant le « = »";
     }
-    const std::string_view params = left.substr(open + 1, close - open - 1);
+    // The head's places, in the trimmed left side: the trim took nothing from its front.
+    const std::size_t open = definition.open;
+    const std::size_t close = definition.close;
+    const std::string_view params = line.substr(open + 1, close - open - 1);
     FunctionDefinition function{
         ParameterList::gathered([&](auto&& take) { for_each_list_item(params, take); }),
         with_decimal_points(right)};
-    out.functions.set(trim(left.substr(0, open)), std::move(function), number);
+    out.functions.set(trim(line.substr(0, open)), std::move(function), number);
     return std::nullopt;
 }
 
@@ -161,9 +258,9 @@ std::vector<std::string> read_names(std::string_view bytes, Wanted&& wanted) {
     if (!text) {
         return names;
     }
-    for_each_line(text.value(), [&](std::string_view line, std::size_t) {
-        if (const auto definition = definition_line(line); definition && wanted(definition->text)) {
-            names.emplace_back(definition->left());
+    for_each_scanned_line(text.value(), [&](const ScannedLine& line, std::size_t) {
+        if (line.is_definition() && wanted(line.text)) {
+            names.emplace_back(line.left());
         }
         return true;
     });
@@ -199,12 +296,11 @@ Expected<Definitions, std::string> definitions_from_text(std::string_view bytes,
     definitions.variables.reserve(std::min<std::size_t>(lines, kMaxVariables + 1));
     definitions.functions.reserve(std::min<std::size_t>(lines, kMaxFunctions + 1));
     std::optional<std::string> failure;
-    for_each_line(text.value(), [&](std::string_view line, std::size_t number) {
-        const auto definition = definition_line(line);
-        if (!definition) {
+    for_each_scanned_line(text.value(), [&](const ScannedLine& line, std::size_t number) {
+        if (!line.is_definition()) {
             return true;
         }
-        if (const auto cause = store_definition(*definition, number, definitions)) {
+        if (const auto cause = store_definition(line, number, definitions)) {
             failure = file_line_message(shown_name, number, *cause);
             return false;
         }
@@ -276,14 +372,14 @@ DefinitionLists load_definition_lists(const std::filesystem::path& path) {
     functions->reserve(lines);
     variables->reserve(lines);
     const char* const start = file->data();
-    for_each_line(text.value(), [&](std::string_view line, std::size_t) {
-        if (const auto definition = definition_line(line)) {
+    for_each_scanned_line(text.value(), [&](const ScannedLine& line, std::size_t) {
+        if (line.is_definition()) {
             // The name is the line's beginning: the line is trimmed, the name is its left side.
-            const std::string_view whole = definition->text;
+            const std::string_view whole = line.text;
             (holds_bracket(whole) ? *functions : *variables)
                 .push_back({static_cast<std::uint32_t>(whole.data() - start),
                             static_cast<std::uint32_t>(whole.size()),
-                            static_cast<std::uint32_t>(definition->left().size())});
+                            static_cast<std::uint32_t>(line.left().size())});
         }
         return true;
     });

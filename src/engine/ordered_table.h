@@ -147,9 +147,19 @@ private:
             hash ^= hash >> 31;
         }
         if (left > 0) {
-            std::uint64_t word = 0;
-            for (std::size_t k = 0; k < left; ++k) {
-                word |= std::uint64_t{static_cast<unsigned char>(at[k])} << (8 * k);
+            // The last one to seven bytes in two loads that may overlap, rather than a byte
+            // at a time: with the length mixed in, they still tell every such tail apart.
+            std::uint64_t word;
+            if (left >= 4) {
+                std::uint32_t low;
+                std::uint32_t high;
+                std::memcpy(&low, at, 4);
+                std::memcpy(&high, at + left - 4, 4);
+                word = std::uint64_t{low} | std::uint64_t{high} << 32;
+            } else {
+                word = std::uint64_t{static_cast<unsigned char>(at[0])} |
+                       std::uint64_t{static_cast<unsigned char>(at[left / 2])} << 8 |
+                       std::uint64_t{static_cast<unsigned char>(at[left - 1])} << 16;
             }
             hash = (hash ^ word) * kMultiplier;
         }
