@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -297,6 +298,81 @@ TEST_F(DefinitionsFile, ReadsEachKindOfLine) {
         EXPECT_EQ(functions_of(from_text.value()), c.functions);
         EXPECT_EQ(function_heads_from_text(c.bytes), c.heads);
         EXPECT_EQ(variable_names_from_text(c.bytes), c.names);
+    }
+}
+
+// The pieces one after the other (built so, as g++ 12 warns wrongly on some "+" of strings).
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (const std::string_view piece : pieces) {
+        out.append(piece);
+    }
+    return out;
+}
+
+// The reader looks at the bytes eight at a time: each mark and each line end, at every
+// place in a step, and a line that ends the file at every length, read as one at a time.
+TEST_F(DefinitionsFile, MarksAreFoundAtEveryPlaceInALine) {
+    const std::string_view ends[] = {"\n", "\r\n", "\r"};
+    const std::string nul("\0x\0", 3);
+    for (std::size_t pad = 0; pad < 18; ++pad) {
+        SCOPED_TRACE(pad);
+        const std::string name = joined({"N", std::string(pad, 'a')});
+        const std::string_view end = ends[pad % 3];
+        const std::string blanks(pad, ' ');
+        const std::string ones(pad, '1');
+        const std::string bytes = joined({std::string(pad % 4, ' '),
+                                          name,
+                                          "=1,5",
+                                          end,
+                                          "' ",
+                                          name,
+                                          "=[,]",
+                                          end,
+                                          name,
+                                          "b [x;",
+                                          blanks,
+                                          "y]=x,",
+                                          name,
+                                          end,
+                                          end,
+                                          "Z",
+                                          name,
+                                          "=",
+                                          nul,
+                                          std::string(pad % 2, '\t'),
+                                          end,
+                                          name,
+                                          "c=",
+                                          ones});
+        const auto loaded = definitions_from_text(bytes, path_);
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        const Variables variables = {
+            {name, "1.5"}, {joined({"Z", name}), nul}, {joined({name, "c"}), ones}};
+        EXPECT_EQ(variables_of(loaded.value()), variables);
+        const Functions functions = {{joined({name, "b"}), {"x", "y"}, joined({"x.", name})}};
+        EXPECT_EQ(functions_of(loaded.value()), functions);
+        EXPECT_EQ(loaded.value().variables.line_of(joined({"Z", name})), 5u);
+        EXPECT_EQ(loaded.value().variables.line_of(joined({name, "c"})), 6u);
+        EXPECT_EQ(function_heads_from_text(bytes),
+                  std::vector<std::string>{joined({name, "b [x;", blanks, "y]"})});
+
+        // A second "=", a "]" before the "[", a "[" right of the "=", wherever they fall.
+        const std::string xs(pad, 'x');
+        const std::pair<std::string, std::string_view> failures[] = {
+            {joined({name, "=1", blanks, "=2"}), "plus d'un signe « = »"},
+            {joined({name, "]", xs, "[=1"}),
+             "définition de fonction sans « [ » suivi de « ] » avant le « = »"},
+            {joined({name, "=", xs, "F[1]"}),
+             "définition de fonction sans « [ » suivi de « ] » avant le « = »"},
+        };
+        for (const auto& [line, cause] : failures) {
+            SCOPED_TRACE(line);
+            const auto failed =
+                definitions_from_text(joined({"A=1", end, end, line, end, "B=="}), path_);
+            ASSERT_FALSE(failed.ok());
+            EXPECT_EQ(failed.error(), joined({"VARIABLES.TXT, ligne 3 : ", cause}));
+        }
     }
 }
 
