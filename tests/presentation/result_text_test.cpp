@@ -384,41 +384,34 @@ TEST(FormatResult, TheDirectWaysAgreeWithTheGeneralRule) {
                 if (direct.ok()) {
                     line += '\n';
                 }
+                // One short way: its label alone, then with the line's end.
+                const auto agrees = [&](const auto& append) {
+                    std::string alone = before;
+                    ASSERT_EQ(append(alone, false), direct.ok()) << shown;
+                    ASSERT_EQ(alone, label) << shown << " " << two << separator;
+                    std::string with_end = before;
+                    ASSERT_EQ(append(with_end, true), direct.ok()) << shown;
+                    ASSERT_EQ(with_end, line) << shown << " " << two << separator;
+                };
                 if (value.is_integer() &&
                     arithmetic::machine::fits_word(value.as_integer().get_mpz_t())) {
                     const auto word = arithmetic::machine::get_word(value.as_integer().get_mpz_t());
-                    std::string from_word = before;
-                    ASSERT_EQ(append_word_result_label(from_word, word, options), direct.ok())
-                        << shown;
-                    ASSERT_EQ(from_word, label) << shown << " " << two << separator;
-                    std::string word_line = before;
-                    ASSERT_EQ(append_word_result_label(word_line, word, options, true),
-                              direct.ok());
-                    ASSERT_EQ(word_line, line) << shown << " " << two << separator;
+                    agrees([&](std::string& out, bool line_end) {
+                        return append_word_result_label(out, word, options, line_end);
+                    });
                 }
                 arithmetic::WideInt wide = 0;
                 if (value.is_integer() &&
                     !arithmetic::machine::fits_word(value.as_integer().get_mpz_t()) &&
                     arithmetic::integer_as_wide(value.as_integer(), wide)) {
-                    std::string from_wide = before;
-                    ASSERT_EQ(append_wide_result_label(from_wide, wide, options), direct.ok())
-                        << shown;
-                    ASSERT_EQ(from_wide, label) << shown << " " << two << separator;
-                    std::string wide_line = before;
-                    ASSERT_EQ(append_wide_result_label(wide_line, wide, options, true),
-                              direct.ok());
-                    ASSERT_EQ(wide_line, line) << shown << " " << two << separator;
+                    agrees([&](std::string& out, bool line_end) {
+                        return append_wide_result_label(out, wide, options, line_end);
+                    });
                 }
                 if (value.is_real()) {
-                    std::string from_real = before;
-                    ASSERT_EQ(append_real_result_label(from_real, value.as_real(), options),
-                              direct.ok())
-                        << shown;
-                    ASSERT_EQ(from_real, label) << shown << " " << two << separator;
-                    std::string real_line = before;
-                    ASSERT_EQ(append_real_result_label(real_line, value.as_real(), options, true),
-                              direct.ok());
-                    ASSERT_EQ(real_line, line) << shown << " " << two << separator;
+                    agrees([&](std::string& out, bool line_end) {
+                        return append_real_result_label(out, value.as_real(), options, line_end);
+                    });
                 }
                 if (direct.ok()) {
                     ASSERT_EQ(direct.value(), general.value()) << shown << " " << two << separator;
